@@ -1,0 +1,59 @@
+// The board link over the serial control.
+#include "BoardLink.h"
+
+#include "SerialControl.h"
+
+namespace vorelin {
+
+BoardLink::BoardLink(SerialControl& control)
+    : control_(control)
+{
+}
+
+void BoardLink::Configure()
+{
+    control_.SetSettings(QStringLiteral("9600,n,8,1"));
+    control_.SetRThreshold(1);
+    control_.SetSThreshold(1);
+}
+
+void BoardLink::ClosePort()
+{
+    if (control_.PortOpen()) {
+        control_.SetPortOpen(false);
+    }
+}
+
+void BoardLink::SelectPort(PortNumber number)
+{
+    control_.SetCommPort(number);
+}
+
+void BoardLink::OpenPort()
+{
+    if (!control_.PortOpen()) {
+        control_.SetPortOpen(true);
+    }
+}
+
+void BoardLink::Send(BoardCommand command)
+{
+    control_.SetOutput(QString(QLatin1Char(CommandByte(command))));
+}
+
+std::string BoardLink::ReadPending()
+{
+    return control_.Input().toStdString();
+}
+
+bool BoardLink::IsOpen() const
+{
+    return control_.PortOpen();
+}
+
+void BoardLink::SetPortLostHandler(std::function<void(const LinkError&)> handler)
+{
+    control_.SetPortLostHandler(std::move(handler));
+}
+
+} // namespace vorelin

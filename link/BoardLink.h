@@ -1,0 +1,35 @@
+// The board link: the thin layer that turns panel requests into serial control operations.
+#pragma once
+
+#include "BoardCommand.h"
+#include "LinkError.h"
+
+#include <functional>
+#include <string>
+
+namespace vorelin {
+
+class SerialControl;
+
+// Every operation that fails raises LinkError, with the effects before the failure kept.
+class BoardLink {
+public:
+    explicit BoardLink(SerialControl& control);
+
+    void Configure();
+    void ClosePort();
+    void SelectPort(PortNumber number);
+    void OpenPort();
+    void Send(BoardCommand command);
+    // Received text as UTF-8; a character split across two reads comes out whole at the second.
+    [[nodiscard]] std::string ReadPending();
+    [[nodiscard]] bool IsOpen() const;
+
+    // Told when the device goes away while the port is open; the port is closed by then.
+    void SetPortLostHandler(std::function<void(const LinkError&)> handler);
+
+private:
+    SerialControl& control_;
+};
+
+} // namespace vorelin

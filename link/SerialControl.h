@@ -1,0 +1,76 @@
+// The serial control: line settings, port number, open flag, output and input, over QSerialPort.
+#pragma once
+
+#include "LinkError.h"
+
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+#include <QStringDecoder>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace vorelin {
+
+// What an open failure means to the operator, from what QSerialPort reported.
+[[nodiscard]] LinkFailure ClassifyOpenError(QSerialPort::SerialPortError error, const QString& reason);
+
+class SerialControl : public QObject {
+    Q_OBJECT
+
+public:
+    // Received bytes beyond this many are dropped, oldest first, so that a board that floods the
+    // line between reads cannot grow the panel's memory without bound.
+    static constexpr qint64 kMaxPendingBytes = 64 * 1024;
+
+    explicit SerialControl(QObject* parent = nullptr);
+    ~SerialControl() override;
+
+    // Form "baud,parity,data,stop", e.g. "9600,n,8,1"; applied whenever the port opens.
+    void SetSettings(const QString& settings);
+    [[nodiscard]] QString Settings() const { return settings_; }
+
+    void SetRThreshold(std::int16_t threshold) { rThreshold_ = threshold; }
+    [[nodiscard]] std::int16_t RThreshold() const { return rThreshold_; }
+    void SetSThreshold(std::int16_t threshold) { sThreshold_ = threshold; }
+    [[nodiscard]] std::int16_t SThreshold() const { return sThreshold_; }
+
+    // Accepts 1..255; takes effect at the next open.
+    void SetCommPort(int number);
+    [[nodiscard]] int CommPort() const { return commPort_; }
+
+    void SetPortOpen(bool open);
+    [[nodiscard]] bool PortOpen() const;
+
+    // Every character leaves as one byte before this returns.
+    void SetOutput(const QString& text);
+
+    // Everything received so far, including what is still in the kernel; never waits for more.
+    [[nodiscard]] QString Input();
+
+    // Called once when an open port is lost because the device went away, after the port is closed.
+    void SetPortLostHandler(std::function<void(const LinkError&)> handler);
+
+private:
+    void OnPortError(QSerialPort::SerialPortError error);
+    void DropOldestPending();
+    [[nodiscard]] LinkError CloseAfterLoss(const QString& reason);
+    [[nodiscard]] std::string PortDescription() const;
+
+    QSerialPort* port_;
+    QStringDecoder decoder_{QStringDecoder::Utf8};
+    QString settings_;
+    qint32 baudRate_ = 9600;
+    QSerialPort::Parity parity_ = QSerialPort::NoParity;
+    QSerialPort::DataBits dataBits_ = QSerialPort::Data8;
+    QSerialPort::StopBits stopBits_ = QSerialPort::OneStop;
+    std::int16_t rThreshold_ = 0;
+    std::int16_t sThreshold_ = 0;
+    int commPort_ = 1;
+    std::string device_; // what commPort_ resolved to at the last open
+    std::function<void(const LinkError&)> lostHandler_;
+};
+
+} // namespace vorelin

@@ -1,0 +1,161 @@
+// Test support: pty pairs, their registration, and the test program's application object.
+#include "Pty.h"
+
+#include <QCoreApplication>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+namespace vorelin::testing {
+namespace {
+
+[[noreturn]] void ThrowErrno(const char* what)
+{
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+} // namespace
+
+QCoreApplication& TestApp()
+{
+    static int argc = 1;
+    static char name[] = "vorelin-test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = QCoreApplication::instance() ? QCoreApplication::instance()
+                                                                : new QCoreApplication(argc, argv);
+    return *app;
+}
+
+Fd& Fd::operator=(Fd&& other) noexcept
+{
+    if (this != &other) {
+        reset();
+        fd_ = other.release();
+    }
+    return *this;
+}
+
+int Fd::release() noexcept
+{
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+void Fd::reset() noexcept
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+Pty::Pty()
+{
+    int master = -1;
+    int slave = -1;
+    termios raw{};
+    ::cfmakeraw(&raw);
+    if (::openpty(&master, &slave, nullptr, &raw, nullptr) != 0) {
+        ThrowErrno("openpty");
+    }
+    master_ = Fd(master);
+    slave_ = Fd(slave);
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+    slavePath_ = ::ptsname(master);
+}
+
+std::string Pty::Read(std::size_t count, std::chrono::milliseconds timeout)
+{
+    std::string bytes;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (bytes.size() < count) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd pfd{master_.get(), POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&pfd, 1, static_cast<int>(left.count())) <= 0 || !(pfd.revents & POLLIN)) {
+            break;
+        }
+        char buffer[4096];
+        const ssize_t n = ::read(master_.get(), buffer, std::min(sizeof buffer, count - bytes.size()));
+        if (n <= 0) {
+            break;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return bytes;
+}
+
+std::string Pty::ReadRest(std::chrono::milliseconds quiet)
+{
+    std::string bytes;
+    for (;;) {
+        pollfd pfd{master_.get(), POLLIN, 0};
+        if (::poll(&pfd, 1, static_cast<int>(quiet.count())) <= 0 || !(pfd.revents & POLLIN)) {
+            return bytes;
+        }
+        char buffer[4096];
+        const ssize_t n = ::read(master_.get(), buffer, sizeof buffer);
+        if (n <= 0) {
+            return bytes;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+void Pty::Write(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(master_.get(), bytes.data(), bytes.size());
+        if (n < 0) {
+            ThrowErrno("write to pty master");
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void Pty::CloseMaster()
+{
+    master_.reset();
+    slave_.reset();
+}
+
+termios Pty::SlaveSettings() const
+{
+    termios settings{};
+    if (::tcgetattr(slave_.get(), &settings) != 0) {
+        ThrowErrno("tcgetattr");
+    }
+    return settings;
+}
+
+Registry::Registry()
+{
+    if (!dir_.isValid()) {
+        throw std::runtime_error("cannot make a temporary runtime directory");
+    }
+    ::setenv("XDG_RUNTIME_DIR", dir_.path().toLocal8Bit().constData(), 1);
+    std::filesystem::create_directory(std::filesystem::path(dir_.path().toStdString()) / "vorelin");
+}
+
+void Registry::Register(int number, const std::string& device)
+{
+    const auto link = std::filesystem::path(dir_.path().toStdString()) / "vorelin" / ("COM" + std::to_string(number));
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(device, link);
+}
+
+void Registry::Unregister(int number)
+{
+    std::filesystem::remove(std::filesystem::path(dir_.path().toStdString()) / "vorelin" /
+                            ("COM" + std::to_string(number)));
+}
+
+} // namespace vorelin::testing

@@ -1,0 +1,76 @@
+// Test support: a real pseudo-terminal pair registered as COMn, read and written from the master side.
+#pragma once
+
+#include <QTemporaryDir>
+
+#include <termios.h>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+class QCoreApplication;
+
+namespace vorelin::testing {
+
+// One QCoreApplication for the whole test program, made on first use.
+QCoreApplication& TestApp();
+
+// Owns one file descriptor.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) noexcept : fd_(fd) {}
+    Fd(Fd&& other) noexcept : fd_(other.release()) {}
+    Fd& operator=(Fd&& other) noexcept;
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { reset(); }
+
+    [[nodiscard]] int get() const noexcept { return fd_; }
+    [[nodiscard]] explicit operator bool() const noexcept { return fd_ >= 0; }
+    int release() noexcept;
+    void reset() noexcept;
+
+private:
+    int fd_ = -1;
+};
+
+// A raw pty pair. The test keeps its own slave descriptor open so that the master never reads a
+// hang-up while the code under test opens and closes the slave.
+class Pty {
+public:
+    Pty();
+
+    [[nodiscard]] const std::string& slavePath() const { return slavePath_; }
+    [[nodiscard]] int master() const { return master_.get(); }
+
+    // Reads until `count` bytes came or `timeout` passed; returns what came.
+    [[nodiscard]] std::string Read(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(2));
+    // Reads whatever arrives within `quiet` of silence; for proving that nothing (more) was sent.
+    [[nodiscard]] std::string ReadRest(std::chrono::milliseconds quiet = std::chrono::milliseconds(50));
+    void Write(std::string_view bytes);
+    // The device goes away as a pulled USB adapter would.
+    void CloseMaster();
+
+    // Line settings as the device holds them now.
+    [[nodiscard]] termios SlaveSettings() const;
+
+private:
+    Fd master_;
+    Fd slave_;
+    std::string slavePath_;
+};
+
+// A private runtime directory for this test program, where ports are registered as COMn links.
+class Registry {
+public:
+    Registry();
+    void Register(int number, const std::string& device);
+    void Unregister(int number);
+
+private:
+    QTemporaryDir dir_;
+};
+
+} // namespace vorelin::testing
