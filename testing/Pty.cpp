@@ -96,7 +96,7 @@ std::string Pty::Read(std::size_t count, std::chrono::milliseconds timeout)
 std::string Pty::ReadRest(std::chrono::milliseconds quiet)
 {
     std::string bytes;
-    for (;;) {
+    while (master_) {
         pollfd pfd{master_.get(), POLLIN, 0};
         if (::poll(&pfd, 1, static_cast<int>(quiet.count())) <= 0 || !(pfd.revents & POLLIN)) {
             return bytes;
@@ -108,6 +108,7 @@ std::string Pty::ReadRest(std::chrono::milliseconds quiet)
         }
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
+    return bytes;
 }
 
 void Pty::Write(std::string_view bytes)

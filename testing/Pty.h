@@ -47,7 +47,8 @@ public:
 
     // Reads until `count` bytes came or `timeout` passed; returns what came.
     [[nodiscard]] std::string Read(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(2));
-    // Reads whatever arrives within `quiet` of silence; for proving that nothing (more) was sent.
+    // Reads whatever arrives until `quiet` of silence; for proving that nothing (more) was sent.
+    // Nothing, once the master is closed.
     [[nodiscard]] std::string ReadRest(std::chrono::milliseconds quiet = std::chrono::milliseconds(50));
     void Write(std::string_view bytes);
     // The device goes away as a pulled USB adapter would.

@@ -1,0 +1,25 @@
+// What the panel logic needs of the window, and nothing more.
+#pragma once
+
+#include <string>
+
+namespace vorelin {
+
+// The four labels whose captions the panel changes.
+enum class PanelLabel { Houkou, LEDNumber, PWM_Value, Label12 };
+
+// Texts are UTF-8.
+class PanelView {
+public:
+    virtual ~PanelView() = default;
+
+    virtual void SetCaption(PanelLabel label, const std::string& text) = 0;
+    // led is 0 to 7, for LED0 to LED7.
+    [[nodiscard]] virtual std::string ButtonCaption(int led) const = 0;
+    [[nodiscard]] virtual std::string PortText() const = 0;
+    virtual void EndProgram() = 0;
+    // The one way a failure reaches the operator: one message per failing action.
+    virtual void ShowFailure(const std::string& message) = 0;
+};
+
+} // namespace vorelin

@@ -1,0 +1,329 @@
+// The panel logic through a recording view, over the real link on a pty.
+#include "BoardLink.h"
+#include "PanelController.h"
+#include "Pty.h"
+#include "SerialControl.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+namespace vorelin {
+namespace {
+
+using testing::Pty;
+using testing::Registry;
+
+// Records every call together with what was on the line and whether the port was open at that
+// moment, so that tests see the order of steps and not only their outcome.
+class RecordingView : public PanelView {
+public:
+    struct Caption {
+        PanelLabel label;
+        std::string text;
+        std::string sentBefore; // what had reached the line when the caption changed
+        bool portOpen;
+    };
+
+    RecordingView(Pty& pty, const BoardLink& link)
+        : pty_(pty)
+        , link_(link)
+    {
+    }
+
+    void SetCaption(PanelLabel label, const std::string& text) override
+    {
+        captions.push_back({label, text, pty_.ReadRest(std::chrono::milliseconds(20)), link_.IsOpen()});
+        shown[static_cast<std::size_t>(label)] = text;
+    }
+    std::string ButtonCaption(int led) const override { return ledCaptions.at(static_cast<std::size_t>(led)); }
+    std::string PortText() const override { return portText; }
+    void EndProgram() override
+    {
+        ended = true;
+        openWhenEnded = link_.IsOpen();
+    }
+    void ShowFailure(const std::string& message) override { failures.push_back(message); }
+
+    [[nodiscard]] const std::string& Shown(PanelLabel label) const { return shown[static_cast<std::size_t>(label)]; }
+
+    std::array<std::string, 8> ledCaptions{"1", "2", "3", "4", "5", "6", "7", "8"};
+    std::string portText = "4";
+    std::vector<Caption> captions;
+    std::vector<std::string> failures;
+    bool ended = false;
+    bool openWhenEnded = false;
+
+private:
+    Pty& pty_;
+    const BoardLink& link_;
+    std::array<std::string, 4> shown{"？", "？", "?", "COM Port not Found..."};
+};
+
+class PanelControllerTest : public ::testing::Test {
+protected:
+    PanelControllerTest() { testing::TestApp(); }
+
+    void SetUp() override
+    {
+        registry_.Register(4, pty_.slavePath());
+        controller_.StartUp();
+    }
+
+    void ConnectToFour()
+    {
+        view_.portText = "4";
+        controller_.Connect();
+        ASSERT_TRUE(link_.IsOpen()) << (view_.failures.empty() ? "" : view_.failures.back());
+        view_.captions.clear();
+    }
+
+    Registry registry_;
+    Pty pty_;
+    SerialControl control_;
+    BoardLink link_{control_};
+    RecordingView view_{pty_, link_};
+    PanelController controller_{view_, link_};
+};
+
+TEST_F(PanelControllerTest, StartUpConfiguresAndTouchesNothingElse)
+{
+    EXPECT_EQ(control_.Settings(), QStringLiteral("9600,n,8,1"));
+    EXPECT_FALSE(link_.IsOpen());
+    EXPECT_TRUE(view_.captions.empty());
+    EXPECT_TRUE(view_.failures.empty());
+    EXPECT_EQ(pty_.ReadRest(), "");
+}
+
+struct DriveCase {
+    DriveButton button;
+    const char* caption;
+    char byte;
+};
+
+class DriveAction : public PanelControllerTest, public ::testing::WithParamInterface<DriveCase> {};
+
+TEST_P(DriveAction, SetsHoukouThenSendsItsByte)
+{
+    const auto& c = GetParam();
+    ConnectToFour();
+    controller_.Drive(c.button);
+    ASSERT_EQ(view_.captions.size(), 1u);
+    EXPECT_EQ(view_.captions[0].label, PanelLabel::Houkou);
+    EXPECT_EQ(view_.captions[0].text, c.caption);
+    EXPECT_EQ(view_.captions[0].sentBefore, "") << "the label must change before the byte is sent";
+    EXPECT_EQ(pty_.Read(1), std::string(1, c.byte));
+    EXPECT_EQ(pty_.ReadRest(), "");
+    EXPECT_TRUE(view_.failures.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(SevenButtons, DriveAction,
+                         ::testing::Values(DriveCase{DriveButton::GO, "前進", 'x'},
+                                           DriveCase{DriveButton::Back, "後進", 'w'},
+                                           DriveCase{DriveButton::Stop, "停止", 's'},
+                                           DriveCase{DriveButton::Left_Big, "大きく左", 'q'},
+                                           DriveCase{DriveButton::Left_Small, "小さく左", 'a'},
+                                           DriveCase{DriveButton::Right_Big, "大きく右", 'e'},
+                                           DriveCase{DriveButton::Right_Small, "小さく右 ", 'd'}));
+
+TEST_F(PanelControllerTest, ForwardTwiceSendsTwice)
+{
+    ConnectToFour();
+    controller_.Drive(DriveButton::GO);
+    controller_.Drive(DriveButton::GO);
+    EXPECT_EQ(view_.captions.at(1).sentBefore + pty_.Read(1), "xx");
+    EXPECT_EQ(view_.Shown(PanelLabel::Houkou), "前進");
+}
+
+class LedAction : public PanelControllerTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LedAction, ShowsTheButtonsCaptionThenSendsZeroBasedDigit)
+{
+    const int n = GetParam();
+    ConnectToFour();
+    controller_.LightLed(n);
+    ASSERT_EQ(view_.captions.size(), 1u);
+    EXPECT_EQ(view_.captions[0].label, PanelLabel::LEDNumber);
+    EXPECT_EQ(view_.captions[0].text, std::to_string(n + 1));
+    EXPECT_EQ(view_.captions[0].sentBefore, "");
+    EXPECT_EQ(pty_.Read(1), std::string(1, static_cast<char>('0' + n)));
+    EXPECT_EQ(pty_.ReadRest(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EightLeds, LedAction, ::testing::Range(0, 8));
+
+TEST_F(PanelControllerTest, LedCaptionIsReadFromTheButtonNotAConstant)
+{
+    ConnectToFour();
+    view_.ledCaptions[3] = "四";
+    controller_.LightLed(3);
+    EXPECT_EQ(view_.Shown(PanelLabel::LEDNumber), "四");
+    EXPECT_EQ(pty_.Read(1), "3");
+}
+
+struct SpeedCase {
+    SpeedButton button;
+    char byte;
+};
+
+class SpeedAction : public PanelControllerTest, public ::testing::WithParamInterface<SpeedCase> {};
+
+TEST_P(SpeedAction, SendsThenShowsExactlyWhatHadArrived)
+{
+    const auto& c = GetParam();
+    ConnectToFour();
+
+    controller_.Speed(c.button);
+    ASSERT_EQ(view_.captions.size(), 1u);
+    EXPECT_EQ(view_.captions[0].label, PanelLabel::PWM_Value);
+    EXPECT_EQ(view_.captions[0].text, "") << "nothing had arrived yet";
+    EXPECT_EQ(view_.captions[0].sentBefore, std::string(1, c.byte)) << "the byte must be sent before the read";
+
+    pty_.Write("110"); // the late answer to the first press
+    QCoreApplication::processEvents();
+    pty_.Write("<b>120</b>");
+    controller_.Speed(c.button);
+    EXPECT_EQ(view_.Shown(PanelLabel::PWM_Value), "110<b>120</b>");
+    EXPECT_TRUE(view_.failures.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoButtons, SpeedAction,
+                         ::testing::Values(SpeedCase{SpeedButton::Speed_Up, 'r'},
+                                           SpeedCase{SpeedButton::Speed_Down, 'v'}));
+
+TEST_F(PanelControllerTest, ConnectShowsTheStatusLineBeforeOpening)
+{
+    for (const char* text : {"4", "004", "4"}) {
+        view_.portText = text;
+        view_.captions.clear();
+        controller_.Connect();
+        ASSERT_EQ(view_.captions.size(), 1u) << text;
+        EXPECT_EQ(view_.captions[0].label, PanelLabel::Label12);
+        EXPECT_EQ(view_.captions[0].text, "Now Comm Port:COM4");
+        EXPECT_FALSE(view_.captions[0].portOpen) << "a connect closes first and opens last";
+        EXPECT_TRUE(link_.IsOpen());
+    }
+    EXPECT_TRUE(view_.failures.empty());
+    controller_.Drive(DriveButton::Stop);
+    EXPECT_EQ(pty_.Read(1), "s");
+}
+
+TEST_F(PanelControllerTest, ExitClosesThePortAndSendsNothing)
+{
+    ConnectToFour();
+    controller_.Exit();
+    EXPECT_TRUE(view_.ended);
+    EXPECT_FALSE(view_.openWhenEnded);
+    EXPECT_EQ(pty_.ReadRest(), "") << "the exit sends no stop";
+}
+
+TEST_F(PanelControllerTest, ExitWithThePortClosedJustEnds)
+{
+    controller_.Exit();
+    EXPECT_TRUE(view_.ended);
+    EXPECT_TRUE(view_.failures.empty());
+}
+
+TEST_F(PanelControllerTest, KeyPressIsTheKeyRule)
+{
+    EXPECT_EQ(PanelController::KeyPress(u'7'), u'7');
+    EXPECT_EQ(PanelController::KeyPress(u'\b'), u'\b');
+    EXPECT_EQ(PanelController::KeyPress(u'a'), u'\0');
+}
+
+// Failures: the steps before stay done, the steps after are not carried out, one message each.
+
+TEST_F(PanelControllerTest, DriveAndLedWithThePortClosedKeepTheirNewLabel)
+{
+    controller_.Drive(DriveButton::Back);
+    controller_.LightLed(7);
+    EXPECT_EQ(view_.Shown(PanelLabel::Houkou), "後進");
+    EXPECT_EQ(view_.Shown(PanelLabel::LEDNumber), "8");
+    ASSERT_EQ(view_.failures.size(), 2u);
+    EXPECT_NE(view_.failures[0].find("「通信開始」"), std::string::npos) << view_.failures[0];
+    EXPECT_EQ(view_.Shown(PanelLabel::Label12), "COM Port not Found...");
+}
+
+TEST_F(PanelControllerTest, SpeedWithThePortClosedKeepsTheOldReply)
+{
+    ConnectToFour();
+    pty_.Write("150");
+    controller_.Speed(SpeedButton::Speed_Up);
+    ASSERT_EQ(view_.Shown(PanelLabel::PWM_Value), "150");
+    link_.ClosePort();
+    controller_.Speed(SpeedButton::Speed_Down);
+    EXPECT_EQ(view_.Shown(PanelLabel::PWM_Value), "150");
+    EXPECT_EQ(view_.failures.size(), 1u);
+}
+
+struct ConnectFailureCase {
+    const char* text;
+    const char* messageMentions;
+};
+
+class ConnectFailure : public PanelControllerTest, public ::testing::WithParamInterface<ConnectFailureCase> {};
+
+// A reconnect that fails has already closed the old port, so the status line must stop naming it.
+TEST_P(ConnectFailure, LeavesThePortClosedAndSaysSo)
+{
+    const auto& c = GetParam();
+    ConnectToFour();
+    view_.portText = c.text;
+    controller_.Connect();
+    EXPECT_FALSE(link_.IsOpen());
+    EXPECT_EQ(view_.Shown(PanelLabel::Label12), "COM Port not Found...");
+    ASSERT_EQ(view_.failures.size(), 1u);
+    EXPECT_NE(view_.failures[0].find(c.messageMentions), std::string::npos) << view_.failures[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ConnectFailure,
+    ::testing::Values(ConnectFailureCase{"", "1 から 255"}, ConnectFailureCase{"abc", "「abc」"},
+                      ConnectFailureCase{"1e3", "「1e3」"}, ConnectFailureCase{"32768", "「32768」"},
+                      ConnectFailureCase{"0", "ポート番号 0 は使えません"},
+                      ConnectFailureCase{"-1", "ポート番号 -1 は使えません"},
+                      ConnectFailureCase{"256", "ポート番号 256 は使えません"},
+                      ConnectFailureCase{"9", "COM9 に当たるシリアルポートがありません"}));
+
+TEST_F(PanelControllerTest, FailedOpenDoesNotLeaveTheNewStatusLine)
+{
+    registry_.Register(5, "/dev/pts/999999");
+    view_.portText = "5";
+    controller_.Connect();
+    ASSERT_GE(view_.captions.size(), 2u);
+    EXPECT_EQ(view_.captions[0].text, "Now Comm Port:COM5");
+    EXPECT_EQ(view_.Shown(PanelLabel::Label12), "COM Port not Found...");
+    ASSERT_EQ(view_.failures.size(), 1u);
+    EXPECT_NE(view_.failures[0].find("/dev/pts/999999"), std::string::npos);
+}
+
+TEST_F(PanelControllerTest, LongOrOddPortTextIsQuotedShort)
+{
+    view_.portText = std::string(10000, '7') + "\x01";
+    controller_.Connect();
+    ASSERT_EQ(view_.failures.size(), 1u);
+    EXPECT_LT(view_.failures[0].size(), 400u);
+    view_.portText = "\x16\x01";
+    controller_.Connect();
+    ASSERT_EQ(view_.failures.size(), 2u);
+    EXPECT_EQ(view_.failures[1].find('\x16'), std::string::npos);
+}
+
+TEST_F(PanelControllerTest, DeviceVanishingShowsNoPortOnceAndTheNextPressFails)
+{
+    ConnectToFour();
+    pty_.CloseMaster();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(link_.IsOpen());
+    EXPECT_EQ(view_.Shown(PanelLabel::Label12), "COM Port not Found...");
+    ASSERT_EQ(view_.failures.size(), 1u);
+    EXPECT_NE(view_.failures[0].find("接続が切れました"), std::string::npos);
+    controller_.Drive(DriveButton::GO);
+    EXPECT_EQ(view_.failures.size(), 2u);
+}
+
+} // namespace
+} // namespace vorelin
