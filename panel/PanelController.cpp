@@ -61,6 +61,12 @@ PanelController::PanelController(PanelView& view, BoardLink& link)
     link_.SetPortLostHandler([this](const LinkError& error) { Report(error); });
 }
 
+PanelController::~PanelController()
+{
+    // The serial control may outlive the controller; it must not call back into a dead one.
+    link_.SetPortLostHandler({});
+}
+
 void PanelController::StartUp()
 {
     try {

@@ -21,6 +21,9 @@ inline constexpr std::string_view kPortLinePrefix = "Now Comm Port:COM";
 class PanelController {
 public:
     PanelController(PanelView& view, BoardLink& link);
+    ~PanelController();
+    PanelController(const PanelController&) = delete;
+    PanelController& operator=(const PanelController&) = delete;
 
     void StartUp();
     void Drive(DriveButton button);

@@ -1,0 +1,484 @@
+// The window as a real Qt window: layout, fonts, focus, clicks through the window onto a pty, keys.
+#include "BoardLink.h"
+#include "MainWindow.h"
+#include "PanelController.h"
+#include "Pty.h"
+#include "SerialControl.h"
+
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using vorelin::testing::Pty;
+using vorelin::testing::Registry;
+
+namespace {
+
+struct KeyStroke {
+    int key;
+    QString text;
+    Qt::KeyboardModifiers modifiers;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<KeyStroke>)
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void controlsMatchTheTable_data();
+    void controlsMatchTheTable();
+    void japaneseTextUsesAProportionalGothic();
+    void focusStartsOnGoAndTabWraps();
+    void clickAtTheCentreSendsAndShows_data();
+    void clickAtTheCentreSendsAndShows();
+    void overlappingControlTakesTheClick_data();
+    void overlappingControlTakesTheClick();
+    void portBoxKeepsOnlyDigitsTyped_data();
+    void portBoxKeepsOnlyDigitsTyped();
+    void inputMethodCommitsOnlyDigits_data();
+    void inputMethodCommitsOnlyDigits();
+    void pasteStillWorksAndConnectDecides();
+    void markupFromTheBoardIsShownAsText();
+    void resizingMovesNothing();
+    void closingFromTheFrameSendsNothing();
+    void endClosesAndEnds();
+    void failureIsOneWarningTitledWithTheProgram();
+
+private:
+    template <typename T = QWidget>
+    [[nodiscard]] T* Control(const char* name) const
+    {
+        T* widget = window_->findChild<T*>(QString::fromUtf8(name));
+        if (widget == nullptr) {
+            qFatal("no control %s", name);
+        }
+        return widget;
+    }
+    void ClickAt(QPoint point) const;
+    void Click(const char* name) const;
+    [[nodiscard]] QString LabelText(const char* name) const { return Control<QLabel>(name)->text(); }
+
+    std::unique_ptr<Registry> registry_;
+    std::unique_ptr<Pty> pty_;
+    std::unique_ptr<vorelin::MainWindow> window_;
+    std::unique_ptr<vorelin::BoardLink> link_;
+    std::unique_ptr<vorelin::PanelController> controller_;
+    QStringList failures_;
+    QStringList titles_;
+};
+
+void MainWindowTest::initTestCase()
+{
+    registry_ = std::make_unique<Registry>();
+}
+
+void MainWindowTest::init()
+{
+    pty_ = std::make_unique<Pty>();
+    registry_->Register(4, pty_->slavePath());
+    window_ = std::make_unique<vorelin::MainWindow>();
+    link_ = std::make_unique<vorelin::BoardLink>(window_->serialControl());
+    controller_ = std::make_unique<vorelin::PanelController>(*window_, *link_);
+    window_->Attach(*controller_);
+    failures_.clear();
+    titles_.clear();
+    window_->SetFailureSink([this](const QString& title, const QString& message) {
+        titles_ << title;
+        failures_ << message;
+    });
+    controller_->StartUp();
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+}
+
+void MainWindowTest::cleanup()
+{
+    controller_.reset();
+    link_.reset();
+    window_.reset();
+    pty_.reset();
+}
+
+void MainWindowTest::ClickAt(QPoint point) const
+{
+    // Through the window's own hit-testing, as a real pointer would arrive.
+    QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {}, point);
+}
+
+void MainWindowTest::Click(const char* name) const
+{
+    const QWidget* control = Control(name);
+    ClickAt(control->geometry().center());
+}
+
+void MainWindowTest::controlsMatchTheTable_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QRect>("twips");
+    QTest::addColumn<double>("points");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("italic");
+    QTest::addColumn<QString>("align");
+    QTest::addColumn<QString>("accessibleName");
+
+    const auto row = [](const char* name, const char* kind, const char* text, int left, int top, int width,
+                        int height, double points, bool bold, bool italic, const char* align,
+                        const char* accessible = "") {
+        QTest::newRow(name) << QString::fromUtf8(kind) << QString::fromUtf8(text) << QRect(left, top, width, height)
+                            << points << bold << italic << QString::fromUtf8(align) << QString::fromUtf8(accessible);
+    };
+    row("Label5", "label", "Vorelin", 1200, 0, 5415, 495, 21.75, true, true, "centre");
+    row("Label1", "label", "ご自由に動かしてください", 600, 600, 6495, 975, 24, true, false, "centre");
+    row("Label7", "label", "LEDの制御", 360, 1200, 1695, 375, 15.75, true, false, "left");
+    row("Label3", "label", "右から", 480, 1560, 1335, 255, 12, true, false, "centre");
+    row("LEDNumber", "label", "？", 1920, 1560, 615, 255, 12, true, false, "centre");
+    row("Label6", "label", "番目のLEDを点灯中", 2400, 1560, 2895, 375, 15.75, true, false, "left");
+    for (int n = 0; n < 8; ++n) {
+        const std::string name = "LED" + std::to_string(n);
+        const std::string caption = std::to_string(n + 1);
+        const std::string accessible = "LED " + caption;
+        row(name.c_str(), "button", caption.c_str(), 360 + 960 * n, 1920, 975, 975, 21.75, true, false, "",
+            accessible.c_str());
+    }
+    row("Label8", "label", "駆動用モーターの制御", 120, 3000, 3615, 375, 15.75, true, false, "left");
+    row("Label2", "label", "方向", 120, 3360, 615, 255, 11.25, true, false, "centre");
+    row("Houkou", "label", "？", 840, 3360, 1935, 375, 15.75, true, false, "centre");
+    row("GO", "button", "↑", 960, 3720, 975, 975, 18, true, false, "", "前進");
+    row("Left_Big", "button", "←大", 0, 4680, 975, 495, 18, true, false, "", "大きく左");
+    row("Stop", "button", "止", 960, 4680, 975, 975, 18, true, false, "", "停止");
+    row("Right_Big", "button", "大→", 1920, 4680, 975, 495, 18, true, false, "", "大きく右");
+    row("Left_Small", "button", "←小", 0, 5160, 975, 495, 18, true, false, "", "小さく左");
+    row("Right_Small", "button", "小→", 1920, 5160, 975, 495, 18, true, false, "", "小さく右");
+    row("Back", "button", "↓", 960, 5640, 975, 975, 18, true, false, "", "後進");
+    row("Label4", "label", "スピード", 3360, 3240, 1575, 375, 14.25, true, false, "centre");
+    row("Speed_Up", "button", "SpeedUp", 3000, 3720, 2175, 975, 18, true, false, "");
+    row("PWM_Value", "label", "?", 3240, 4920, 1695, 495, 21.75, true, false, "centre");
+    row("Speed_Down", "button", "SpeedDown", 3000, 5640, 2175, 975, 18, true, false, "");
+    row("Label10", "label", "ポート番号を", 5280, 3360, 1695, 375, 12, false, false, "centre");
+    row("Port_No_box", "textbox", "4", 6840, 3240, 1215, 375, 11.25, false, false, "centre");
+    row("Label11", "label", "に変えて", 5880, 3720, 1935, 495, 14.25, false, false, "centre");
+    row("Comm_Start", "button", "通信開始", 5520, 4080, 2535, 975, 18, true, false, "");
+    row("Label12", "label", "COM Port not Found...", 5760, 5160, 1815, 255, 0, false, false, "left");
+    row("END", "button", "終了", 5520, 5640, 2535, 975, 18, true, false, "");
+}
+
+void MainWindowTest::controlsMatchTheTable()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    QFETCH(QRect, twips);
+    QFETCH(double, points);
+    QFETCH(bool, bold);
+    QFETCH(bool, italic);
+    QFETCH(QString, align);
+    QFETCH(QString, accessibleName);
+
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Vorelin Produced by Team Morvaine"));
+    QCOMPARE(window_->size(), QSize(542, 446));
+
+    const QWidget* widget = Control(QTest::currentDataTag());
+    QCOMPARE(widget->parentWidget(), window_.get());
+    QCOMPARE(widget->geometry(), QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15));
+
+    Qt::Alignment alignment;
+    if (kind == QLatin1String("label")) {
+        const auto* label = qobject_cast<const QLabel*>(widget);
+        QVERIFY(label);
+        QCOMPARE(label->text(), text);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+        QVERIFY(label->testAttribute(Qt::WA_TransparentForMouseEvents));
+        alignment = label->alignment();
+    } else if (kind == QLatin1String("button")) {
+        const auto* button = qobject_cast<const QPushButton*>(widget);
+        QVERIFY(button);
+        QCOMPARE(button->text(), text);
+        QCOMPARE(button->accessibleName(), accessibleName);
+    } else {
+        const auto* box = qobject_cast<const QLineEdit*>(widget);
+        QVERIFY(box);
+        QCOMPARE(box->text(), text);
+        alignment = box->alignment();
+    }
+    if (align == QLatin1String("centre")) {
+        QCOMPARE(alignment & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    } else if (align == QLatin1String("left")) {
+        QCOMPARE(alignment & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    }
+
+    const QFont font = widget->font();
+    if (points == 0) {
+        QCOMPARE(font, window_->font());
+        return;
+    }
+    QCOMPARE(font.family(), QStringLiteral("ＭＳ Ｐゴシック"));
+    QCOMPARE(font.pointSizeF(), points);
+    QCOMPARE(font.weight(), bold ? QFont::Bold : QFont::Normal);
+    QCOMPARE(font.italic(), italic);
+}
+
+void MainWindowTest::japaneseTextUsesAProportionalGothic()
+{
+    if (!QFontDatabase::families().contains(QStringLiteral("IPAPGothic"))) {
+        QSKIP("fonts-ipafont-gothic is not installed; .ci/run installs it");
+    }
+    for (const char* name : {"Label1", "Comm_Start", "Port_No_box"}) {
+        const QFontInfo info(Control(name)->font());
+        QCOMPARE(info.family(), QStringLiteral("IPAPGothic"));
+        QVERIFY2(!info.fixedPitch(), name);
+    }
+    const auto* status = Control<QLabel>("Label12");
+    for (const QString& text : {QStringLiteral("COM Port not Found..."), QStringLiteral("Now Comm Port:COM4")}) {
+        QVERIFY2(status->fontMetrics().horizontalAdvance(text) <= status->width(), qPrintable(text));
+    }
+}
+
+void MainWindowTest::focusStartsOnGoAndTabWraps()
+{
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    QCOMPARE(QApplication::focusWidget(), Control("GO"));
+
+    const QStringList expected{QStringLiteral("Left_Small"), QStringLiteral("Stop"),      QStringLiteral("Back"),
+                               QStringLiteral("Speed_Up"),   QStringLiteral("Speed_Down"), QStringLiteral("Comm_Start"),
+                               QStringLiteral("END"),        QStringLiteral("LED0"),       QStringLiteral("LED1"),
+                               QStringLiteral("LED2"),       QStringLiteral("LED3"),       QStringLiteral("LED4"),
+                               QStringLiteral("LED5"),       QStringLiteral("LED6"),       QStringLiteral("LED7"),
+                               QStringLiteral("Left_Big"),   QStringLiteral("Right_Small"), QStringLiteral("Right_Big"),
+                               QStringLiteral("Port_No_box"), QStringLiteral("GO")};
+    QStringList visited;
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(visited, expected);
+}
+
+void MainWindowTest::clickAtTheCentreSendsAndShows_data()
+{
+    QTest::addColumn<QByteArray>("byte");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("text");
+
+    const auto row = [](const char* name, const char* byte, const char* label, const char* text) {
+        QTest::newRow(name) << QByteArray(byte) << QString::fromUtf8(label) << QString::fromUtf8(text);
+    };
+    row("GO", "x", "Houkou", "前進");
+    row("Back", "w", "Houkou", "後進");
+    row("Stop", "s", "Houkou", "停止");
+    row("Left_Big", "q", "Houkou", "大きく左");
+    row("Left_Small", "a", "Houkou", "小さく左");
+    row("Right_Big", "e", "Houkou", "大きく右");
+    row("Right_Small", "d", "Houkou", "小さく右 ");
+    for (int n = 0; n < 8; ++n) {
+        const std::string name = "LED" + std::to_string(n);
+        const std::string byte(1, static_cast<char>('0' + n));
+        const std::string caption = std::to_string(n + 1);
+        row(name.c_str(), byte.c_str(), "LEDNumber", caption.c_str());
+    }
+    row("Speed_Up", "r", "PWM_Value", "");
+    row("Speed_Down", "v", "PWM_Value", "");
+}
+
+void MainWindowTest::clickAtTheCentreSendsAndShows()
+{
+    QFETCH(QByteArray, byte);
+    QFETCH(QString, label);
+    QFETCH(QString, text);
+
+    Click("Comm_Start");
+    QCOMPARE(LabelText("Label12"), QStringLiteral("Now Comm Port:COM4"));
+    QVERIFY(link_->IsOpen());
+
+    Click(QTest::currentDataTag());
+    QCOMPARE(QByteArray::fromStdString(pty_->Read(1)), byte);
+    QCOMPARE(QByteArray::fromStdString(pty_->ReadRest()), QByteArray());
+    QCOMPARE(LabelText(label.toUtf8().constData()), text);
+    QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join(QLatin1Char('\n'))));
+}
+
+void MainWindowTest::overlappingControlTakesTheClick_data()
+{
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<QString>("control");
+    QTest::newRow("Label11 over Comm_Start") << QPoint(450, 275) << QStringLiteral("Comm_Start");
+    QTest::newRow("Label10 under Port_No_box") << QPoint(460, 230) << QStringLiteral("Port_No_box");
+    QTest::newRow("Houkou over GO's top pixel") << QPoint(96, 248) << QStringLiteral("GO");
+    QTest::newRow("Label6 over LED2") << QPoint(180, 128) << QStringLiteral("LED2");
+}
+
+void MainWindowTest::overlappingControlTakesTheClick()
+{
+    QFETCH(QPoint, point);
+    QFETCH(QString, control);
+
+    QCOMPARE(window_->childAt(point)->objectName(), control);
+    if (control == QLatin1String("Port_No_box")) {
+        ClickAt(point);
+        QCOMPARE(QApplication::focusWidget(), Control("Port_No_box"));
+        return;
+    }
+    Click("Comm_Start");
+    ClickAt(point);
+    QCOMPARE(QByteArray::fromStdString(pty_->ReadRest()).size(), control == QLatin1String("Comm_Start") ? 0 : 1);
+    QVERIFY(link_->IsOpen());
+}
+
+void MainWindowTest::portBoxKeepsOnlyDigitsTyped_data()
+{
+    QTest::addColumn<QList<KeyStroke>>("keys");
+    QTest::addColumn<QString>("result");
+
+    const auto key = [](int code, const char* text, Qt::KeyboardModifiers modifiers = {}) {
+        return KeyStroke{code, QString::fromUtf8(text), modifiers};
+    };
+    QTest::newRow("letter") << QList<KeyStroke>{key(Qt::Key_A, "a")} << QStringLiteral("4");
+    QTest::newRow("space") << QList<KeyStroke>{key(Qt::Key_Space, " ")} << QStringLiteral("4");
+    QTest::newRow("enter") << QList<KeyStroke>{key(Qt::Key_Return, "\r")} << QStringLiteral("4");
+    QTest::newRow("ctrl+v") << QList<KeyStroke>{key(Qt::Key_V, "\x16", Qt::ControlModifier)} << QStringLiteral("4");
+    QTest::newRow("full-width digit") << QList<KeyStroke>{key(Qt::Key_unknown, "１")} << QStringLiteral("4");
+    QTest::newRow("kana") << QList<KeyStroke>{key(Qt::Key_unknown, "あ")} << QStringLiteral("4");
+    QTest::newRow("digits") << QList<KeyStroke>{key(Qt::Key_0, "0"), key(Qt::Key_9, "9")} << QStringLiteral("409");
+    QTest::newRow("backspace") << QList<KeyStroke>{key(Qt::Key_Backspace, "\b")} << QString();
+    QTest::newRow("home then digit") << QList<KeyStroke>{key(Qt::Key_Home, ""), key(Qt::Key_1, "1")}
+                                     << QStringLiteral("14");
+    QTest::newRow("left then delete")
+        << QList<KeyStroke>{key(Qt::Key_Left, ""), key(Qt::Key_Delete, "\x7f")} << QString();
+    QTest::newRow("end after arrows") << QList<KeyStroke>{key(Qt::Key_Left, ""), key(Qt::Key_End, ""),
+                                                          key(Qt::Key_2, "2")}
+                                      << QStringLiteral("42");
+}
+
+void MainWindowTest::portBoxKeepsOnlyDigitsTyped()
+{
+    QFETCH(QList<KeyStroke>, keys);
+    QFETCH(QString, result);
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("99"));
+    auto* box = Control<QLineEdit>("Port_No_box");
+    box->setFocus();
+    box->end(false);
+    for (const KeyStroke& stroke : keys) {
+        QTest::sendKeyEvent(QTest::Click, box, static_cast<Qt::Key>(stroke.key), stroke.text, stroke.modifiers);
+    }
+    QCOMPARE(box->text(), result);
+}
+
+void MainWindowTest::inputMethodCommitsOnlyDigits_data()
+{
+    QTest::addColumn<QString>("commit");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("full-width digits") << QStringLiteral("１２") << QStringLiteral("4");
+    QTest::newRow("kanji") << QStringLiteral("四") << QStringLiteral("4");
+    QTest::newRow("ascii digits") << QStringLiteral("12") << QStringLiteral("412");
+    QTest::newRow("mixed") << QStringLiteral("1a２3") << QStringLiteral("413");
+}
+
+void MainWindowTest::inputMethodCommitsOnlyDigits()
+{
+    QFETCH(QString, commit);
+    QFETCH(QString, result);
+
+    auto* box = Control<QLineEdit>("Port_No_box");
+    box->setFocus();
+    box->end(false);
+    QInputMethodEvent event;
+    event.setCommitString(commit);
+    QCoreApplication::sendEvent(box, &event);
+    QCOMPARE(box->text(), result);
+}
+
+void MainWindowTest::pasteStillWorksAndConnectDecides()
+{
+    auto* box = Control<QLineEdit>("Port_No_box");
+    QGuiApplication::clipboard()->setText(QStringLiteral(" 004 "));
+    box->selectAll();
+    box->paste(); // what the context menu's paste does
+    QCOMPARE(box->text(), QStringLiteral(" 004 "));
+    Click("Comm_Start");
+    QCOMPARE(LabelText("Label12"), QStringLiteral("Now Comm Port:COM4"));
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("四"));
+    box->selectAll();
+    box->paste();
+    Click("Comm_Start");
+    QCOMPARE(LabelText("Label12"), QStringLiteral("COM Port not Found..."));
+    QCOMPARE(failures_.size(), 1);
+}
+
+void MainWindowTest::markupFromTheBoardIsShownAsText()
+{
+    Click("Comm_Start");
+    const std::string reply = "<b>1</b><img src=\"file:///etc/passwd\">";
+    pty_->Write(reply);
+    Click("Speed_Up");
+    QCOMPARE(LabelText("PWM_Value"), QString::fromStdString(reply));
+    QCOMPARE(Control<QLabel>("PWM_Value")->textFormat(), Qt::PlainText);
+}
+
+void MainWindowTest::resizingMovesNothing()
+{
+    QHash<QString, QRect> before;
+    for (const QWidget* child : window_->findChildren<QWidget*>()) {
+        before.insert(child->objectName(), child->geometry());
+    }
+    window_->resize(900, 700);
+    window_->showMaximized();
+    QCoreApplication::processEvents();
+    window_->resize(200, 150);
+    QCoreApplication::processEvents();
+    for (const QWidget* child : window_->findChildren<QWidget*>()) {
+        QCOMPARE(child->geometry(), before.value(child->objectName()));
+    }
+}
+
+void MainWindowTest::closingFromTheFrameSendsNothing()
+{
+    Click("Comm_Start");
+    QSignalSpy ended(window_.get(), &vorelin::MainWindow::programEnded);
+    QVERIFY(window_->close());
+    QCoreApplication::processEvents();
+    QCOMPARE(ended.size(), 0);
+    QCOMPARE(QByteArray::fromStdString(pty_->ReadRest()), QByteArray());
+    QVERIFY(failures_.isEmpty());
+}
+
+void MainWindowTest::endClosesAndEnds()
+{
+    Click("Comm_Start");
+    QSignalSpy ended(window_.get(), &vorelin::MainWindow::programEnded);
+    Click("END");
+    QCOMPARE(ended.size(), 1);
+    QVERIFY(!link_->IsOpen());
+    QVERIFY(!window_->isVisible());
+    QCOMPARE(QByteArray::fromStdString(pty_->ReadRest()), QByteArray());
+}
+
+void MainWindowTest::failureIsOneWarningTitledWithTheProgram()
+{
+    Click("GO");
+    QCOMPARE(LabelText("Houkou"), QStringLiteral("前進"));
+    QCOMPARE(failures_.size(), 1);
+    QCOMPARE(titles_.front(), QStringLiteral("Vorelin"));
+    QVERIFY(failures_.front().contains(QStringLiteral("「通信開始」")));
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"

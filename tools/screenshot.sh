@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Shows the panel under Xvfb and saves a PNG of its window: tools/screenshot.sh [out.png] [build-dir]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+out=$(realpath -m "${1:-$top/docs/panel.png}")
+build=$(realpath -m "${2:-$top/build}")
+
+if [ "${VORELIN_SCREENSHOT_INSIDE:-}" != 1 ]; then
+  [ -x "$build/app/vorelin" ] || cmake --build "$build" --target vorelin
+  VORELIN_SCREENSHOT_INSIDE=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" "$0" "$out" "$build"
+fi
+
+"$build/app/vorelin" &
+pid=$!
+trap 'kill $pid 2>/dev/null || true' EXIT
+id=
+for _ in $(seq 100); do
+  id=$(xdotool search --name "Vorelin Produced by Team Morvaine" 2>/dev/null | head -n 1 || true)
+  [ -n "$id" ] && break
+  sleep 0.1
+done
+[ -n "$id" ] || { echo "screenshot: the window did not appear" >&2; exit 1; }
+sleep 1 # let the first frame paint
+import -window "$id" "$out"
+echo "screenshot: $out"
