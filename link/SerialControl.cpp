@@ -208,8 +208,16 @@ QString SerialControl::Input()
     {
         // readAll() returns only what the event loop has already fetched; pull the rest out of
         // the kernel. A timeout here only means that nothing more has arrived.
+        // A board that writes faster than we drain could keep this loop going forever; past a
+        // few times the bound everything older is dropped anyway.
         const QSignalBlocker blocker(port_);
-        while (port_->waitForReadyRead(0)) {
+        qint64 pulled = 0;
+        while (pulled < 4 * kMaxPendingBytes) {
+            const qint64 before = port_->bytesAvailable();
+            if (!port_->waitForReadyRead(0)) {
+                break;
+            }
+            pulled += port_->bytesAvailable() - before;
             DropOldestPending();
         }
     }

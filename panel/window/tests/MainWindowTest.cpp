@@ -1,9 +1,5 @@
 // The window as a real Qt window: layout, fonts, focus, clicks through the window onto a pty, keys.
-#include "BoardLink.h"
-#include "MainWindow.h"
-#include "PanelController.h"
-#include "Pty.h"
-#include "SerialControl.h"
+#include "WindowHarness.h"
 
 #include <QClipboard>
 #include <QFontDatabase>
@@ -18,8 +14,8 @@
 
 #include <memory>
 
-using vorelin::testing::Pty;
 using vorelin::testing::Registry;
+using vorelin::testing::WindowHarness;
 
 namespace {
 
@@ -64,23 +60,14 @@ private:
     template <typename T = QWidget>
     [[nodiscard]] T* Control(const char* name) const
     {
-        T* widget = window_->findChild<T*>(QString::fromUtf8(name));
-        if (widget == nullptr) {
-            qFatal("no control %s", name);
-        }
-        return widget;
+        return h_->Control<T>(name);
     }
-    void ClickAt(QPoint point) const;
-    void Click(const char* name) const;
-    [[nodiscard]] QString LabelText(const char* name) const { return Control<QLabel>(name)->text(); }
+    void ClickAt(QPoint point) const { h_->ClickAt(point); }
+    void Click(const char* name) const { h_->Click(name); }
+    [[nodiscard]] QString LabelText(const char* name) const { return h_->LabelText(name); }
 
     std::unique_ptr<Registry> registry_;
-    std::unique_ptr<Pty> pty_;
-    std::unique_ptr<vorelin::MainWindow> window_;
-    std::unique_ptr<vorelin::BoardLink> link_;
-    std::unique_ptr<vorelin::PanelController> controller_;
-    QStringList failures_;
-    QStringList titles_;
+    std::unique_ptr<WindowHarness> h_;
 };
 
 void MainWindowTest::initTestCase()
@@ -90,41 +77,12 @@ void MainWindowTest::initTestCase()
 
 void MainWindowTest::init()
 {
-    pty_ = std::make_unique<Pty>();
-    registry_->Register(4, pty_->slavePath());
-    window_ = std::make_unique<vorelin::MainWindow>();
-    link_ = std::make_unique<vorelin::BoardLink>(window_->serialControl());
-    controller_ = std::make_unique<vorelin::PanelController>(*window_, *link_);
-    window_->Attach(*controller_);
-    failures_.clear();
-    titles_.clear();
-    window_->SetFailureSink([this](const QString& title, const QString& message) {
-        titles_ << title;
-        failures_ << message;
-    });
-    controller_->StartUp();
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    h_ = std::make_unique<WindowHarness>(*registry_);
 }
 
 void MainWindowTest::cleanup()
 {
-    controller_.reset();
-    link_.reset();
-    window_.reset();
-    pty_.reset();
-}
-
-void MainWindowTest::ClickAt(QPoint point) const
-{
-    // Through the window's own hit-testing, as a real pointer would arrive.
-    QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {}, point);
-}
-
-void MainWindowTest::Click(const char* name) const
-{
-    const QWidget* control = Control(name);
-    ClickAt(control->geometry().center());
+    h_.reset();
 }
 
 void MainWindowTest::controlsMatchTheTable_data()
@@ -190,11 +148,11 @@ void MainWindowTest::controlsMatchTheTable()
     QFETCH(QString, align);
     QFETCH(QString, accessibleName);
 
-    QCOMPARE(window_->windowTitle(), QStringLiteral("Vorelin Produced by Team Morvaine"));
-    QCOMPARE(window_->size(), QSize(542, 446));
+    QCOMPARE(h_->window->windowTitle(), QStringLiteral("Vorelin Produced by Team Morvaine"));
+    QCOMPARE(h_->window->size(), QSize(542, 446));
 
     const QWidget* widget = Control(QTest::currentDataTag());
-    QCOMPARE(widget->parentWidget(), window_.get());
+    QCOMPARE(widget->parentWidget(), h_->window.get());
     QCOMPARE(widget->geometry(), QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15));
 
     Qt::Alignment alignment;
@@ -225,7 +183,7 @@ void MainWindowTest::controlsMatchTheTable()
 
     const QFont font = widget->font();
     if (points == 0) {
-        QCOMPARE(font, window_->font());
+        QCOMPARE(font, h_->window->font());
         return;
     }
     QCOMPARE(font.family(), QStringLiteral("ＭＳ Ｐゴシック"));
@@ -252,8 +210,8 @@ void MainWindowTest::japaneseTextUsesAProportionalGothic()
 
 void MainWindowTest::focusStartsOnGoAndTabWraps()
 {
-    window_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    h_->window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(h_->window.get()));
     QCOMPARE(QApplication::focusWidget(), Control("GO"));
 
     const QStringList expected{QStringLiteral("Left_Small"), QStringLiteral("Stop"),      QStringLiteral("Back"),
@@ -305,13 +263,13 @@ void MainWindowTest::clickAtTheCentreSendsAndShows()
 
     Click("Comm_Start");
     QCOMPARE(LabelText("Label12"), QStringLiteral("Now Comm Port:COM4"));
-    QVERIFY(link_->IsOpen());
+    QVERIFY(h_->link->IsOpen());
 
     Click(QTest::currentDataTag());
-    QCOMPARE(QByteArray::fromStdString(pty_->Read(1)), byte);
-    QCOMPARE(QByteArray::fromStdString(pty_->ReadRest()), QByteArray());
+    QCOMPARE(QByteArray::fromStdString(h_->pty->Read(1)), byte);
+    QCOMPARE(QByteArray::fromStdString(h_->pty->ReadRest()), QByteArray());
     QCOMPARE(LabelText(label.toUtf8().constData()), text);
-    QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join(QLatin1Char('\n'))));
+    QVERIFY2(h_->failures.isEmpty(), qPrintable(h_->failures.join(QLatin1Char('\n'))));
 }
 
 void MainWindowTest::overlappingControlTakesTheClick_data()
@@ -329,7 +287,7 @@ void MainWindowTest::overlappingControlTakesTheClick()
     QFETCH(QPoint, point);
     QFETCH(QString, control);
 
-    QCOMPARE(window_->childAt(point)->objectName(), control);
+    QCOMPARE(h_->window->childAt(point)->objectName(), control);
     if (control == QLatin1String("Port_No_box")) {
         ClickAt(point);
         QCOMPARE(QApplication::focusWidget(), Control("Port_No_box"));
@@ -337,8 +295,8 @@ void MainWindowTest::overlappingControlTakesTheClick()
     }
     Click("Comm_Start");
     ClickAt(point);
-    QCOMPARE(QByteArray::fromStdString(pty_->ReadRest()).size(), control == QLatin1String("Comm_Start") ? 0 : 1);
-    QVERIFY(link_->IsOpen());
+    QCOMPARE(QByteArray::fromStdString(h_->pty->ReadRest()).size(), control == QLatin1String("Comm_Start") ? 0 : 1);
+    QVERIFY(h_->link->IsOpen());
 }
 
 void MainWindowTest::portBoxKeepsOnlyDigitsTyped_data()
@@ -407,27 +365,22 @@ void MainWindowTest::inputMethodCommitsOnlyDigits()
 
 void MainWindowTest::pasteStillWorksAndConnectDecides()
 {
-    auto* box = Control<QLineEdit>("Port_No_box");
-    QGuiApplication::clipboard()->setText(QStringLiteral(" 004 "));
-    box->selectAll();
-    box->paste(); // what the context menu's paste does
-    QCOMPARE(box->text(), QStringLiteral(" 004 "));
+    h_->Paste(QStringLiteral(" 004 "));
+    QCOMPARE(Control<QLineEdit>("Port_No_box")->text(), QStringLiteral(" 004 "));
     Click("Comm_Start");
     QCOMPARE(LabelText("Label12"), QStringLiteral("Now Comm Port:COM4"));
 
-    QGuiApplication::clipboard()->setText(QStringLiteral("四"));
-    box->selectAll();
-    box->paste();
+    h_->Paste(QStringLiteral("四"));
     Click("Comm_Start");
     QCOMPARE(LabelText("Label12"), QStringLiteral("COM Port not Found..."));
-    QCOMPARE(failures_.size(), 1);
+    QCOMPARE(h_->failures.size(), 1);
 }
 
 void MainWindowTest::markupFromTheBoardIsShownAsText()
 {
     Click("Comm_Start");
     const std::string reply = "<b>1</b><img src=\"file:///etc/passwd\">";
-    pty_->Write(reply);
+    h_->pty->Write(reply);
     Click("Speed_Up");
     QCOMPARE(LabelText("PWM_Value"), QString::fromStdString(reply));
     QCOMPARE(Control<QLabel>("PWM_Value")->textFormat(), Qt::PlainText);
@@ -436,15 +389,15 @@ void MainWindowTest::markupFromTheBoardIsShownAsText()
 void MainWindowTest::resizingMovesNothing()
 {
     QHash<QString, QRect> before;
-    for (const QWidget* child : window_->findChildren<QWidget*>()) {
+    for (const QWidget* child : h_->window->findChildren<QWidget*>()) {
         before.insert(child->objectName(), child->geometry());
     }
-    window_->resize(900, 700);
-    window_->showMaximized();
+    h_->window->resize(900, 700);
+    h_->window->showMaximized();
     QCoreApplication::processEvents();
-    window_->resize(200, 150);
+    h_->window->resize(200, 150);
     QCoreApplication::processEvents();
-    for (const QWidget* child : window_->findChildren<QWidget*>()) {
+    for (const QWidget* child : h_->window->findChildren<QWidget*>()) {
         QCOMPARE(child->geometry(), before.value(child->objectName()));
     }
 }
@@ -452,32 +405,32 @@ void MainWindowTest::resizingMovesNothing()
 void MainWindowTest::closingFromTheFrameSendsNothing()
 {
     Click("Comm_Start");
-    QSignalSpy ended(window_.get(), &vorelin::MainWindow::programEnded);
-    QVERIFY(window_->close());
+    QSignalSpy ended(h_->window.get(), &vorelin::MainWindow::programEnded);
+    QVERIFY(h_->window->close());
     QCoreApplication::processEvents();
     QCOMPARE(ended.size(), 0);
-    QCOMPARE(QByteArray::fromStdString(pty_->ReadRest()), QByteArray());
-    QVERIFY(failures_.isEmpty());
+    QCOMPARE(QByteArray::fromStdString(h_->pty->ReadRest()), QByteArray());
+    QVERIFY(h_->failures.isEmpty());
 }
 
 void MainWindowTest::endClosesAndEnds()
 {
     Click("Comm_Start");
-    QSignalSpy ended(window_.get(), &vorelin::MainWindow::programEnded);
+    QSignalSpy ended(h_->window.get(), &vorelin::MainWindow::programEnded);
     Click("END");
     QCOMPARE(ended.size(), 1);
-    QVERIFY(!link_->IsOpen());
-    QVERIFY(!window_->isVisible());
-    QCOMPARE(QByteArray::fromStdString(pty_->ReadRest()), QByteArray());
+    QVERIFY(!h_->link->IsOpen());
+    QVERIFY(!h_->window->isVisible());
+    QCOMPARE(QByteArray::fromStdString(h_->pty->ReadRest()), QByteArray());
 }
 
 void MainWindowTest::failureIsOneWarningTitledWithTheProgram()
 {
     Click("GO");
     QCOMPARE(LabelText("Houkou"), QStringLiteral("前進"));
-    QCOMPARE(failures_.size(), 1);
-    QCOMPARE(titles_.front(), QStringLiteral("Vorelin"));
-    QVERIFY(failures_.front().contains(QStringLiteral("「通信開始」")));
+    QCOMPARE(h_->failures.size(), 1);
+    QCOMPARE(h_->titles.front(), QStringLiteral("Vorelin"));
+    QVERIFY(h_->failures.front().contains(QStringLiteral("「通信開始」")));
 }
 
 QTEST_MAIN(MainWindowTest)
