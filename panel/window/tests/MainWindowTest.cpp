@@ -1,6 +1,7 @@
 // The window as a real Qt window: layout, fonts, focus, clicks through the window onto a pty, keys.
 #include "WindowHarness.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -163,6 +164,7 @@ void MainWindowTest::controlsMatchTheTable()
         QCOMPARE(label->textFormat(), Qt::PlainText);
         QCOMPARE(label->focusPolicy(), Qt::NoFocus);
         QVERIFY(label->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QCOMPARE(QAccessible::queryAccessibleInterface(const_cast<QLabel*>(label))->text(QAccessible::Name), text);
         alignment = label->alignment();
     } else if (kind == QLatin1String("button")) {
         const auto* button = qobject_cast<const QPushButton*>(widget);
