@@ -1,0 +1,239 @@
+// The simulated board's logic without any device: arguments, the speed model, the log lines, reply timing.
+#include "LogLine.h"
+#include "ReplyQueue.h"
+#include "SimOptions.h"
+#include "SimulatedBoard.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <ostream>
+
+namespace vorelin::board {
+namespace {
+
+using namespace std::chrono_literals;
+
+[[nodiscard]] ParseResult Parse(const std::vector<std::string>& args)
+{
+    const std::vector<std::string_view> views(args.begin(), args.end());
+    return ParseArguments(views);
+}
+
+struct AcceptedCase {
+    std::vector<std::string> args;
+    ParseOutcome outcome;
+    int port;
+    std::chrono::milliseconds delay;
+};
+
+void PrintTo(const AcceptedCase& c, std::ostream* os)
+{
+    for (const auto& arg : c.args) {
+        *os << '[' << arg << ']';
+    }
+}
+
+class AcceptedArguments : public ::testing::TestWithParam<AcceptedCase> {};
+
+TEST_P(AcceptedArguments, GiveTheseSettings)
+{
+    const auto& c = GetParam();
+    const ParseResult result = Parse(c.args);
+    ASSERT_EQ(result.outcome, c.outcome) << result.error;
+    if (c.outcome == ParseOutcome::Run) {
+        EXPECT_EQ(result.options.port, c.port);
+        EXPECT_EQ(result.options.replyDelay, c.delay);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AcceptedArguments,
+    ::testing::Values(AcceptedCase{{}, ParseOutcome::Run, 4, 5ms},
+                      AcceptedCase{{"--port", "1"}, ParseOutcome::Run, 1, 5ms},
+                      AcceptedCase{{"--port=255"}, ParseOutcome::Run, 255, 5ms},
+                      AcceptedCase{{"--reply-delay", "0"}, ParseOutcome::Run, 4, 0ms},
+                      AcceptedCase{{"--reply-delay=250", "--port", "12"}, ParseOutcome::Run, 12, 250ms},
+                      AcceptedCase{{"--port", "7", "--help"}, ParseOutcome::ShowHelp, 0, 0ms},
+                      AcceptedCase{{"-h"}, ParseOutcome::ShowHelp, 0, 0ms}));
+
+struct RejectedCase {
+    std::vector<std::string> args;
+    std::string mentioned; // the message must point at what was wrong
+};
+
+void PrintTo(const RejectedCase& c, std::ostream* os)
+{
+    for (const auto& arg : c.args) {
+        *os << '[' << arg << ']';
+    }
+}
+
+class RejectedArguments : public ::testing::TestWithParam<RejectedCase> {};
+
+TEST_P(RejectedArguments, AreRefusedWithAReason)
+{
+    const auto& c = GetParam();
+    const ParseResult result = Parse(c.args);
+    ASSERT_EQ(result.outcome, ParseOutcome::Invalid);
+    EXPECT_NE(result.error.find(c.mentioned), std::string::npos) << result.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RejectedArguments,
+                         ::testing::Values(RejectedCase{{"--port", "0"}, "--port"},
+                                           RejectedCase{{"--port", "256"}, "--port"},
+                                           RejectedCase{{"--port", "-4"}, "--port"},
+                                           RejectedCase{{"--port", "4x"}, "--port"},
+                                           RejectedCase{{"--port", ""}, "--port"},
+                                           RejectedCase{{"--port", "99999999999999999999"}, "--port"},
+                                           RejectedCase{{"--port"}, "--port"},
+                                           RejectedCase{{"--reply-delay", "-1"}, "--reply-delay"},
+                                           RejectedCase{{"--reply-delay", "60001"}, "--reply-delay"},
+                                           RejectedCase{{"--reply-delay", "1.5"}, "--reply-delay"},
+                                           RejectedCase{{"--speed", "3"}, "--speed"},
+                                           RejectedCase{{"4"}, "4"}));
+
+struct SpeedCase {
+    std::string_view name;
+    std::string bytes;
+    std::string replies; // every reply in order, space separated
+};
+
+void PrintTo(const SpeedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SpeedCommands : public ::testing::TestWithParam<SpeedCase> {};
+
+TEST_P(SpeedCommands, AnswerWithTheNewSetting)
+{
+    const auto& c = GetParam();
+    SimulatedBoard board;
+    std::string replies;
+    for (const char byte : c.bytes) {
+        if (const auto reply = board.Receive(byte).reply) {
+            replies += (replies.empty() ? "" : " ") + *reply;
+        }
+    }
+    EXPECT_EQ(replies, c.replies);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpeedCommands,
+    ::testing::Values(SpeedCase{"RaiseFromStart", "r", "110"}, SpeedCase{"LowerFromStart", "v", "90"},
+                      SpeedCase{"UpAndBack", "rv", "110 100"},
+                      SpeedCase{"OtherCommandsLeaveSpeedAlone", "xwsqaed01234567rR V", "110"},
+                      SpeedCase{"StopsAtTop", std::string(17, 'r') + "v",
+                                "110 120 130 140 150 160 170 180 190 200 210 220 230 240 250 250 250 240"},
+                      SpeedCase{"StopsAtBottom", std::string(12, 'v') + "r", "90 80 70 60 50 40 30 20 10 0 0 0 10"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// Every byte value, including NUL, line ends and bytes with the high bit set, must give one clean line.
+TEST(EveryByte, IsSafeAndOnlySpeedCommandsAnswer)
+{
+    for (int value = 0; value < 256; ++value) {
+        SCOPED_TRACE(value);
+        const auto byte = static_cast<unsigned char>(value);
+        SimulatedBoard board;
+        const Reaction reaction = board.Receive(static_cast<char>(byte));
+        EXPECT_EQ(reaction.reply.has_value(), byte == 'r' || byte == 'v');
+
+        const std::string line = FormatLogLine(45'296'789ms, byte, reaction);
+        for (const char c : line) {
+            EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7f) << "control byte in: " << line;
+        }
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02x", value);
+        EXPECT_NE(line.find(hex), std::string::npos) << line;
+        EXPECT_EQ(line.ends_with("unknown"), reaction.command == nullptr) << line;
+    }
+}
+
+struct LineCase {
+    std::string_view name;
+    std::chrono::milliseconds timeOfDay;
+    std::string bytesBefore; // sent first, to put the board in a state
+    unsigned char byte;
+    std::string expected;
+};
+
+void PrintTo(const LineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LogLines : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(LogLines, ReadAsExpected)
+{
+    const auto& c = GetParam();
+    SimulatedBoard board;
+    for (const char b : c.bytesBefore) {
+        (void)board.Receive(b);
+    }
+    EXPECT_EQ(FormatLogLine(c.timeOfDay, c.byte, board.Receive(static_cast<char>(c.byte))), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LogLines,
+    ::testing::Values(LineCase{"Midnight", 0ms, "", 'x', "00:00:00.000  'x'  0x78  前進"},
+                      LineCase{"Led", 45'296'789ms, "", '3', "12:34:56.789  '3'  0x33  LED 4"},
+                      LineCase{"SpeedShowsNewSetting", 86'399'999ms, "rr", 'v',
+                               "23:59:59.999  'v'  0x76  スピードを下げる  (speed 110)"},
+                      LineCase{"Unknown", 3'600'000ms, "", 0xff, "01:00:00.000   -   0xff  unknown"},
+                      LineCase{"LineEndIsNotEchoed", 61'001ms, "", '\n', "00:01:01.001   -   0x0a  unknown"},
+                      LineCase{"Space", 1ms, "", ' ', "00:00:00.001  ' '  0x20  unknown"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A fixed zone nine hours east of UTC: gmtime in place of localtime, or lost milliseconds, show up.
+TEST(LocalTimeOfDay, UsesTheLocalZoneAndKeepsMilliseconds)
+{
+    const char* old = std::getenv("TZ");
+    const std::string saved = old != nullptr ? old : "";
+    ::setenv("TZ", "JST-9", 1);
+    ::tzset();
+    // 2023-11-14 22:13:20.123 UTC
+    const std::chrono::system_clock::time_point when{1'700'000'000'123ms};
+    EXPECT_EQ(LocalTimeOfDay(when), 7h + 13min + 20s + 123ms);
+    if (old != nullptr) {
+        ::setenv("TZ", saved.c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
+}
+
+TEST(ReplyQueue, WaitsUntilDueAndNeverWakesEarly)
+{
+    ReplyQueue queue;
+    const auto t0 = ReplyQueue::Clock::now();
+    EXPECT_FALSE(queue.TimeToNext(t0).has_value());
+
+    queue.Push(t0 + 5ms, "110");
+    EXPECT_EQ(queue.TimeToNext(t0), 5ms);
+    EXPECT_EQ(queue.TimeToNext(t0 + 4500us), 1ms); // rounding down would poll with 0 and spin
+    EXPECT_TRUE(queue.TakeDue(t0 + 4ms).empty());
+    EXPECT_EQ(queue.TakeDue(t0 + 5ms), std::vector<std::string>{"110"});
+    EXPECT_TRUE(queue.Empty());
+
+    queue.Push(t0, "now");
+    EXPECT_EQ(queue.TimeToNext(t0 + 1s), 0ms);
+}
+
+TEST(ReplyQueue, DeliversInDueOrderThenArrivalOrder)
+{
+    ReplyQueue queue;
+    const auto t0 = ReplyQueue::Clock::now();
+    queue.Push(t0 + 5ms, "a");
+    queue.Push(t0 + 5ms, "b");
+    queue.Push(t0 + 3ms, "c");
+    queue.Push(t0 + 5ms, "d");
+    EXPECT_EQ(queue.TimeToNext(t0), 3ms);
+    EXPECT_EQ(queue.TakeDue(t0 + 10ms), (std::vector<std::string>{"c", "a", "b", "d"}));
+}
+
+} // namespace
+} // namespace vorelin::board
