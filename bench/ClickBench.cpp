@@ -1,0 +1,315 @@
+// Click-to-wire latency and burst throughput of the real window over a real pty, beside a bare pty write.
+#include "BoardCommand.h"
+#include "BoardLink.h"
+#include "MainWindow.h"
+#include "PanelController.h"
+#include "Percentile.h"
+#include "Pty.h"
+#include "SerialControl.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+using vorelin::testing::Fd;
+using vorelin::testing::Pty;
+using vorelin::testing::Registry;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Micros = std::chrono::duration<double, std::micro>;
+
+constexpr int kWarmUpPresses = 1'000;   // fonts, style caches and the first paints settle here
+constexpr int kLatencyPresses = 20'000; // enough that p99 rests on 200 samples
+constexpr int kBurstPresses = 100'000;
+constexpr vorelin::PortNumber kPort = 4;
+// Start bit, eight data bits, stop bit.
+constexpr double kCharacterMicros = 10.0 / 9600.0 * 1e6;
+constexpr int kByteTimeoutMs = 1'000;
+// The reader stops after this much silence; long enough that no pause of the event loop ends it early.
+constexpr int kBurstQuietMs = 1'000;
+
+// The buttons a burst cycles through, so that a lost or doubled byte shifts every later one.
+constexpr std::array<std::pair<const char*, vorelin::BoardCommand>, 15> kBurstButtons{{
+    {"GO", vorelin::BoardCommand::Forward},
+    {"Back", vorelin::BoardCommand::Reverse},
+    {"Stop", vorelin::BoardCommand::Halt},
+    {"Left_Big", vorelin::BoardCommand::LeftBig},
+    {"Left_Small", vorelin::BoardCommand::LeftSmall},
+    {"Right_Big", vorelin::BoardCommand::RightBig},
+    {"Right_Small", vorelin::BoardCommand::RightSmall},
+    {"LED0", vorelin::BoardCommand::Led0},
+    {"LED1", vorelin::BoardCommand::Led1},
+    {"LED2", vorelin::BoardCommand::Led2},
+    {"LED3", vorelin::BoardCommand::Led3},
+    {"LED4", vorelin::BoardCommand::Led4},
+    {"LED5", vorelin::BoardCommand::Led5},
+    {"LED6", vorelin::BoardCommand::Led6},
+    {"LED7", vorelin::BoardCommand::Led7},
+}};
+
+// One byte off the master, as the board would see it; nothing if none comes in time.
+std::optional<char> ReadOneByte(int master)
+{
+    pollfd pfd{master, POLLIN, 0};
+    if (::poll(&pfd, 1, kByteTimeoutMs) != 1 || (pfd.revents & POLLIN) == 0) {
+        return std::nullopt;
+    }
+    char byte = 0;
+    if (::read(master, &byte, 1) != 1) {
+        return std::nullopt;
+    }
+    return byte;
+}
+
+struct Spread {
+    double p50;
+    double p99;
+};
+
+Spread SpreadOf(const std::vector<double>& micros)
+{
+    return {vorelin::bench::Percentile(micros, 0.50), vorelin::bench::Percentile(micros, 0.99)};
+}
+
+// The panel as the application assembles it, shown, and connected by clicking 通信開始.
+class Panel {
+public:
+    explicit Panel(Registry& registry)
+    {
+        registry.Register(kPort, pty_.slavePath());
+        window_.Attach(controller_);
+        window_.SetFailureSink([this](const QString&, const QString& message) { failures_ << message; });
+        controller_.StartUp();
+        window_.show();
+        if (!QTest::qWaitForWindowExposed(&window_)) {
+            throw std::runtime_error("the window was never exposed");
+        }
+        Click(Centre("Comm_Start"));
+        if (!link_.IsOpen()) {
+            throw std::runtime_error("通信開始 did not open COM4: " + failures_.join(QLatin1Char('\n')).toStdString());
+        }
+    }
+
+    [[nodiscard]] QPoint Centre(const char* name) const
+    {
+        const auto* control = window_.findChild<QWidget*>(QString::fromUtf8(name));
+        if (control == nullptr) {
+            throw std::runtime_error(std::string("no control ") + name);
+        }
+        return control->geometry().center();
+    }
+
+    // Through the window's own hit-testing, as a real pointer would arrive.
+    void Click(QPoint point) { QTest::mouseClick(window_.windowHandle(), Qt::LeftButton, {}, point); }
+    // The same press minus the toolkit: what the controller and the link cost on their own.
+    void Drive(vorelin::DriveButton button) { controller_.Drive(button); }
+
+    [[nodiscard]] int master() const { return pty_.master(); }
+    [[nodiscard]] const QStringList& failures() const { return failures_; }
+
+private:
+    Pty pty_;
+    vorelin::MainWindow window_;
+    vorelin::BoardLink link_{window_.serialControl()};
+    vorelin::PanelController controller_{window_, link_};
+    QStringList failures_;
+};
+
+// One way of getting a byte onto a pty, timed from its start to the byte read off the master.
+struct Sender {
+    const char* name;
+    std::function<void()> send;
+    int master;
+    char expected;
+    std::vector<double> micros;
+};
+
+// Round by round, one sample of each sender in turn, so that the panel and the floor see the same
+// machine: on a shared host, load and CPU wake-ups shift between one second and the next.
+void TimeInTurn(std::vector<Sender>& senders)
+{
+    for (Sender& sender : senders) {
+        sender.micros.reserve(kLatencyPresses);
+    }
+    for (int round = 0; round < kWarmUpPresses + kLatencyPresses; ++round) {
+        for (Sender& sender : senders) {
+            const auto start = Clock::now();
+            sender.send();
+            const std::optional<char> byte = ReadOneByte(sender.master);
+            const auto end = Clock::now();
+            if (byte != sender.expected) {
+                throw std::runtime_error(std::string(sender.name) + ", round " + std::to_string(round) +
+                                         ": wrong byte or none on the wire");
+            }
+            if (round >= kWarmUpPresses) {
+                sender.micros.push_back(Micros(end - start).count());
+            }
+        }
+    }
+}
+
+// The least any sender can do: one write() on a pty slave of its own.
+class BareSlave {
+public:
+    BareSlave()
+        : slave_(::open(pty_.slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC))
+    {
+        if (!slave_) {
+            throw std::runtime_error("cannot open " + pty_.slavePath());
+        }
+    }
+
+    void Write(char byte) const
+    {
+        if (::write(slave_.get(), &byte, 1) != 1) {
+            throw std::runtime_error("write on the pty slave failed");
+        }
+    }
+    [[nodiscard]] int master() const { return pty_.master(); }
+
+private:
+    Pty pty_;
+    Fd slave_;
+};
+
+// Drains the master on its own thread, because the pty holds only a few KiB and a writer with no
+// reader would block inside the panel's send.
+class WireReader {
+public:
+    WireReader(int master, std::size_t expected)
+    {
+        received_.reserve(expected);
+        thread_ = std::jthread([this, master, expected] { Run(master, expected); });
+    }
+
+    // Everything that came, once the line has been quiet; and when the expected count was reached.
+    std::pair<std::string, std::optional<Clock::time_point>> Finish()
+    {
+        thread_.join();
+        return {std::move(received_), completedAt_};
+    }
+
+private:
+    void Run(int master, std::size_t expected)
+    {
+        std::array<char, 4096> buffer{};
+        for (;;) {
+            pollfd pfd{master, POLLIN, 0};
+            if (::poll(&pfd, 1, kBurstQuietMs) != 1 || (pfd.revents & POLLIN) == 0) {
+                return;
+            }
+            const ssize_t n = ::read(master, buffer.data(), buffer.size());
+            if (n <= 0) {
+                return;
+            }
+            received_.append(buffer.data(), static_cast<std::size_t>(n));
+            if (!completedAt_ && received_.size() >= expected) {
+                completedAt_ = Clock::now();
+            }
+        }
+    }
+
+    std::string received_;
+    std::optional<Clock::time_point> completedAt_;
+    std::jthread thread_; // joins on every way out, the reader ending by itself once the line is quiet
+};
+
+// Returns false when the wire did not carry exactly the presses, in order.
+bool Burst(Panel& panel)
+{
+    std::array<QPoint, kBurstButtons.size()> points{};
+    std::string expected;
+    expected.reserve(kBurstPresses);
+    for (std::size_t b = 0; b < kBurstButtons.size(); ++b) {
+        points[b] = panel.Centre(kBurstButtons[b].first);
+    }
+    for (int i = 0; i < kBurstPresses; ++i) {
+        expected += vorelin::CommandByte(kBurstButtons[static_cast<std::size_t>(i) % kBurstButtons.size()].second);
+    }
+
+    WireReader reader(panel.master(), expected.size());
+    const auto start = Clock::now();
+    for (int i = 0; i < kBurstPresses; ++i) {
+        panel.Click(points[static_cast<std::size_t>(i) % points.size()]);
+    }
+    const auto clicked = Clock::now();
+    const auto [received, completedAt] = reader.Finish();
+
+    std::size_t firstDifference = 0;
+    while (firstDifference < std::min(received.size(), expected.size()) &&
+           received[firstDifference] == expected[firstDifference]) {
+        ++firstDifference;
+    }
+    const bool exact = received == expected;
+    const double clickSeconds = std::chrono::duration<double>(clicked - start).count();
+    std::printf("burst: %d clicks on the window, cycling %zu buttons\n", kBurstPresses, kBurstButtons.size());
+    if (exact && completedAt) {
+        const double wireSeconds = std::chrono::duration<double>(*completedAt - start).count();
+        std::printf("  wire: %zu bytes, all in order, none lost, none doubled\n", received.size());
+        std::printf("  rate: %.0f presses/s to the last byte on the wire (%.2f s); clicks alone %.0f/s\n",
+                    kBurstPresses / wireSeconds, wireSeconds, kBurstPresses / clickSeconds);
+    } else {
+        std::printf("  WIRE WRONG: %zu bytes for %zu presses; first difference at byte %zu\n", received.size(),
+                    expected.size(), firstDifference);
+    }
+    return exact && panel.failures().isEmpty();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // A benchmark of the window, not of a display server; a caller may still choose another platform.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    try {
+        // Before the application, so that Qt finds its runtime directory already private to this run.
+        Registry registry;
+        QApplication app(argc, argv);
+        Panel panel(registry);
+        const BareSlave bare;
+        const QPoint go = panel.Centre("GO");
+        const char forward = vorelin::CommandByte(vorelin::BoardCommand::Forward);
+        std::vector<Sender> senders;
+        senders.push_back({"click on GO", [&] { panel.Click(go); }, panel.master(), forward, {}});
+        senders.push_back({"Drive(GO)", [&] { panel.Drive(vorelin::DriveButton::GO); }, panel.master(), forward, {}});
+        senders.push_back({"bare write()", [&] { bare.Write(forward); }, bare.master(), forward, {}});
+        TimeInTurn(senders);
+
+        const Spread c = SpreadOf(senders[0].micros);
+        const Spread d = SpreadOf(senders[1].micros);
+        const Spread f = SpreadOf(senders[2].micros);
+        std::printf("click to wire: %d rounds after %d warm-up, each a click on GO, a Drive(GO) and a bare "
+                    "write, QPA %s\n",
+                    kLatencyPresses, kWarmUpPresses, qgetenv("QT_QPA_PLATFORM").constData());
+        std::printf("  click on GO  -> byte on master: p50 %8.2f us   p99 %8.2f us\n", c.p50, c.p99);
+        std::printf("  Drive(GO)    -> byte on master: p50 %8.2f us   p99 %8.2f us\n", d.p50, d.p99);
+        std::printf("  bare write() -> byte on master: p50 %8.2f us   p99 %8.2f us   (the floor)\n", f.p50, f.p99);
+        std::printf("  ratio click / floor           : p50 %8.1f x    p99 %8.1f x\n", c.p50 / f.p50, c.p99 / f.p99);
+        std::printf("  click's share of one 9600 8N1 character (%.1f us): p50 %.1f %%   p99 %.1f %%\n",
+                    kCharacterMicros, 100.0 * c.p50 / kCharacterMicros, 100.0 * c.p99 / kCharacterMicros);
+        std::fflush(stdout);
+
+        return Burst(panel) ? 0 : 1;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "vorelin_click_bench: %s\n", error.what());
+        return 1;
+    }
+}

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the panel and its benchmark programs, runs every benchmark, and prints the figures.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+cmake --preset default >/dev/null
+if ! grep -q '^vorelin_bench:' <(cmake --build --preset default --target help 2>/dev/null | sed 's/^\.\.\. //; s/$/:/'); then
+  echo "bench/ is not part of the build: add_subdirectory(bench) belongs under if(BUILD_TESTING) in CMakeLists.txt" >&2
+  exit 1
+fi
+cmake --build --preset default --target vorelin vorelin_bench vorelin_click_bench vorelin_startup_probe >/dev/null
+
+cxx="$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' build/CMakeCache.txt)"
+echo "== machine"
+echo "  cpus: $(nproc), $(lscpu | sed -n 's/^Model name: *//p')"
+echo "  ram: $(awk '/MemTotal/ {printf "%.1f GiB", $2 / 1048576}' /proc/meminfo)"
+echo "  debian: $(cat /etc/debian_version), kernel $(uname -r)"
+echo "  qt: $(dpkg-query -W -f='${Version}' libqt6core6 2>/dev/null || echo unknown)"
+echo "  compiler: $("$cxx" --version | head -n 1), build type $(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' build/CMakeCache.txt)"
+echo "  load average at start: $(cut -d ' ' -f 1-3 /proc/loadavg)"
+
+echo
+echo "== click to wire and burst (real window, offscreen, over a pty)"
+QT_QPA_PLATFORM=offscreen build/bench/vorelin_click_bench
+
+echo
+echo "== read-back: BoardLink::ReadPending over a pty"
+# Median and spread of five repetitions; Time is the read alone, CPU also counts the fill before it.
+build/bench/vorelin_bench 2>&1 | grep -E '^(Benchmark|-+$|.*_(median|cv) )' | sed 's|/min_time:0.050/repeats:5/manual_time||'
+
+echo
+echo "== start-up and memory of build/app/vorelin under Xvfb"
+# A private runtime directory, so that the panel starts as on a machine with no board registered.
+runtime="$(mktemp -d)"
+trap 'rm -rf "$runtime"' EXIT
+XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb \
+  xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/vorelin_startup_probe --runs 7 build/app/vorelin
