@@ -34,7 +34,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Micros = std::chrono::duration<double, std::micro>;
 
-constexpr int kWarmUpPresses = 1'000;   // fonts, style caches and the first paints settle here
+constexpr int kWarmUpPresses = 1'000; // fonts, style caches and the first paints settle here
 constexpr int kLatencyPresses = 20'000; // enough that p99 rests on 200 samples
 constexpr int kBurstPresses = 100'000;
 constexpr vorelin::PortNumber kPort = 4;
@@ -154,8 +154,8 @@ void TimeInTurn(std::vector<Sender>& senders)
             const std::optional<char> byte = ReadOneByte(sender.master);
             const auto end = Clock::now();
             if (byte != sender.expected) {
-                throw std::runtime_error(std::string(sender.name) + ", round " + std::to_string(round) +
-                                         ": wrong byte or none on the wire");
+                throw std::runtime_error(
+                    std::string(sender.name) + ", round " + std::to_string(round) + ": wrong byte or none on the wire");
             }
             if (round >= kWarmUpPresses) {
                 sender.micros.push_back(Micros(end - start).count());
@@ -252,8 +252,8 @@ bool Burst(Panel& panel)
     const auto [received, completedAt] = reader.Finish();
 
     std::size_t firstDifference = 0;
-    while (firstDifference < std::min(received.size(), expected.size()) &&
-           received[firstDifference] == expected[firstDifference]) {
+    while (firstDifference < std::min(received.size(), expected.size())
+        && received[firstDifference] == expected[firstDifference]) {
         ++firstDifference;
     }
     const bool exact = received == expected;
@@ -263,10 +263,10 @@ bool Burst(Panel& panel)
         const double wireSeconds = std::chrono::duration<double>(*completedAt - start).count();
         std::printf("  wire: %zu bytes, all in order, none lost, none doubled\n", received.size());
         std::printf("  rate: %.0f presses/s to the last byte on the wire (%.2f s); clicks alone %.0f/s\n",
-                    kBurstPresses / wireSeconds, wireSeconds, kBurstPresses / clickSeconds);
+            kBurstPresses / wireSeconds, wireSeconds, kBurstPresses / clickSeconds);
     } else {
         std::printf("  WIRE WRONG: %zu bytes for %zu presses; first difference at byte %zu\n", received.size(),
-                    expected.size(), firstDifference);
+            expected.size(), firstDifference);
     }
     return exact && panel.failures().isEmpty();
 }
@@ -298,13 +298,13 @@ int main(int argc, char* argv[])
         const Spread f = SpreadOf(senders[2].micros);
         std::printf("click to wire: %d rounds after %d warm-up, each a click on GO, a Drive(GO) and a bare "
                     "write, QPA %s\n",
-                    kLatencyPresses, kWarmUpPresses, qgetenv("QT_QPA_PLATFORM").constData());
+            kLatencyPresses, kWarmUpPresses, qgetenv("QT_QPA_PLATFORM").constData());
         std::printf("  click on GO  -> byte on master: p50 %8.2f us   p99 %8.2f us\n", c.p50, c.p99);
         std::printf("  Drive(GO)    -> byte on master: p50 %8.2f us   p99 %8.2f us\n", d.p50, d.p99);
         std::printf("  bare write() -> byte on master: p50 %8.2f us   p99 %8.2f us   (the floor)\n", f.p50, f.p99);
         std::printf("  ratio click / floor           : p50 %8.1f x    p99 %8.1f x\n", c.p50 / f.p50, c.p99 / f.p99);
         std::printf("  click's share of one 9600 8N1 character (%.1f us): p50 %.1f %%   p99 %.1f %%\n",
-                    kCharacterMicros, 100.0 * c.p50 / kCharacterMicros, 100.0 * c.p99 / kCharacterMicros);
+            kCharacterMicros, 100.0 * c.p50 / kCharacterMicros, 100.0 * c.p99 / kCharacterMicros);
         std::fflush(stdout);
 
         return Burst(panel) ? 0 : 1;

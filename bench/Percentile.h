@@ -9,8 +9,7 @@
 namespace vorelin::bench {
 
 // Nearest-rank percentile: a value that was actually observed, never an interpolation between two.
-template <typename T>
-[[nodiscard]] T Percentile(std::vector<T> samples, double fraction)
+template <typename T> [[nodiscard]] T Percentile(std::vector<T> samples, double fraction)
 {
     if (samples.empty()) {
         return T{};

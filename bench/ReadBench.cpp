@@ -1,7 +1,7 @@
 // Read-back cost: BoardLink::ReadPending over the serial control on a real pty, with little or much waiting.
 #include "BoardLink.h"
-#include "Pty.h"
 #include "LinkError.h"
+#include "Pty.h"
 #include "SerialControl.h"
 
 #include <QCoreApplication>

@@ -57,7 +57,10 @@ struct XFreer {
 };
 
 // A window may vanish or unmap between our event and our request; that is an answer, not a crash.
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+int IgnoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
 
 // The title as raw bytes whatever the property's type: XFetchName accepts only STRING, and a toolkit may
 // well write UTF8_STRING.
@@ -70,9 +73,10 @@ std::string TitleOf(Display* display, Window window)
         unsigned long after = 0;
         unsigned char* raw = nullptr;
         const Atom atom = XInternAtom(display, property, False);
-        if (XGetWindowProperty(display, window, atom, 0, 1024, False, AnyPropertyType, &type, &format, &count, &after,
-                               &raw) == Success &&
-            raw != nullptr) {
+        if (XGetWindowProperty(
+                display, window, atom, 0, 1024, False, AnyPropertyType, &type, &format, &count, &after, &raw)
+                == Success
+            && raw != nullptr) {
             const std::unique_ptr<unsigned char, XFreer> data(raw);
             if (format == 8 && count > 0) {
                 return {reinterpret_cast<const char*>(data.get()), count};
@@ -91,7 +95,7 @@ bool IsPainted(Display* display, Window window)
     // The toolkit puts the whole first frame on screen at once, so a band across the top, where the
     // title lines are, answers as well as the whole window and keeps each look short.
     const ImagePtr image(XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
-                                   static_cast<unsigned>(std::max(1, attributes.height / 4)), AllPlanes, ZPixmap));
+        static_cast<unsigned>(std::max(1, attributes.height / 4)), AllPlanes, ZPixmap));
     if (!image) {
         return false;
     }
@@ -100,8 +104,8 @@ bool IsPainted(Display* display, Window window)
     for (int y = 0; y < image->height; ++y) {
         for (int x = 0; x < image->width; ++x) {
             const unsigned long pixel = XGetPixel(image.get(), x, y);
-            if (std::find(seen.begin(), seen.begin() + static_cast<std::ptrdiff_t>(distinct), pixel) ==
-                seen.begin() + static_cast<std::ptrdiff_t>(distinct)) {
+            if (std::find(seen.begin(), seen.begin() + static_cast<std::ptrdiff_t>(distinct), pixel)
+                == seen.begin() + static_cast<std::ptrdiff_t>(distinct)) {
                 seen[distinct++] = pixel;
                 if (distinct == kPaintedColours) {
                     return true;
@@ -229,14 +233,14 @@ int main(int argc, char* argv[])
         for (int i = 0; i < runs; ++i) {
             const Run run = Measure(display.get(), command);
             std::printf("  run %d: window mapped %7.1f ms, first painted frame %7.1f ms, peak RSS %6.1f MiB\n", i + 1,
-                        run.mappedMs, run.paintedMs, static_cast<double>(run.peakRssKiB) / 1024.0);
+                run.mappedMs, run.paintedMs, static_cast<double>(run.peakRssKiB) / 1024.0);
             mapped.push_back(run.mappedMs);
             painted.push_back(run.paintedMs);
             rss.push_back(run.peakRssKiB);
         }
         std::printf("  median: window mapped %7.1f ms, first painted frame %7.1f ms, peak RSS %6.1f MiB\n",
-                    vorelin::bench::Percentile(mapped, 0.5), vorelin::bench::Percentile(painted, 0.5),
-                    static_cast<double>(vorelin::bench::Percentile(rss, 0.5)) / 1024.0);
+            vorelin::bench::Percentile(mapped, 0.5), vorelin::bench::Percentile(painted, 0.5),
+            static_cast<double>(vorelin::bench::Percentile(rss, 0.5)) / 1024.0);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
         return 1;

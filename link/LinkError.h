@@ -7,13 +7,13 @@
 namespace vorelin {
 
 enum class LinkFailure {
-    NotOpen,          // Send or ReadPending with the port closed
-    NumberRefused,    // SelectPort with a number outside 1..255
-    DeviceMissing,    // the number names no device, or the device does not exist
+    NotOpen, // Send or ReadPending with the port closed
+    NumberRefused, // SelectPort with a number outside 1..255
+    DeviceMissing, // the number names no device, or the device does not exist
     PermissionDenied, // the operating system refuses access
-    Busy,             // another program holds the device
-    Lost,             // the device went away while the port was open
-    Other,            // any other failure of the serial device
+    Busy, // another program holds the device
+    Lost, // the device went away while the port was open
+    Other, // any other failure of the serial device
 };
 
 class LinkError : public std::runtime_error {

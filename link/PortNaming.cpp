@@ -5,10 +5,10 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <filesystem>
 #include <map>
-#include <array>
 
 namespace vorelin {
 namespace {
@@ -47,11 +47,11 @@ SortKey KeyOf(const std::string& device)
 
 } // namespace
 
-std::vector<NumberedPort> NumberPorts(const std::vector<PortRegistration>& registrations,
-                                      std::vector<std::string> systemPorts)
+std::vector<NumberedPort> NumberPorts(
+    const std::vector<PortRegistration>& registrations, std::vector<std::string> systemPorts)
 {
     std::sort(systemPorts.begin(), systemPorts.end(),
-              [](const std::string& a, const std::string& b) { return KeyOf(a) < KeyOf(b); });
+        [](const std::string& a, const std::string& b) { return KeyOf(a) < KeyOf(b); });
 
     std::map<int, std::string> byNumber;
     for (std::size_t i = 0; i < systemPorts.size() && static_cast<int>(i) < kHighestPortNumber; ++i) {
@@ -71,8 +71,8 @@ std::vector<NumberedPort> NumberPorts(const std::vector<PortRegistration>& regis
     return numbered;
 }
 
-std::optional<std::string> ResolvePort(int number, const std::vector<PortRegistration>& registrations,
-                                       const std::vector<std::string>& systemPorts)
+std::optional<std::string> ResolvePort(
+    int number, const std::vector<PortRegistration>& registrations, const std::vector<std::string>& systemPorts)
 {
     for (auto& port : NumberPorts(registrations, systemPorts)) {
         if (port.number == number) {

@@ -25,13 +25,12 @@ inline constexpr int kHighestPortNumber = 255;
 
 // systemPorts are device paths in any order (e.g. "/dev/ttyUSB0"). The result lists every number that
 // names a device, in ascending order: a registration wins over the system port of the same number.
-[[nodiscard]] std::vector<NumberedPort> NumberPorts(const std::vector<PortRegistration>& registrations,
-                                                    std::vector<std::string> systemPorts);
+[[nodiscard]] std::vector<NumberedPort> NumberPorts(
+    const std::vector<PortRegistration>& registrations, std::vector<std::string> systemPorts);
 
 // The device that COMn names, or nothing when no device carries that number.
-[[nodiscard]] std::optional<std::string> ResolvePort(int number,
-                                                     const std::vector<PortRegistration>& registrations,
-                                                     const std::vector<std::string>& systemPorts);
+[[nodiscard]] std::optional<std::string> ResolvePort(
+    int number, const std::vector<PortRegistration>& registrations, const std::vector<std::string>& systemPorts);
 
 // Reads this machine's registrations and serial ports.
 [[nodiscard]] std::vector<PortRegistration> ReadRegistrations();

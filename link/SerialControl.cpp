@@ -23,8 +23,7 @@ std::string Utf8(const QString& text)
 // QSerialPort reports a vanished device (USB adapter pulled, pty master closed) as one of these.
 bool MeansDeviceGone(QSerialPort::SerialPortError error)
 {
-    return error == QSerialPort::ResourceError || error == QSerialPort::ReadError ||
-           error == QSerialPort::WriteError;
+    return error == QSerialPort::ResourceError || error == QSerialPort::ReadError || error == QSerialPort::WriteError;
 }
 
 std::string ListOfPorts()
@@ -52,8 +51,7 @@ LinkFailure ClassifyOpenError(QSerialPort::SerialPortError error, const QString&
     case QSerialPort::PermissionError:
         // Qt files a lock held by another program, and an exclusively opened tty, under the
         // same error as a refused permission; only the reason tells them apart.
-        if (reason.contains(QStringLiteral("locking")) ||
-            reason == QString::fromLocal8Bit(std::strerror(EBUSY))) {
+        if (reason.contains(QStringLiteral("locking")) || reason == QString::fromLocal8Bit(std::strerror(EBUSY))) {
             return LinkFailure::Busy;
         }
         return LinkFailure::PermissionDenied;
@@ -81,20 +79,17 @@ void SerialControl::SetSettings(const QString& settings)
     const QString data = fields.value(2);
     const QString stop = fields.value(3);
 
-    static const QMap<QString, QSerialPort::Parity> kParities{
-        {QStringLiteral("n"), QSerialPort::NoParity},   {QStringLiteral("e"), QSerialPort::EvenParity},
-        {QStringLiteral("o"), QSerialPort::OddParity},  {QStringLiteral("m"), QSerialPort::MarkParity},
-        {QStringLiteral("s"), QSerialPort::SpaceParity}};
-    static const QMap<QString, QSerialPort::DataBits> kDataBits{
-        {QStringLiteral("5"), QSerialPort::Data5}, {QStringLiteral("6"), QSerialPort::Data6},
-        {QStringLiteral("7"), QSerialPort::Data7}, {QStringLiteral("8"), QSerialPort::Data8}};
-    static const QMap<QString, QSerialPort::StopBits> kStopBits{
-        {QStringLiteral("1"), QSerialPort::OneStop},
-        {QStringLiteral("1.5"), QSerialPort::OneAndHalfStop},
-        {QStringLiteral("2"), QSerialPort::TwoStop}};
+    static const QMap<QString, QSerialPort::Parity> kParities{{QStringLiteral("n"), QSerialPort::NoParity},
+        {QStringLiteral("e"), QSerialPort::EvenParity}, {QStringLiteral("o"), QSerialPort::OddParity},
+        {QStringLiteral("m"), QSerialPort::MarkParity}, {QStringLiteral("s"), QSerialPort::SpaceParity}};
+    static const QMap<QString, QSerialPort::DataBits> kDataBits{{QStringLiteral("5"), QSerialPort::Data5},
+        {QStringLiteral("6"), QSerialPort::Data6}, {QStringLiteral("7"), QSerialPort::Data7},
+        {QStringLiteral("8"), QSerialPort::Data8}};
+    static const QMap<QString, QSerialPort::StopBits> kStopBits{{QStringLiteral("1"), QSerialPort::OneStop},
+        {QStringLiteral("1.5"), QSerialPort::OneAndHalfStop}, {QStringLiteral("2"), QSerialPort::TwoStop}};
 
-    if (fields.size() != 4 || !baudOk || baud <= 0 || !kParities.contains(parity) ||
-        !kDataBits.contains(data) || !kStopBits.contains(stop)) {
+    if (fields.size() != 4 || !baudOk || baud <= 0 || !kParities.contains(parity) || !kDataBits.contains(data)
+        || !kStopBits.contains(stop)) {
         throw LinkError(LinkFailure::Other, "回線の設定「" + Utf8(settings) + "」は正しくありません。");
     }
     settings_ = settings;
@@ -108,9 +103,8 @@ void SerialControl::SetCommPort(int number)
 {
     if (number < kLowestPortNumber || number > kHighestPortNumber) {
         throw LinkError(LinkFailure::NumberRefused,
-                        "ポート番号 " + std::to_string(number) + " は使えません。" +
-                            std::to_string(kLowestPortNumber) + " から " + std::to_string(kHighestPortNumber) +
-                            " までの番号を入れて「通信開始」を押してください。");
+            "ポート番号 " + std::to_string(number) + " は使えません。" + std::to_string(kLowestPortNumber) + " から "
+                + std::to_string(kHighestPortNumber) + " までの番号を入れて「通信開始」を押してください。");
     }
     commPort_ = number;
 }
@@ -134,8 +128,8 @@ void SerialControl::SetPortOpen(bool open)
     const auto registrations = ReadRegistrations();
     const auto device = ResolvePort(commPort_, registrations, ListSystemPorts());
     if (!device) {
-        throw LinkError(LinkFailure::DeviceMissing, "COM" + std::to_string(commPort_) +
-                                                        " に当たるシリアルポートがありません。\n" + ListOfPorts());
+        throw LinkError(LinkFailure::DeviceMissing,
+            "COM" + std::to_string(commPort_) + " に当たるシリアルポートがありません。\n" + ListOfPorts());
     }
 
     device_ = *device;
@@ -157,14 +151,16 @@ void SerialControl::SetPortOpen(bool open)
     const std::string why = "\n理由: " + Utf8(reason);
     switch (failure) {
     case LinkFailure::DeviceMissing:
-        throw LinkError(failure, where + " が見つかりません。ボードがつながっているか確かめてください。" + why +
-                                     "\n" + ListOfPorts());
+        throw LinkError(failure,
+            where + " が見つかりません。ボードがつながっているか確かめてください。" + why + "\n" + ListOfPorts());
     case LinkFailure::PermissionDenied:
-        throw LinkError(failure, where + " を開く権限がありません。Linux では、デバイスの持ち主のグループ" +
-                                     "（ふつうは dialout）にユーザーを加え、ログインし直してください。" + why);
+        throw LinkError(failure,
+            where + " を開く権限がありません。Linux では、デバイスの持ち主のグループ"
+                + "（ふつうは dialout）にユーザーを加え、ログインし直してください。" + why);
     case LinkFailure::Busy:
-        throw LinkError(failure, where + " は他のプログラムが使っています。そのプログラムを終えてから" +
-                                     "「通信開始」を押してください。" + why);
+        throw LinkError(failure,
+            where + " は他のプログラムが使っています。そのプログラムを終えてから" + "「通信開始」を押してください。"
+                + why);
     default:
         throw LinkError(failure, where + " を開けません。" + why);
     }
@@ -173,7 +169,8 @@ void SerialControl::SetPortOpen(bool open)
 void SerialControl::SetOutput(const QString& text)
 {
     if (!port_->isOpen()) {
-        throw LinkError(LinkFailure::NotOpen, "ポートが開いていません。ポート番号を確かめて「通信開始」を押してください。");
+        throw LinkError(
+            LinkFailure::NotOpen, "ポートが開いていません。ポート番号を確かめて「通信開始」を押してください。");
     }
     const QByteArray bytes = text.toLatin1();
     {
@@ -183,8 +180,7 @@ void SerialControl::SetOutput(const QString& text)
             // write() only buffers; flush() hands the byte to the kernel. A slow line may leave
             // some behind, so wait a bounded time for the rest.
             port_->flush();
-            while (port_->bytesToWrite() > 0 && port_->waitForBytesWritten(kWriteTimeoutMs)) {
-            }
+            while (port_->bytesToWrite() > 0 && port_->waitForBytesWritten(kWriteTimeoutMs)) { }
         }
     }
     const QSerialPort::SerialPortError error = port_->error();
@@ -203,7 +199,8 @@ void SerialControl::SetOutput(const QString& text)
 QString SerialControl::Input()
 {
     if (!port_->isOpen()) {
-        throw LinkError(LinkFailure::NotOpen, "ポートが開いていません。ポート番号を確かめて「通信開始」を押してください。");
+        throw LinkError(
+            LinkFailure::NotOpen, "ポートが開いていません。ポート番号を確かめて「通信開始」を押してください。");
     }
     {
         // readAll() returns only what the event loop has already fetched; pull the rest out of
@@ -266,8 +263,9 @@ LinkError SerialControl::CloseAfterLoss(const QString& reason)
         port_->close();
     }
     port_->clearError();
-    return LinkError(LinkFailure::Lost, where + " との接続が切れました。ケーブルとボードを確かめてから" +
-                                            "「通信開始」を押してください。\n理由: " + Utf8(reason));
+    return LinkError(LinkFailure::Lost,
+        where + " との接続が切れました。ケーブルとボードを確かめてから"
+            + "「通信開始」を押してください。\n理由: " + Utf8(reason));
 }
 
 std::string SerialControl::PortDescription() const

@@ -119,8 +119,8 @@ void PanelController::Connect()
     const std::string text = view_.PortText();
     const auto number = ParsePortNumber(text);
     if (!number) {
-        ReportNoPort("「" + Quote(text) + "」はポート番号として読めません。1 から 255 までの番号を半角数字で入れて" +
-                     "「通信開始」を押してください。");
+        ReportNoPort("「" + Quote(text) + "」はポート番号として読めません。1 から 255 までの番号を半角数字で入れて"
+            + "「通信開始」を押してください。");
         return;
     }
     try {

@@ -28,8 +28,8 @@ QCoreApplication& TestApp()
     static int argc = 1;
     static char name[] = "vorelin-test";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() ? QCoreApplication::instance()
-                                                                : new QCoreApplication(argc, argv);
+    static QCoreApplication* app =
+        QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
     return *app;
 }
 
@@ -78,7 +78,8 @@ std::string Pty::Read(std::size_t count, std::chrono::milliseconds timeout)
     std::string bytes;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (bytes.size() < count) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd pfd{master_.get(), POLLIN, 0};
         if (left.count() <= 0 || ::poll(&pfd, 1, static_cast<int>(left.count())) <= 0 || !(pfd.revents & POLLIN)) {
             break;
@@ -155,8 +156,8 @@ void Registry::Register(int number, const std::string& device)
 
 void Registry::Unregister(int number)
 {
-    std::filesystem::remove(std::filesystem::path(dir_.path().toStdString()) / "vorelin" /
-                            ("COM" + std::to_string(number)));
+    std::filesystem::remove(
+        std::filesystem::path(dir_.path().toStdString()) / "vorelin" / ("COM" + std::to_string(number)));
 }
 
 } // namespace vorelin::testing

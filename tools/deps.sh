@@ -8,6 +8,7 @@ packages=(
   fonts-ipafont-gothic
   xvfb xauth xdotool x11-utils imagemagick
   clang libclang-rt-14-dev
+  libx11-dev
   dpkg-dev file
 )
 missing=()

@@ -36,8 +36,7 @@ protected:
     }
 
     // The failure that an operation raised, or nothing if it succeeded.
-    template <typename Operation>
-    static std::optional<LinkFailure> FailureOf(Operation operation)
+    template <typename Operation> static std::optional<LinkFailure> FailureOf(Operation operation)
     {
         try {
             operation();
@@ -83,7 +82,7 @@ struct CommandCase {
     bool readsBack;
 };
 
-class CommandOnTheWire : public BoardLinkTest, public ::testing::WithParamInterface<CommandCase> {};
+class CommandOnTheWire : public BoardLinkTest, public ::testing::WithParamInterface<CommandCase> { };
 
 TEST_P(CommandOnTheWire, LeavesAsExactlyItsOneByte)
 {
@@ -96,17 +95,16 @@ TEST_P(CommandOnTheWire, LeavesAsExactlyItsOneByte)
     EXPECT_EQ(pty_.ReadRest(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllSeventeen, CommandOnTheWire,
+INSTANTIATE_TEST_SUITE_P(AllSeventeen, CommandOnTheWire,
     ::testing::Values(CommandCase{BoardCommand::Forward, 'x', false}, CommandCase{BoardCommand::Reverse, 'w', false},
-                      CommandCase{BoardCommand::Halt, 's', false}, CommandCase{BoardCommand::LeftBig, 'q', false},
-                      CommandCase{BoardCommand::LeftSmall, 'a', false}, CommandCase{BoardCommand::RightBig, 'e', false},
-                      CommandCase{BoardCommand::RightSmall, 'd', false}, CommandCase{BoardCommand::SpeedUp, 'r', true},
-                      CommandCase{BoardCommand::SpeedDown, 'v', true}, CommandCase{BoardCommand::Led0, '0', false},
-                      CommandCase{BoardCommand::Led1, '1', false}, CommandCase{BoardCommand::Led2, '2', false},
-                      CommandCase{BoardCommand::Led3, '3', false}, CommandCase{BoardCommand::Led4, '4', false},
-                      CommandCase{BoardCommand::Led5, '5', false}, CommandCase{BoardCommand::Led6, '6', false},
-                      CommandCase{BoardCommand::Led7, '7', false}),
+        CommandCase{BoardCommand::Halt, 's', false}, CommandCase{BoardCommand::LeftBig, 'q', false},
+        CommandCase{BoardCommand::LeftSmall, 'a', false}, CommandCase{BoardCommand::RightBig, 'e', false},
+        CommandCase{BoardCommand::RightSmall, 'd', false}, CommandCase{BoardCommand::SpeedUp, 'r', true},
+        CommandCase{BoardCommand::SpeedDown, 'v', true}, CommandCase{BoardCommand::Led0, '0', false},
+        CommandCase{BoardCommand::Led1, '1', false}, CommandCase{BoardCommand::Led2, '2', false},
+        CommandCase{BoardCommand::Led3, '3', false}, CommandCase{BoardCommand::Led4, '4', false},
+        CommandCase{BoardCommand::Led5, '5', false}, CommandCase{BoardCommand::Led6, '6', false},
+        CommandCase{BoardCommand::Led7, '7', false}),
     [](const auto& param) { return "byte_" + std::to_string(static_cast<int>(param.param.byte)); });
 
 TEST(LedCommand, IsLed0PlusN)
@@ -201,7 +199,8 @@ TEST_F(BoardLinkTest, SendAndReadOnAClosedPortFail)
 
 TEST_F(BoardLinkTest, SelectPortAcceptsOneTo255Only)
 {
-    for (const PortNumber refused : {PortNumber{0}, PortNumber{-1}, PortNumber{256}, PortNumber{-32768}, PortNumber{32767}}) {
+    for (const PortNumber refused :
+        {PortNumber{0}, PortNumber{-1}, PortNumber{256}, PortNumber{-32768}, PortNumber{32767}}) {
         EXPECT_EQ(FailureOf([&] { link_.SelectPort(refused); }), LinkFailure::NumberRefused) << refused;
     }
     for (const PortNumber accepted : {PortNumber{1}, PortNumber{255}}) {
@@ -246,7 +245,7 @@ struct OpenErrorCase {
     LinkFailure failure;
 };
 
-class OpenErrorClassification : public ::testing::TestWithParam<OpenErrorCase> {};
+class OpenErrorClassification : public ::testing::TestWithParam<OpenErrorCase> { };
 
 TEST_P(OpenErrorClassification, TellsTheOperatorWhatHappened)
 {
@@ -254,8 +253,7 @@ TEST_P(OpenErrorClassification, TellsTheOperatorWhatHappened)
     EXPECT_EQ(ClassifyOpenError(c.error, QString::fromUtf8(c.reason)), c.failure);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    QtReports, OpenErrorClassification,
+INSTANTIATE_TEST_SUITE_P(QtReports, OpenErrorClassification,
     ::testing::Values(
         OpenErrorCase{QSerialPort::DeviceNotFoundError, "No such file or directory", LinkFailure::DeviceMissing},
         OpenErrorCase{QSerialPort::PermissionError, "Permission denied", LinkFailure::PermissionDenied},

@@ -49,10 +49,10 @@ constexpr gid_t kNogroup = 65534;
         status = 13; // opened what it must not
     } catch (const LinkError& error) {
         const std::string message = error.what();
-        status = error.failure() == LinkFailure::PermissionDenied && message.find("dialout") != std::string::npos &&
-                         message.find(device) != std::string::npos
-                     ? 0
-                     : 14;
+        status = error.failure() == LinkFailure::PermissionDenied && message.find("dialout") != std::string::npos
+                && message.find(device) != std::string::npos
+            ? 0
+            : 14;
     }
     std::filesystem::remove_all(runtime, ec);
     ::_exit(status);

@@ -14,7 +14,7 @@ struct NamingCase {
     std::optional<std::string> device;
 };
 
-class PortNamingTest : public ::testing::TestWithParam<NamingCase> {};
+class PortNamingTest : public ::testing::TestWithParam<NamingCase> { };
 
 TEST_P(PortNamingTest, ResolvesNumberToDevice)
 {
@@ -22,13 +22,11 @@ TEST_P(PortNamingTest, ResolvesNumberToDevice)
     EXPECT_EQ(ResolvePort(c.number, c.registrations, c.systemPorts), c.device);
 }
 
-const std::vector<std::string> kDesktop{"/dev/ttyUSB10", "/dev/ttyACM0", "/dev/ttyS1", "/dev/ttyUSB2",
-                                        "/dev/ttyS0",    "/dev/rfcomm0", "/dev/ttyAMA0"};
+const std::vector<std::string> kDesktop{
+    "/dev/ttyUSB10", "/dev/ttyACM0", "/dev/ttyS1", "/dev/ttyUSB2", "/dev/ttyS0", "/dev/rfcomm0", "/dev/ttyAMA0"};
 
-INSTANTIATE_TEST_SUITE_P(
-    Rule, PortNamingTest,
-    ::testing::Values(
-        NamingCase{"BuiltInPortsComeFirst", {}, kDesktop, 1, "/dev/ttyS0"},
+INSTANTIATE_TEST_SUITE_P(Rule, PortNamingTest,
+    ::testing::Values(NamingCase{"BuiltInPortsComeFirst", {}, kDesktop, 1, "/dev/ttyS0"},
         NamingCase{"SecondBuiltIn", {}, kDesktop, 2, "/dev/ttyS1"},
         NamingCase{"FirstUsbAdapterIsCom3", {}, kDesktop, 3, "/dev/ttyUSB2"},
         NamingCase{"UsbInNumericNotTextOrder", {}, kDesktop, 4, "/dev/ttyUSB10"},

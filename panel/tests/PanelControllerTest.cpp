@@ -1,6 +1,6 @@
 // The panel logic through a recording view, over the real link on a pty.
-#include "BoardLink.h"
 #include "PanelController.h"
+#include "BoardLink.h"
 #include "Pty.h"
 #include "SerialControl.h"
 
@@ -104,7 +104,7 @@ struct DriveCase {
     char byte;
 };
 
-class DriveAction : public PanelControllerTest, public ::testing::WithParamInterface<DriveCase> {};
+class DriveAction : public PanelControllerTest, public ::testing::WithParamInterface<DriveCase> { };
 
 TEST_P(DriveAction, SetsHoukouThenSendsItsByte)
 {
@@ -121,13 +121,10 @@ TEST_P(DriveAction, SetsHoukouThenSendsItsByte)
 }
 
 INSTANTIATE_TEST_SUITE_P(SevenButtons, DriveAction,
-                         ::testing::Values(DriveCase{DriveButton::GO, "前進", 'x'},
-                                           DriveCase{DriveButton::Back, "後進", 'w'},
-                                           DriveCase{DriveButton::Stop, "停止", 's'},
-                                           DriveCase{DriveButton::Left_Big, "大きく左", 'q'},
-                                           DriveCase{DriveButton::Left_Small, "小さく左", 'a'},
-                                           DriveCase{DriveButton::Right_Big, "大きく右", 'e'},
-                                           DriveCase{DriveButton::Right_Small, "小さく右 ", 'd'}));
+    ::testing::Values(DriveCase{DriveButton::GO, "前進", 'x'}, DriveCase{DriveButton::Back, "後進", 'w'},
+        DriveCase{DriveButton::Stop, "停止", 's'}, DriveCase{DriveButton::Left_Big, "大きく左", 'q'},
+        DriveCase{DriveButton::Left_Small, "小さく左", 'a'}, DriveCase{DriveButton::Right_Big, "大きく右", 'e'},
+        DriveCase{DriveButton::Right_Small, "小さく右 ", 'd'}));
 
 TEST_F(PanelControllerTest, ForwardTwiceSendsTwice)
 {
@@ -138,7 +135,7 @@ TEST_F(PanelControllerTest, ForwardTwiceSendsTwice)
     EXPECT_EQ(view_.Shown(PanelLabel::Houkou), "前進");
 }
 
-class LedAction : public PanelControllerTest, public ::testing::WithParamInterface<int> {};
+class LedAction : public PanelControllerTest, public ::testing::WithParamInterface<int> { };
 
 TEST_P(LedAction, ShowsTheButtonsCaptionThenSendsZeroBasedDigit)
 {
@@ -169,7 +166,7 @@ struct SpeedCase {
     char byte;
 };
 
-class SpeedAction : public PanelControllerTest, public ::testing::WithParamInterface<SpeedCase> {};
+class SpeedAction : public PanelControllerTest, public ::testing::WithParamInterface<SpeedCase> { };
 
 TEST_P(SpeedAction, SendsThenShowsExactlyWhatHadArrived)
 {
@@ -191,8 +188,7 @@ TEST_P(SpeedAction, SendsThenShowsExactlyWhatHadArrived)
 }
 
 INSTANTIATE_TEST_SUITE_P(TwoButtons, SpeedAction,
-                         ::testing::Values(SpeedCase{SpeedButton::Speed_Up, 'r'},
-                                           SpeedCase{SpeedButton::Speed_Down, 'v'}));
+    ::testing::Values(SpeedCase{SpeedButton::Speed_Up, 'r'}, SpeedCase{SpeedButton::Speed_Down, 'v'}));
 
 TEST_F(PanelControllerTest, ConnectShowsTheStatusLineBeforeOpening)
 {
@@ -264,7 +260,7 @@ struct ConnectFailureCase {
     const char* messageMentions;
 };
 
-class ConnectFailure : public PanelControllerTest, public ::testing::WithParamInterface<ConnectFailureCase> {};
+class ConnectFailure : public PanelControllerTest, public ::testing::WithParamInterface<ConnectFailureCase> { };
 
 // A reconnect that fails has already closed the old port, so the status line must stop naming it.
 TEST_P(ConnectFailure, LeavesThePortClosedAndSaysSo)
@@ -279,14 +275,12 @@ TEST_P(ConnectFailure, LeavesThePortClosedAndSaysSo)
     EXPECT_NE(view_.failures[0].find(c.messageMentions), std::string::npos) << view_.failures[0];
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ConnectFailure,
+INSTANTIATE_TEST_SUITE_P(Texts, ConnectFailure,
     ::testing::Values(ConnectFailureCase{"", "1 から 255"}, ConnectFailureCase{"abc", "「abc」"},
-                      ConnectFailureCase{"1e3", "「1e3」"}, ConnectFailureCase{"32768", "「32768」"},
-                      ConnectFailureCase{"0", "ポート番号 0 は使えません"},
-                      ConnectFailureCase{"-1", "ポート番号 -1 は使えません"},
-                      ConnectFailureCase{"256", "ポート番号 256 は使えません"},
-                      ConnectFailureCase{"9", "COM9 に当たるシリアルポートがありません"}));
+        ConnectFailureCase{"1e3", "「1e3」"}, ConnectFailureCase{"32768", "「32768」"},
+        ConnectFailureCase{"0", "ポート番号 0 は使えません"}, ConnectFailureCase{"-1", "ポート番号 -1 は使えません"},
+        ConnectFailureCase{"256", "ポート番号 256 は使えません"},
+        ConnectFailureCase{"9", "COM9 に当たるシリアルポートがありません"}));
 
 TEST_F(PanelControllerTest, FailedOpenDoesNotLeaveTheNewStatusLine)
 {

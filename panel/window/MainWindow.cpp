@@ -28,7 +28,7 @@ struct ControlSpec {
     Kind kind;
     const char* text;
     int left, top, width, height; // twips
-    double points;                // 0: the window's default font
+    double points; // 0: the window's default font
     bool bold;
     bool italic;
     Align align;
@@ -42,7 +42,8 @@ constexpr const char* kFontFamily = "ＭＳ Ｐゴシック";
 // In table order; labels come first so that every control stacks above the labels it overlaps.
 constexpr std::array<ControlSpec, 34> kControls{{
     {"Label5", Kind::Label, "Vorelin", 1200, 0, 5415, 495, 21.75, true, true, Align::Centre, 12, nullptr},
-    {"Label1", Kind::Label, "ご自由に動かしてください", 600, 600, 6495, 975, 24, true, false, Align::Centre, 25, nullptr},
+    {"Label1", Kind::Label, "ご自由に動かしてください", 600, 600, 6495, 975, 24, true, false, Align::Centre, 25,
+        nullptr},
     {"Label7", Kind::Label, "LEDの制御", 360, 1200, 1695, 375, 15.75, true, false, Align::Left, 15, nullptr},
     {"Label3", Kind::Label, "右から", 480, 1560, 1335, 255, 12, true, false, Align::Centre, 10, nullptr},
     {"LEDNumber", Kind::Label, "？", 1920, 1560, 615, 255, 12, true, false, Align::Centre, 0, nullptr},
@@ -93,8 +94,8 @@ constexpr std::array<std::pair<const char*, DriveButton>, 7> kDriveButtons{{
 // or to boxes where no Japanese font is installed.
 void RegisterFontSubstitutes()
 {
-    QFont::insertSubstitutions(QString::fromUtf8(kFontFamily),
-                               {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
+    QFont::insertSubstitutions(
+        QString::fromUtf8(kFontFamily), {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
 }
 
 QFont FontOf(const ControlSpec& spec)
@@ -161,7 +162,7 @@ MainWindow::MainWindow(QWidget* parent)
         }
         widget->setObjectName(QString::fromUtf8(spec.name));
         widget->setGeometry(spec.left / kTwipsPerPixel, spec.top / kTwipsPerPixel, spec.width / kTwipsPerPixel,
-                            spec.height / kTwipsPerPixel);
+            spec.height / kTwipsPerPixel);
         if (spec.points > 0) {
             widget->setFont(FontOf(spec));
         }
@@ -183,9 +184,7 @@ MainWindow::MainWindow(QWidget* parent)
     }
     focusable.front().second->setFocus();
 
-    failureSink_ = [this](const QString& title, const QString& message) {
-        QMessageBox::warning(this, title, message);
-    };
+    failureSink_ = [this](const QString& title, const QString& message) { QMessageBox::warning(this, title, message); };
 }
 
 MainWindow::~MainWindow() = default;
@@ -197,11 +196,12 @@ void MainWindow::Attach(PanelController& controller)
     }
     for (int n = 0; n < kLedCount; ++n) {
         connect(ledButtons_[static_cast<std::size_t>(n)], &QPushButton::clicked, this,
-                [&controller, n] { controller.LightLed(n); });
+            [&controller, n] { controller.LightLed(n); });
     }
-    connect(Button("Speed_Up"), &QPushButton::clicked, this, [&controller] { controller.Speed(SpeedButton::Speed_Up); });
+    connect(
+        Button("Speed_Up"), &QPushButton::clicked, this, [&controller] { controller.Speed(SpeedButton::Speed_Up); });
     connect(Button("Speed_Down"), &QPushButton::clicked, this,
-            [&controller] { controller.Speed(SpeedButton::Speed_Down); });
+        [&controller] { controller.Speed(SpeedButton::Speed_Down); });
     connect(Button("Comm_Start"), &QPushButton::clicked, this, [&controller] { controller.Connect(); });
     connect(Button("END"), &QPushButton::clicked, this, [&controller] { controller.Exit(); });
 }
@@ -250,8 +250,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
             return false;
         }
         const QString text = key->text();
-        return std::any_of(text.begin(), text.end(),
-                           [](QChar c) { return PanelController::KeyPress(c.unicode()) == u'\0'; });
+        return std::any_of(
+            text.begin(), text.end(), [](QChar c) { return PanelController::KeyPress(c.unicode()) == u'\0'; });
     }
     if (event->type() == QEvent::InputMethod) {
         const auto* input = static_cast<QInputMethodEvent*>(event);

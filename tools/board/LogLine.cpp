@@ -18,7 +18,7 @@ std::chrono::milliseconds LocalTimeOfDay(std::chrono::system_clock::time_point w
     }
     const auto millis = sinceEpoch.count() % 1000;
     return hours{local.tm_hour} + minutes{local.tm_min} + std::chrono::seconds{local.tm_sec}
-           + milliseconds{millis < 0 ? millis + 1000 : millis};
+    + milliseconds{millis < 0 ? millis + 1000 : millis};
 }
 
 std::string FormatLogLine(std::chrono::milliseconds timeOfDay, unsigned char byte, const Reaction& reaction)
@@ -31,8 +31,8 @@ std::string FormatLogLine(std::chrono::milliseconds timeOfDay, unsigned char byt
     const bool printable = byte >= 0x20 && byte <= 0x7e;
     std::array<char, 128> head{};
     std::snprintf(head.data(), head.size(), "%02lld:%02lld:%02lld.%03lld  %c%c%c  0x%02x  ", ms / 3'600'000,
-                  ms / 60'000 % 60, ms / 1000 % 60, ms % 1000, printable ? '\'' : ' ',
-                  printable ? static_cast<char>(byte) : '-', printable ? '\'' : ' ', static_cast<unsigned>(byte));
+        ms / 60'000 % 60, ms / 1000 % 60, ms % 1000, printable ? '\'' : ' ', printable ? static_cast<char>(byte) : '-',
+        printable ? '\'' : ' ', static_cast<unsigned>(byte));
 
     std::string line = head.data();
     if (reaction.command == nullptr) {

@@ -12,7 +12,7 @@ namespace vorelin::board {
 [[nodiscard]] std::chrono::milliseconds LocalTimeOfDay(std::chrono::system_clock::time_point when);
 
 // The text for one received byte, without a line end; any byte value gives exactly one line.
-[[nodiscard]] std::string FormatLogLine(std::chrono::milliseconds timeOfDay, unsigned char byte,
-                                        const Reaction& reaction);
+[[nodiscard]] std::string FormatLogLine(
+    std::chrono::milliseconds timeOfDay, unsigned char byte, const Reaction& reaction);
 
 } // namespace vorelin::board

@@ -50,10 +50,10 @@ namespace fs = std::filesystem;
 
 [[nodiscard]] bool SameFile(int fd, const fs::path& path)
 {
-    struct stat open {};
-    struct stat named {};
+    struct stat open { };
+    struct stat named { };
     return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev
-           && open.st_ino == named.st_ino;
+        && open.st_ino == named.st_ino;
 }
 
 ClaimResult Failed(ClaimFailure failure, std::string message)
@@ -72,7 +72,7 @@ ClaimResult Failed(ClaimFailure failure, std::string message)
         return std::nullopt;
     }
     const int error = errno;
-    struct stat st {};
+    struct stat st { };
     if (error == EEXIST && ::stat(directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         return std::nullopt;
     }
@@ -80,14 +80,14 @@ ClaimResult Failed(ClaimFailure failure, std::string message)
 }
 
 // Why the registration found in place is stale, for the operator; empty when there was none.
-[[nodiscard]] std::string DescribeStale(const std::string& name, const std::optional<std::string>& target,
-                                        std::optional<long> previousOwner)
+[[nodiscard]] std::string DescribeStale(
+    const std::string& name, const std::optional<std::string>& target, std::optional<long> previousOwner)
 {
     if (!target) {
         return {};
     }
     std::string text = "replacing stale " + name + " -> " + *target;
-    struct stat st {};
+    struct stat st { };
     if (::stat(target->c_str(), &st) != 0) {
         text += " (its device is gone)";
     } else if (previousOwner) {
@@ -138,8 +138,7 @@ ClaimResult Registration::Claim(const fs::path& directory, int port, const std::
         }
         if (::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) {
             if (errno != EWOULDBLOCK) {
-                return Failed(ClaimFailure::SystemError,
-                              "cannot lock " + pidFile.string() + ": " + ErrnoText(errno));
+                return Failed(ClaimFailure::SystemError, "cannot lock " + pidFile.string() + ": " + ErrnoText(errno));
             }
             std::string message = name + " is already registered by a running simulator";
             if (const auto owner = ReadPid(lock.Get())) {
@@ -156,13 +155,13 @@ ClaimResult Registration::Claim(const fs::path& directory, int port, const std::
         }
     }
 
-    struct stat st {};
+    struct stat st { };
     std::optional<std::string> previousTarget;
     if (::lstat(link.c_str(), &st) == 0) {
         if (!S_ISLNK(st.st_mode)) {
             ::unlink(pidFile.c_str()); // ours while locked; left behind it would look like a registration
             return Failed(ClaimFailure::NotALink,
-                          link.string() + " exists and is not a symbolic link; remove it or choose another --port");
+                link.string() + " exists and is not a symbolic link; remove it or choose another --port");
         }
         previousTarget = ReadLink(link);
     }

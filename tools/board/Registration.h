@@ -14,8 +14,8 @@ namespace vorelin::board {
 [[nodiscard]] std::filesystem::path RegistrationDirectory();
 
 enum class ClaimFailure {
-    Taken,       // a running simulator holds the number
-    NotALink,    // COMn exists and is no symbolic link: somebody else's file, left alone
+    Taken, // a running simulator holds the number
+    NotALink, // COMn exists and is no symbolic link: somebody else's file, left alone
     SystemError, // the directory or the files could not be made
 };
 
@@ -28,8 +28,7 @@ struct ClaimResult;
 class Registration {
 public:
     // Creates directory (mode 0700) when missing. A registration whose owner no longer runs is replaced.
-    [[nodiscard]] static ClaimResult Claim(const std::filesystem::path& directory, int port,
-                                           const std::string& device);
+    [[nodiscard]] static ClaimResult Claim(const std::filesystem::path& directory, int port, const std::string& device);
 
     Registration(Registration&& other) noexcept = default;
     Registration& operator=(Registration&& other) noexcept;

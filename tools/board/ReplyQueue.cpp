@@ -8,8 +8,8 @@ namespace vorelin::board {
 void ReplyQueue::Push(Clock::time_point due, std::string text)
 {
     // upper_bound keeps arrival order among equal due times; with one fixed delay this is the back.
-    const auto at = std::upper_bound(pending_.begin(), pending_.end(), due,
-                                     [](Clock::time_point t, const Pending& p) { return t < p.due; });
+    const auto at = std::upper_bound(
+        pending_.begin(), pending_.end(), due, [](Clock::time_point t, const Pending& p) { return t < p.due; });
     pending_.insert(at, Pending{due, std::move(text)});
 }
 

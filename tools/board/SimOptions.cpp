@@ -68,13 +68,13 @@ ParseResult ParseArguments(std::span<const std::string_view> args)
         if (name == "--port") {
             if (!number || *number < kLowestPortNumber || *number > kHighestPortNumber) {
                 return Invalid("--port must be a whole number from " + std::to_string(kLowestPortNumber) + " to "
-                               + std::to_string(kHighestPortNumber) + ", not '" + std::string(*value) + "'");
+                    + std::to_string(kHighestPortNumber) + ", not '" + std::string(*value) + "'");
             }
             result.options.port = static_cast<int>(*number);
         } else {
             if (!number || *number > kMaxReplyDelay.count()) {
                 return Invalid("--reply-delay must be a whole number of milliseconds from 0 to "
-                               + std::to_string(kMaxReplyDelay.count()) + ", not '" + std::string(*value) + "'");
+                    + std::to_string(kMaxReplyDelay.count()) + ", not '" + std::string(*value) + "'");
             }
             result.options.replyDelay = std::chrono::milliseconds{*number};
         }

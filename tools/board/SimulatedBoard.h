@@ -26,8 +26,8 @@ private:
 
 struct Reaction {
     const CommandEntry* command = nullptr; // nullptr: the byte is no command
-    std::optional<int> speed;              // the setting after a speed command
-    std::optional<std::string> reply;      // what goes back on the wire, after the reply delay
+    std::optional<int> speed; // the setting after a speed command
+    std::optional<std::string> reply; // what goes back on the wire, after the reply delay
 };
 
 class SimulatedBoard {

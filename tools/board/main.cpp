@@ -41,7 +41,7 @@ void Complain(const std::string& message)
 [[nodiscard]] bool EmitLine(const std::string& line)
 {
     return std::fwrite(line.data(), 1, line.size(), stdout) == line.size() && std::fputc('\n', stdout) != EOF
-           && std::fflush(stdout) == 0;
+        && std::fflush(stdout) == 0;
 }
 
 // Short replies, so a full buffer means the panel has stopped reading; drop rather than block the loop.
@@ -97,8 +97,8 @@ int Run(const SimOptions& options)
     }
     const Registration registration = std::move(*claim.registration);
 
-    if (!EmitLine(std::string(kProgram) + ": " + LinkName(options.port) + " -> " + pty.device
-                  + " (press Ctrl+C to stop)")) {
+    if (!EmitLine(
+            std::string(kProgram) + ": " + LinkName(options.port) + " -> " + pty.device + " (press Ctrl+C to stop)")) {
         return kExitFailed;
     }
 

@@ -26,10 +26,23 @@ namespace {
 
 // The byte-sending buttons with their bytes, in a fixed cycle.
 constexpr std::array<std::pair<const char*, char>, 17> kButtons{{
-    {"GO", 'x'},       {"Back", 'w'},     {"Stop", 's'},     {"Left_Big", 'q'}, {"Left_Small", 'a'},
-    {"Right_Big", 'e'}, {"Right_Small", 'd'}, {"Speed_Up", 'r'}, {"Speed_Down", 'v'}, {"LED0", '0'},
-    {"LED1", '1'},     {"LED2", '2'},     {"LED3", '3'},     {"LED4", '4'},     {"LED5", '5'},
-    {"LED6", '6'},     {"LED7", '7'},
+    {"GO", 'x'},
+    {"Back", 'w'},
+    {"Stop", 's'},
+    {"Left_Big", 'q'},
+    {"Left_Small", 'a'},
+    {"Right_Big", 'e'},
+    {"Right_Small", 'd'},
+    {"Speed_Up", 'r'},
+    {"Speed_Down", 'v'},
+    {"LED0", '0'},
+    {"LED1", '1'},
+    {"LED2", '2'},
+    {"LED3", '3'},
+    {"LED4", '4'},
+    {"LED5", '5'},
+    {"LED6", '6'},
+    {"LED7", '7'},
 }};
 
 const QString kLost = QStringLiteral("接続が切れました");
@@ -258,7 +271,7 @@ void FaultDrillTest::invalidTextFromTheBoard()
     h_->pty->Write(std::string_view(kReply, sizeof kReply - 1));
     h_->Click("Speed_Up");
     QCOMPARE(h_->LabelText("PWM_Value"),
-             QString(QChar(0xFFFD)) + QChar(0) + QStringLiteral("<b>x</b><img src=\"file:///etc/passwd\">"));
+        QString(QChar(0xFFFD)) + QChar(0) + QStringLiteral("<b>x</b><img src=\"file:///etc/passwd\">"));
     h_->pty->Write("\x9f");
     h_->Click("Speed_Down");
     QCOMPARE(h_->LabelText("PWM_Value"), QStringLiteral("速"));

@@ -58,11 +58,7 @@ private Q_SLOTS:
     void failureIsOneWarningTitledWithTheProgram();
 
 private:
-    template <typename T = QWidget>
-    [[nodiscard]] T* Control(const char* name) const
-    {
-        return h_->Control<T>(name);
-    }
+    template <typename T = QWidget> [[nodiscard]] T* Control(const char* name) const { return h_->Control<T>(name); }
     void ClickAt(QPoint point) const { h_->ClickAt(point); }
     void Click(const char* name) const { h_->Click(name); }
     [[nodiscard]] QString LabelText(const char* name) const { return h_->LabelText(name); }
@@ -97,9 +93,8 @@ void MainWindowTest::controlsMatchTheTable_data()
     QTest::addColumn<QString>("align");
     QTest::addColumn<QString>("accessibleName");
 
-    const auto row = [](const char* name, const char* kind, const char* text, int left, int top, int width,
-                        int height, double points, bool bold, bool italic, const char* align,
-                        const char* accessible = "") {
+    const auto row = [](const char* name, const char* kind, const char* text, int left, int top, int width, int height,
+                         double points, bool bold, bool italic, const char* align, const char* accessible = "") {
         QTest::newRow(name) << QString::fromUtf8(kind) << QString::fromUtf8(text) << QRect(left, top, width, height)
                             << points << bold << italic << QString::fromUtf8(align) << QString::fromUtf8(accessible);
     };
@@ -216,13 +211,12 @@ void MainWindowTest::focusStartsOnGoAndTabWraps()
     QVERIFY(QTest::qWaitForWindowActive(h_->window.get()));
     QCOMPARE(QApplication::focusWidget(), Control("GO"));
 
-    const QStringList expected{QStringLiteral("Left_Small"), QStringLiteral("Stop"),      QStringLiteral("Back"),
-                               QStringLiteral("Speed_Up"),   QStringLiteral("Speed_Down"), QStringLiteral("Comm_Start"),
-                               QStringLiteral("END"),        QStringLiteral("LED0"),       QStringLiteral("LED1"),
-                               QStringLiteral("LED2"),       QStringLiteral("LED3"),       QStringLiteral("LED4"),
-                               QStringLiteral("LED5"),       QStringLiteral("LED6"),       QStringLiteral("LED7"),
-                               QStringLiteral("Left_Big"),   QStringLiteral("Right_Small"), QStringLiteral("Right_Big"),
-                               QStringLiteral("Port_No_box"), QStringLiteral("GO")};
+    const QStringList expected{QStringLiteral("Left_Small"), QStringLiteral("Stop"), QStringLiteral("Back"),
+        QStringLiteral("Speed_Up"), QStringLiteral("Speed_Down"), QStringLiteral("Comm_Start"), QStringLiteral("END"),
+        QStringLiteral("LED0"), QStringLiteral("LED1"), QStringLiteral("LED2"), QStringLiteral("LED3"),
+        QStringLiteral("LED4"), QStringLiteral("LED5"), QStringLiteral("LED6"), QStringLiteral("LED7"),
+        QStringLiteral("Left_Big"), QStringLiteral("Right_Small"), QStringLiteral("Right_Big"),
+        QStringLiteral("Port_No_box"), QStringLiteral("GO")};
     QStringList visited;
     for (qsizetype i = 0; i < expected.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -319,11 +313,10 @@ void MainWindowTest::portBoxKeepsOnlyDigitsTyped_data()
     QTest::newRow("backspace") << QList<KeyStroke>{key(Qt::Key_Backspace, "\b")} << QString();
     QTest::newRow("home then digit") << QList<KeyStroke>{key(Qt::Key_Home, ""), key(Qt::Key_1, "1")}
                                      << QStringLiteral("14");
-    QTest::newRow("left then delete")
-        << QList<KeyStroke>{key(Qt::Key_Left, ""), key(Qt::Key_Delete, "\x7f")} << QString();
+    QTest::newRow("left then delete") << QList<KeyStroke>{key(Qt::Key_Left, ""), key(Qt::Key_Delete, "\x7f")}
+                                      << QString();
     QTest::newRow("end after arrows") << QList<KeyStroke>{key(Qt::Key_Left, ""), key(Qt::Key_End, ""),
-                                                          key(Qt::Key_2, "2")}
-                                      << QStringLiteral("42");
+        key(Qt::Key_2, "2")} << QStringLiteral("42");
 }
 
 void MainWindowTest::portBoxKeepsOnlyDigitsTyped()

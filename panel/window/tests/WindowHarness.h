@@ -21,8 +21,7 @@ public:
     explicit WindowHarness(Registry& registry);
     ~WindowHarness();
 
-    template <typename T = QWidget>
-    [[nodiscard]] T* Control(const char* name) const
+    template <typename T = QWidget> [[nodiscard]] T* Control(const char* name) const
     {
         T* widget = window->findChild<T*>(QString::fromUtf8(name));
         if (widget == nullptr) {

@@ -25,8 +25,8 @@ protected:
 
     [[nodiscard]] std::unique_ptr<ChildProcess> Launch(const std::vector<std::string>& args = {}) const
     {
-        return std::make_unique<ChildProcess>(VORELIN_BOARD_BINARY, args,
-                                              std::vector<std::string>{"XDG_RUNTIME_DIR=" + runtime.Path().string()});
+        return std::make_unique<ChildProcess>(
+            VORELIN_BOARD_BINARY, args, std::vector<std::string>{"XDG_RUNTIME_DIR=" + runtime.Path().string()});
     }
 
     // Starts a simulator and waits for its start line; returns the device it announced.
@@ -65,7 +65,7 @@ TEST_F(BoardProcess, AnswersSpeedCommandsAndLogsEveryByte)
     const auto board = Launch();
     const std::string device = Start(*board, 4);
     ASSERT_FALSE(device.empty());
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat(registrations.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
@@ -158,7 +158,7 @@ TEST_F(BoardProcess, RefusesALiveRegistrationAndReplacesADeadOne)
     EXPECT_NE(third->Stderr().find("replacing stale COM7 -> " + firstDevice), std::string::npos);
 }
 
-class StopSignal : public BoardProcess, public ::testing::WithParamInterface<int> {};
+class StopSignal : public BoardProcess, public ::testing::WithParamInterface<int> { };
 
 TEST_P(StopSignal, RemovesTheRegistration)
 {
@@ -173,7 +173,7 @@ TEST_P(StopSignal, RemovesTheRegistration)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
-                         [](const auto& p) { return std::string(sigabbrev_np(p.param)); });
+    [](const auto& p) { return std::string(sigabbrev_np(p.param)); });
 
 struct CommandLineCase {
     std::string_view name;
@@ -186,7 +186,7 @@ void PrintTo(const CommandLineCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class CommandLine : public BoardProcess, public ::testing::WithParamInterface<CommandLineCase> {};
+class CommandLine : public BoardProcess, public ::testing::WithParamInterface<CommandLineCase> { };
 
 // Neither help nor a bad argument may register anything.
 TEST_P(CommandLine, EndsWithoutRegistering)
@@ -206,11 +206,10 @@ TEST_P(CommandLine, EndsWithoutRegistering)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLine,
-                         ::testing::Values(CommandLineCase{"Help", {"--help"}, 0},
-                                           CommandLineCase{"PortTooHigh", {"--port", "256"}, 2},
-                                           CommandLineCase{"NegativeDelay", {"--reply-delay", "-5"}, 2},
-                                           CommandLineCase{"UnknownOption", {"--baud", "9600"}, 2}),
-                         [](const auto& p) { return std::string(p.param.name); });
+    ::testing::Values(CommandLineCase{"Help", {"--help"}, 0}, CommandLineCase{"PortTooHigh", {"--port", "256"}, 2},
+        CommandLineCase{"NegativeDelay", {"--reply-delay", "-5"}, 2},
+        CommandLineCase{"UnknownOption", {"--baud", "9600"}, 2}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace
 } // namespace vorelin::board

@@ -35,7 +35,7 @@ TEST_F(RegistrationTest, LinksTheNumberToTheDeviceUntilReleased)
         ASSERT_TRUE(claim.registration) << claim.message;
         EXPECT_TRUE(claim.message.empty()) << claim.message;
 
-        struct stat st {};
+        struct stat st { };
         ASSERT_EQ(::stat(directory.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0700u);
         EXPECT_EQ(fs::read_symlink(directory / "COM4"), "/dev/null");
@@ -71,9 +71,9 @@ TEST_F(RegistrationTest, HeldNumberIsRefusedAndFreedOnRelease)
 
 struct StaleCase {
     std::string_view name;
-    std::string target;                   // where the leftover COM3 points
-    std::optional<std::string> pidFile;   // leftover COM3.pid contents, unlocked
-    std::string_view reason;              // what the note must say
+    std::string target; // where the leftover COM3 points
+    std::optional<std::string> pidFile; // leftover COM3.pid contents, unlocked
+    std::string_view reason; // what the note must say
 };
 
 void PrintTo(const StaleCase& c, std::ostream* os)
@@ -81,7 +81,7 @@ void PrintTo(const StaleCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class StaleRegistration : public ::testing::TestWithParam<StaleCase> {};
+class StaleRegistration : public ::testing::TestWithParam<StaleCase> { };
 
 TEST_P(StaleRegistration, IsReplacedWithANote)
 {
@@ -102,14 +102,12 @@ TEST_P(StaleRegistration, IsReplacedWithANote)
     EXPECT_NE(claim.message.find(c.reason), std::string::npos) << claim.message;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StaleRegistration,
+INSTANTIATE_TEST_SUITE_P(Cases, StaleRegistration,
     ::testing::Values(StaleCase{"DeviceGoneNoPidFile", "/dev/pts/vorelin-none", std::nullopt, "device is gone"},
-                      StaleCase{"DeviceGoneOwnerDead", "/dev/pts/vorelin-none", "999999999\n", "device is gone"},
-                      // The pid may well be alive (it is ours); only the lock says who owns the number.
-                      StaleCase{"DevicePresentLockFree", "/dev/null", std::to_string(::getpid()) + "\n",
-                                "is no longer running"},
-                      StaleCase{"DevicePresentNoOwner", "/dev/null", std::nullopt, "no running simulator"}),
+        StaleCase{"DeviceGoneOwnerDead", "/dev/pts/vorelin-none", "999999999\n", "device is gone"},
+        // The pid may well be alive (it is ours); only the lock says who owns the number.
+        StaleCase{"DevicePresentLockFree", "/dev/null", std::to_string(::getpid()) + "\n", "is no longer running"},
+        StaleCase{"DevicePresentNoOwner", "/dev/null", std::nullopt, "no running simulator"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(RegistrationTest, LeavesAFileThatIsNoLinkAlone)

@@ -36,7 +36,7 @@ void PrintTo(const AcceptedCase& c, std::ostream* os)
     }
 }
 
-class AcceptedArguments : public ::testing::TestWithParam<AcceptedCase> {};
+class AcceptedArguments : public ::testing::TestWithParam<AcceptedCase> { };
 
 TEST_P(AcceptedArguments, GiveTheseSettings)
 {
@@ -49,15 +49,14 @@ TEST_P(AcceptedArguments, GiveTheseSettings)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AcceptedArguments,
+INSTANTIATE_TEST_SUITE_P(Cases, AcceptedArguments,
     ::testing::Values(AcceptedCase{{}, ParseOutcome::Run, 4, 5ms},
-                      AcceptedCase{{"--port", "1"}, ParseOutcome::Run, 1, 5ms},
-                      AcceptedCase{{"--port=255"}, ParseOutcome::Run, 255, 5ms},
-                      AcceptedCase{{"--reply-delay", "0"}, ParseOutcome::Run, 4, 0ms},
-                      AcceptedCase{{"--reply-delay=250", "--port", "12"}, ParseOutcome::Run, 12, 250ms},
-                      AcceptedCase{{"--port", "7", "--help"}, ParseOutcome::ShowHelp, 0, 0ms},
-                      AcceptedCase{{"-h"}, ParseOutcome::ShowHelp, 0, 0ms}));
+        AcceptedCase{{"--port", "1"}, ParseOutcome::Run, 1, 5ms},
+        AcceptedCase{{"--port=255"}, ParseOutcome::Run, 255, 5ms},
+        AcceptedCase{{"--reply-delay", "0"}, ParseOutcome::Run, 4, 0ms},
+        AcceptedCase{{"--reply-delay=250", "--port", "12"}, ParseOutcome::Run, 12, 250ms},
+        AcceptedCase{{"--port", "7", "--help"}, ParseOutcome::ShowHelp, 0, 0ms},
+        AcceptedCase{{"-h"}, ParseOutcome::ShowHelp, 0, 0ms}));
 
 struct RejectedCase {
     std::vector<std::string> args;
@@ -71,7 +70,7 @@ void PrintTo(const RejectedCase& c, std::ostream* os)
     }
 }
 
-class RejectedArguments : public ::testing::TestWithParam<RejectedCase> {};
+class RejectedArguments : public ::testing::TestWithParam<RejectedCase> { };
 
 TEST_P(RejectedArguments, AreRefusedWithAReason)
 {
@@ -82,18 +81,13 @@ TEST_P(RejectedArguments, AreRefusedWithAReason)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RejectedArguments,
-                         ::testing::Values(RejectedCase{{"--port", "0"}, "--port"},
-                                           RejectedCase{{"--port", "256"}, "--port"},
-                                           RejectedCase{{"--port", "-4"}, "--port"},
-                                           RejectedCase{{"--port", "4x"}, "--port"},
-                                           RejectedCase{{"--port", ""}, "--port"},
-                                           RejectedCase{{"--port", "99999999999999999999"}, "--port"},
-                                           RejectedCase{{"--port"}, "--port"},
-                                           RejectedCase{{"--reply-delay", "-1"}, "--reply-delay"},
-                                           RejectedCase{{"--reply-delay", "60001"}, "--reply-delay"},
-                                           RejectedCase{{"--reply-delay", "1.5"}, "--reply-delay"},
-                                           RejectedCase{{"--speed", "3"}, "--speed"},
-                                           RejectedCase{{"4"}, "4"}));
+    ::testing::Values(RejectedCase{{"--port", "0"}, "--port"}, RejectedCase{{"--port", "256"}, "--port"},
+        RejectedCase{{"--port", "-4"}, "--port"}, RejectedCase{{"--port", "4x"}, "--port"},
+        RejectedCase{{"--port", ""}, "--port"}, RejectedCase{{"--port", "99999999999999999999"}, "--port"},
+        RejectedCase{{"--port"}, "--port"}, RejectedCase{{"--reply-delay", "-1"}, "--reply-delay"},
+        RejectedCase{{"--reply-delay", "60001"}, "--reply-delay"},
+        RejectedCase{{"--reply-delay", "1.5"}, "--reply-delay"}, RejectedCase{{"--speed", "3"}, "--speed"},
+        RejectedCase{{"4"}, "4"}));
 
 struct SpeedCase {
     std::string_view name;
@@ -106,7 +100,7 @@ void PrintTo(const SpeedCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class SpeedCommands : public ::testing::TestWithParam<SpeedCase> {};
+class SpeedCommands : public ::testing::TestWithParam<SpeedCase> { };
 
 TEST_P(SpeedCommands, AnswerWithTheNewSetting)
 {
@@ -121,14 +115,13 @@ TEST_P(SpeedCommands, AnswerWithTheNewSetting)
     EXPECT_EQ(replies, c.replies);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SpeedCommands,
+INSTANTIATE_TEST_SUITE_P(Cases, SpeedCommands,
     ::testing::Values(SpeedCase{"RaiseFromStart", "r", "110"}, SpeedCase{"LowerFromStart", "v", "90"},
-                      SpeedCase{"UpAndBack", "rv", "110 100"},
-                      SpeedCase{"OtherCommandsLeaveSpeedAlone", "xwsqaed01234567rR V", "110"},
-                      SpeedCase{"StopsAtTop", std::string(17, 'r') + "v",
-                                "110 120 130 140 150 160 170 180 190 200 210 220 230 240 250 250 250 240"},
-                      SpeedCase{"StopsAtBottom", std::string(12, 'v') + "r", "90 80 70 60 50 40 30 20 10 0 0 0 10"}),
+        SpeedCase{"UpAndBack", "rv", "110 100"},
+        SpeedCase{"OtherCommandsLeaveSpeedAlone", "xwsqaed01234567rR V", "110"},
+        SpeedCase{"StopsAtTop", std::string(17, 'r') + "v",
+            "110 120 130 140 150 160 170 180 190 200 210 220 230 240 250 250 250 240"},
+        SpeedCase{"StopsAtBottom", std::string(12, 'v') + "r", "90 80 70 60 50 40 30 20 10 0 0 0 10"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // Every byte value, including NUL, line ends and bytes with the high bit set, must give one clean line.
@@ -165,7 +158,7 @@ void PrintTo(const LineCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class LogLines : public ::testing::TestWithParam<LineCase> {};
+class LogLines : public ::testing::TestWithParam<LineCase> { };
 
 TEST_P(LogLines, ReadAsExpected)
 {
@@ -177,15 +170,14 @@ TEST_P(LogLines, ReadAsExpected)
     EXPECT_EQ(FormatLogLine(c.timeOfDay, c.byte, board.Receive(static_cast<char>(c.byte))), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LogLines,
+INSTANTIATE_TEST_SUITE_P(Cases, LogLines,
     ::testing::Values(LineCase{"Midnight", 0ms, "", 'x', "00:00:00.000  'x'  0x78  前進"},
-                      LineCase{"Led", 45'296'789ms, "", '3', "12:34:56.789  '3'  0x33  LED 4"},
-                      LineCase{"SpeedShowsNewSetting", 86'399'999ms, "rr", 'v',
-                               "23:59:59.999  'v'  0x76  スピードを下げる  (speed 110)"},
-                      LineCase{"Unknown", 3'600'000ms, "", 0xff, "01:00:00.000   -   0xff  unknown"},
-                      LineCase{"LineEndIsNotEchoed", 61'001ms, "", '\n', "00:01:01.001   -   0x0a  unknown"},
-                      LineCase{"Space", 1ms, "", ' ', "00:00:00.001  ' '  0x20  unknown"}),
+        LineCase{"Led", 45'296'789ms, "", '3', "12:34:56.789  '3'  0x33  LED 4"},
+        LineCase{
+            "SpeedShowsNewSetting", 86'399'999ms, "rr", 'v', "23:59:59.999  'v'  0x76  スピードを下げる  (speed 110)"},
+        LineCase{"Unknown", 3'600'000ms, "", 0xff, "01:00:00.000   -   0xff  unknown"},
+        LineCase{"LineEndIsNotEchoed", 61'001ms, "", '\n', "00:01:01.001   -   0x0a  unknown"},
+        LineCase{"Space", 1ms, "", ' ', "00:00:00.001  ' '  0x20  unknown"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // A fixed zone nine hours east of UTC: gmtime in place of localtime, or lost milliseconds, show up.

@@ -123,7 +123,7 @@ inline void WriteAll(int fd, std::string_view data)
 class ChildProcess {
 public:
     ChildProcess(const std::string& program, const std::vector<std::string>& args,
-                 const std::vector<std::string>& extraEnvironment)
+        const std::vector<std::string>& extraEnvironment)
     {
         int out[2];
         int err[2];
