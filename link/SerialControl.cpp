@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 namespace vorelin {
 namespace {
@@ -263,9 +264,13 @@ LinkError SerialControl::CloseAfterLoss(const QString& reason)
         port_->close();
     }
     port_->clearError();
+    // On a hang-up Qt's text is whatever errno last held (often "Inappropriate ioctl for
+    // device"), so say first what can be seen: whether the device node is still there.
+    const std::string seen = std::filesystem::exists(device_) ? "回線が切れました（相手側が閉じました）"
+                                                              : "デバイス " + device_ + " がなくなりました";
     return LinkError(LinkFailure::Lost,
         where + " との接続が切れました。ケーブルとボードを確かめてから"
-            + "「通信開始」を押してください。\n理由: " + Utf8(reason));
+            + "「通信開始」を押してください。\n理由: " + seen + "（" + Utf8(reason) + "）");
 }
 
 std::string SerialControl::PortDescription() const

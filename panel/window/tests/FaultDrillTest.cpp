@@ -153,12 +153,14 @@ void FaultDrillTest::burstOfClicksArrivesExactlyInOrder()
 void FaultDrillTest::deviceVanishingWhileIdle()
 {
     Connect();
+    const QString device = QString::fromStdString(h_->pty->slavePath());
     h_->pty->CloseMaster();
     QCoreApplication::processEvents();
     QCOMPARE(h_->LabelText("Label12"), kNoPort);
     QVERIFY(!h_->link->IsOpen());
     QCOMPARE(h_->failures.size(), 1);
     QVERIFY(h_->failures.front().contains(kLost));
+    QVERIFY2(h_->failures.front().contains(device), qPrintable(h_->failures.front()));
 
     QTest::qWait(100); // a vanished device that kept firing would pile up messages here
     QCOMPARE(h_->failures.size(), 1);
