@@ -4,7 +4,7 @@
 #include "MainWindow.h"
 #include "PanelController.h"
 #include "Percentile.h"
-#include "Pty.h"
+#include "PtyFixture.h"
 #include "SerialControl.h"
 
 #include <QApplication>
@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-using vorelin::testing::Fd;
+using Fd = vorelin::board::UniqueFd;
 using vorelin::testing::Pty;
 using vorelin::testing::Registry;
 
@@ -177,7 +177,7 @@ public:
 
     void Write(char byte) const
     {
-        if (::write(slave_.get(), &byte, 1) != 1) {
+        if (::write(slave_.Get(), &byte, 1) != 1) {
             throw std::runtime_error("write on the pty slave failed");
         }
     }

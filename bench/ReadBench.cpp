@@ -1,7 +1,7 @@
 // Read-back cost: BoardLink::ReadPending over the serial control on a real pty, with little or much waiting.
 #include "BoardLink.h"
 #include "LinkError.h"
-#include "Pty.h"
+#include "PtyFixture.h"
 #include "SerialControl.h"
 
 #include <QCoreApplication>
@@ -19,7 +19,7 @@
 #include <memory>
 #include <string>
 
-using vorelin::testing::Fd;
+using Fd = vorelin::board::UniqueFd;
 using vorelin::testing::Pty;
 using vorelin::testing::Registry;
 
@@ -92,7 +92,7 @@ private:
     [[nodiscard]] qint64 Waiting() const
     {
         int inKernel = 0;
-        ::ioctl(counter_.get(), FIONREAD, &inKernel);
+        ::ioctl(counter_.Get(), FIONREAD, &inKernel);
         return inKernel + port_->bytesAvailable();
     }
 

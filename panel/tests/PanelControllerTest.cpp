@@ -1,7 +1,7 @@
 // The panel logic through a recording view, over the real link on a pty.
 #include "PanelController.h"
 #include "BoardLink.h"
-#include "Pty.h"
+#include "PtyFixture.h"
 #include "SerialControl.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 #include "BoardLink.h"
 #include "MainWindow.h"
 #include "PanelController.h"
-#include "Pty.h"
+#include "PtyFixture.h"
 
 #include <QLabel>
 #include <QStringList>

@@ -1,6 +1,8 @@
 // Test support: a real pseudo-terminal pair registered as COMn, read and written from the master side.
 #pragma once
 
+#include "Pty.h" // the simulated board's own pty
+
 #include <QTemporaryDir>
 
 #include <termios.h>
@@ -16,40 +18,15 @@ namespace vorelin::testing {
 // One QCoreApplication for the whole test program, made on first use.
 QCoreApplication& TestApp();
 
-// Owns one file descriptor.
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) noexcept
-        : fd_(fd)
-    {
-    }
-    Fd(Fd&& other) noexcept
-        : fd_(other.release())
-    {
-    }
-    Fd& operator=(Fd&& other) noexcept;
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { reset(); }
-
-    [[nodiscard]] int get() const noexcept { return fd_; }
-    [[nodiscard]] explicit operator bool() const noexcept { return fd_ >= 0; }
-    int release() noexcept;
-    void reset() noexcept;
-
-private:
-    int fd_ = -1;
-};
-
-// A raw pty pair. The test keeps its own slave descriptor open so that the master never reads a
-// hang-up while the code under test opens and closes the slave.
+// A raw pty pair, opened as the simulated board opens its own. The test keeps its own slave
+// descriptor open so that the master never reads a hang-up while the code under test opens and
+// closes the slave.
 class Pty {
 public:
     Pty();
 
-    [[nodiscard]] const std::string& slavePath() const { return slavePath_; }
-    [[nodiscard]] int master() const { return master_.get(); }
+    [[nodiscard]] const std::string& slavePath() const { return pty_.device; }
+    [[nodiscard]] int master() const { return pty_.master.Get(); }
 
     // Reads until `count` bytes came or `timeout` passed; returns what came.
     [[nodiscard]] std::string Read(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(2));
@@ -64,9 +41,7 @@ public:
     [[nodiscard]] termios SlaveSettings() const;
 
 private:
-    Fd master_;
-    Fd slave_;
-    std::string slavePath_;
+    board::Pty pty_;
 };
 
 // A private runtime directory for this test program, where ports are registered as COMn links.

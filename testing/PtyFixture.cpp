@@ -1,11 +1,9 @@
 // Test support: pty pairs, their registration, and the test program's application object.
-#include "Pty.h"
+#include "PtyFixture.h"
 
 #include <QCoreApplication>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -33,44 +31,9 @@ QCoreApplication& TestApp()
     return *app;
 }
 
-Fd& Fd::operator=(Fd&& other) noexcept
-{
-    if (this != &other) {
-        reset();
-        fd_ = other.release();
-    }
-    return *this;
-}
-
-int Fd::release() noexcept
-{
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
-
-void Fd::reset() noexcept
-{
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-}
-
 Pty::Pty()
+    : pty_(board::OpenPty())
 {
-    int master = -1;
-    int slave = -1;
-    termios raw{};
-    ::cfmakeraw(&raw);
-    if (::openpty(&master, &slave, nullptr, &raw, nullptr) != 0) {
-        ThrowErrno("openpty");
-    }
-    master_ = Fd(master);
-    slave_ = Fd(slave);
-    ::fcntl(master, F_SETFD, FD_CLOEXEC);
-    ::fcntl(slave, F_SETFD, FD_CLOEXEC);
-    slavePath_ = ::ptsname(master);
 }
 
 std::string Pty::Read(std::size_t count, std::chrono::milliseconds timeout)
@@ -80,12 +43,12 @@ std::string Pty::Read(std::size_t count, std::chrono::milliseconds timeout)
     while (bytes.size() < count) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        pollfd pfd{master_.get(), POLLIN, 0};
+        pollfd pfd{pty_.master.Get(), POLLIN, 0};
         if (left.count() <= 0 || ::poll(&pfd, 1, static_cast<int>(left.count())) <= 0 || !(pfd.revents & POLLIN)) {
             break;
         }
         char buffer[4096];
-        const ssize_t n = ::read(master_.get(), buffer, std::min(sizeof buffer, count - bytes.size()));
+        const ssize_t n = ::read(pty_.master.Get(), buffer, std::min(sizeof buffer, count - bytes.size()));
         if (n <= 0) {
             break;
         }
@@ -97,13 +60,13 @@ std::string Pty::Read(std::size_t count, std::chrono::milliseconds timeout)
 std::string Pty::ReadRest(std::chrono::milliseconds quiet)
 {
     std::string bytes;
-    while (master_) {
-        pollfd pfd{master_.get(), POLLIN, 0};
+    while (pty_.master) {
+        pollfd pfd{pty_.master.Get(), POLLIN, 0};
         if (::poll(&pfd, 1, static_cast<int>(quiet.count())) <= 0 || !(pfd.revents & POLLIN)) {
             return bytes;
         }
         char buffer[4096];
-        const ssize_t n = ::read(master_.get(), buffer, sizeof buffer);
+        const ssize_t n = ::read(pty_.master.Get(), buffer, sizeof buffer);
         if (n <= 0) {
             return bytes;
         }
@@ -114,8 +77,14 @@ std::string Pty::ReadRest(std::chrono::milliseconds quiet)
 
 void Pty::Write(std::string_view bytes)
 {
+    // The master is non-blocking: wait for room rather than spin when the panel reads slowly.
     while (!bytes.empty()) {
-        const ssize_t n = ::write(master_.get(), bytes.data(), bytes.size());
+        const ssize_t n = ::write(pty_.master.Get(), bytes.data(), bytes.size());
+        if (n < 0 && errno == EAGAIN) {
+            pollfd pfd{pty_.master.Get(), POLLOUT, 0};
+            ::poll(&pfd, 1, 100);
+            continue;
+        }
         if (n < 0) {
             ThrowErrno("write to pty master");
         }
@@ -125,14 +94,14 @@ void Pty::Write(std::string_view bytes)
 
 void Pty::CloseMaster()
 {
-    master_.reset();
-    slave_.reset();
+    pty_.master.Reset();
+    pty_.slave.Reset();
 }
 
 termios Pty::SlaveSettings() const
 {
     termios settings{};
-    if (::tcgetattr(slave_.get(), &settings) != 0) {
+    if (::tcgetattr(pty_.slave.Get(), &settings) != 0) {
         ThrowErrno("tcgetattr");
     }
     return settings;
