@@ -8,6 +8,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@ namespace {
 using namespace vorelin::board;
 
 constexpr std::string_view kProgram = "vorelin-board";
+constexpr std::chrono::milliseconds kExclusiveCheck{1000};
 
 enum ExitCode : int {
     kExitOk = 0, // also after a stop by signal
@@ -106,9 +108,17 @@ int Run(const SimOptions& options)
     ReplyQueue replies;
     std::array<unsigned char, 256> buffer{};
     for (;;) {
-        const auto wait = replies.TimeToNext(ReplyQueue::Clock::now());
+        // Qt opens a serial port exclusively and lifts that on close; a panel killed before it closed
+        // leaves the flag on this pty, which our own slave descriptor keeps alive, and an ordinary
+        // user's next panel would be refused as busy. Lifting it now and then keeps the board usable;
+        // two panels are still kept apart by the lock file Qt takes.
+        ::ioctl(pty.slave.Get(), TIOCNXCL);
+        auto wait = replies.TimeToNext(ReplyQueue::Clock::now());
+        if (!wait || *wait > kExclusiveCheck) {
+            wait = kExclusiveCheck;
+        }
         std::array<pollfd, 2> fds{{{pty.master.Get(), POLLIN, 0}, {signals.Get(), POLLIN, 0}}};
-        const int ready = ::poll(fds.data(), fds.size(), wait ? static_cast<int>(wait->count()) : -1);
+        const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(wait->count()));
         if (ready < 0 && errno != EINTR) {
             Complain(std::string("poll: ") + std::strerror(errno));
             return kExitFailed;

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 
 #include <ostream>
 #include <regex>
+#include <thread>
 
 #ifndef VORELIN_BOARD_BINARY
 #error "VORELIN_BOARD_BINARY must name the vorelin-board executable"
@@ -106,6 +108,25 @@ TEST_F(BoardProcess, OutlivesThePanelClosingThePort)
         ASSERT_TRUE(board->ReadLine().has_value());
     }
     EXPECT_TRUE(board->Running());
+}
+
+// A panel killed while it held the port leaves the pty in exclusive mode, which would refuse an
+// ordinary user's next panel as busy; the board lifts it.
+TEST_F(BoardProcess, LiftsTheExclusiveModeADeadPanelLeft)
+{
+    const auto board = Launch({"--port", "13"});
+    ASSERT_FALSE(Start(*board, 13).empty());
+    {
+        const UniqueFd port = OpenPort(13);
+        ASSERT_EQ(::ioctl(port.Get(), TIOCEXCL), 0);
+    } // closed without lifting it, as by a process that died
+    const UniqueFd probe = OpenPort(13); // root may open an exclusive tty; the check reads the flag
+    int exclusive = 1;
+    const auto deadline = Clock::now() + kPatience;
+    while (Clock::now() < deadline && ::ioctl(probe.Get(), TIOCGEXCL, &exclusive) == 0 && exclusive != 0) {
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(exclusive, 0);
 }
 
 // While a reply waits out its delay, later bytes are still read and logged, and the reply still comes on time.
