@@ -27,6 +27,12 @@ bool MeansDeviceGone(QSerialPort::SerialPortError error)
     return error == QSerialPort::ResourceError || error == QSerialPort::ReadError || error == QSerialPort::WriteError;
 }
 
+LinkError NotOpen()
+{
+    return LinkError(
+        LinkFailure::NotOpen, "ポートが開いていません。ポート番号を確かめて「通信開始」を押してください。");
+}
+
 std::string ListOfPorts()
 {
     const auto ports = NumberPorts(ReadRegistrations(), ListSystemPorts());
@@ -170,8 +176,7 @@ void SerialControl::SetPortOpen(bool open)
 void SerialControl::SetOutput(const QString& text)
 {
     if (!port_->isOpen()) {
-        throw LinkError(
-            LinkFailure::NotOpen, "ポートが開いていません。ポート番号を確かめて「通信開始」を押してください。");
+        throw NotOpen();
     }
     const QByteArray bytes = text.toLatin1();
     {
@@ -200,8 +205,7 @@ void SerialControl::SetOutput(const QString& text)
 QString SerialControl::Input()
 {
     if (!port_->isOpen()) {
-        throw LinkError(
-            LinkFailure::NotOpen, "ポートが開いていません。ポート番号を確かめて「通信開始」を押してください。");
+        throw NotOpen();
     }
     {
         // readAll() returns only what the event loop has already fetched; pull the rest out of
