@@ -79,22 +79,12 @@ void PanelController::StartUp()
 void PanelController::Drive(DriveButton button)
 {
     const BoardCommand command = DriveCommand(button);
-    view_.SetCaption(PanelLabel::Houkou, std::string(CommandInfo(command).meaning));
-    try {
-        link_.Send(command);
-    } catch (const LinkError& error) {
-        Report(error);
-    }
+    ShowThenSend(PanelLabel::Houkou, std::string(CommandInfo(command).meaning), command);
 }
 
 void PanelController::LightLed(int n)
 {
-    view_.SetCaption(PanelLabel::LEDNumber, view_.ButtonCaption(n));
-    try {
-        link_.Send(LedCommand(n));
-    } catch (const LinkError& error) {
-        Report(error);
-    }
+    ShowThenSend(PanelLabel::LEDNumber, view_.ButtonCaption(n), LedCommand(n));
 }
 
 void PanelController::Speed(SpeedButton button)
@@ -146,6 +136,17 @@ void PanelController::Exit()
 char16_t PanelController::KeyPress(char16_t code)
 {
     return FilterPortKey(code);
+}
+
+void PanelController::ShowThenSend(PanelLabel label, const std::string& text, BoardCommand command)
+{
+    // The label changes first, and keeps its new text when the send fails.
+    view_.SetCaption(label, text);
+    try {
+        link_.Send(command);
+    } catch (const LinkError& error) {
+        Report(error);
+    }
 }
 
 void PanelController::Report(const LinkError& error)

@@ -35,6 +35,7 @@ public:
     [[nodiscard]] static char16_t KeyPress(char16_t code);
 
 private:
+    void ShowThenSend(PanelLabel label, const std::string& text, BoardCommand command);
     void Report(const LinkError& error);
     void ReportNoPort(const std::string& message);
 
