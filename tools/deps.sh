@@ -1,24 +1,87 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need; quick when all are there.
+# Installs the Debian packages a task needs, by group; quick when all are there:
+# tools/deps.sh [--check] [run|screenshot|test|windows ...]   (no group: every group)
 set -euo pipefail
-packages=(
-  cmake g++ make pkgconf ca-certificates
-  qt6-base-dev qt6-serialport-dev libqt6serialport6 qt6-qpa-plugins
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
-  fonts-ipafont-gothic
-  xvfb xauth xdotool x11-utils imagemagick
-  clang libclang-rt-14-dev
-  libx11-dev
-  dpkg-dev file
-)
+
+usage() {
+  echo "usage: tools/deps.sh [--check] [run|screenshot|test|windows ...]"
+  echo "  run         build and run the panel"
+  echo "  screenshot  show the panel on a virtual screen and save a picture of it"
+  echo "  test        build and run every test (includes screenshot)"
+  echo "  windows     cross-build, test under Wine and package for Windows"
+  echo "  no group installs every group; --check installs nothing and fails if any is missing"
+}
+
+group_packages() {
+  case $1 in
+    run)
+      echo cmake g++ make pkgconf ca-certificates \
+        qt6-base-dev qt6-serialport-dev libqt6serialport6 qt6-qpa-plugins \
+        qt6-translations-l10n fonts-ipafont-gothic librsvg2-bin ;;
+    screenshot)
+      echo xvfb xauth xdotool x11-utils imagemagick ;;
+    test)
+      group_packages screenshot
+      echo libgtest-dev libgmock-dev googletest libbenchmark-dev \
+        clang libclang-rt-14-dev libx11-dev \
+        dpkg-dev file lintian desktop-file-utils ;;
+    windows)
+      echo g++-mingw-w64-x86-64-posix wine wine64 nsis zip unzip xz-utils librsvg2-bin imagemagick ;;
+    *) return 1 ;;
+  esac
+}
+
+check=0
+groups=()
+for arg in "$@"; do
+  case $arg in
+    --check) check=1 ;;
+    -h | --help) usage; exit 0 ;;
+    run | screenshot | test | windows) groups+=("$arg") ;;
+    *) echo "deps: unknown group or option: $arg" >&2; usage >&2; exit 2 ;;
+  esac
+done
+[ ${#groups[@]} -gt 0 ] || groups=(run test windows)
+
+declare -A wanted=()
+packages=()
+for g in "${groups[@]}"; do
+  for p in $(group_packages "$g"); do
+    [ -n "${wanted[$p]:-}" ] && continue
+    wanted[$p]=1
+    packages+=("$p")
+  done
+done
+
+# One dpkg-query for the whole list keeps the all-installed case fast; names dpkg has never heard
+# of are simply absent from its answer, so they count as missing too.
+declare -A installed=()
+while read -r name status; do
+  [ "$status" = installed ] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
+if [ $check = 1 ]; then
+  echo "deps: missing: ${missing[*]}"
+  exit 1
+fi
 
 sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "deps: these Debian packages are missing: ${missing[*]}" >&2
+    echo "deps: this user is not root and sudo is not installed, so they cannot be installed from here." >&2
+    echo "deps: as root (e.g. after 'su -'), run:" >&2
+    echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+    echo "deps: then run this command again as yourself." >&2
+    exit 1
+  fi
+  sudo=(sudo)
+fi
 echo "deps: installing ${missing[*]}"
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+apt=(env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=300)
+"${sudo[@]}" "${apt[@]}" update
+"${sudo[@]}" "${apt[@]}" install -y --no-install-recommends "${missing[@]}"

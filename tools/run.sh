@@ -1,28 +1,87 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the panel; with no real board attached, a simulated
-# board answers on COM4 and logs every byte it receives: tools/run.sh [--no-simulator]
+# Installs what the panel needs, builds it, and starts it; with no real board attached, a simulated
+# board answers on COM4 and logs every byte it receives: tools/run.sh [--no-simulator] [--screenshot FILE]
 set -euo pipefail
-cd "$(dirname "$0")/.."
-bash tools/deps.sh
-cmake --preset default >/dev/null
-cmake --build --preset default
+
+usage() {
+  echo "usage: tools/run.sh [--no-simulator] [--screenshot FILE]"
+  echo "  --no-simulator     start the panel alone, without the simulated board on COM4"
+  echo "  --screenshot FILE  show the panel on a virtual screen (Xvfb), save a PNG of it to FILE, and end;"
+  echo "                     works without a display"
+  echo "  -h, --help         show this help"
+}
 
 simulate=1
-[ "${1:-}" = --no-simulator ] && simulate=0
+screenshot=
+while [ $# -gt 0 ]; do
+  case $1 in
+    --no-simulator) simulate=0 ;;
+    --screenshot)
+      [ $# -ge 2 ] && [ -n "$2" ] && [ "${2#-}" = "$2" ] || {
+        echo "run: --screenshot needs the file to save the picture to" >&2
+        usage >&2
+        exit 2
+      }
+      screenshot=$(realpath -m "$2")
+      shift ;;
+    --screenshot=*)
+      [ -n "${1#*=}" ] || { echo "run: --screenshot needs the file to save the picture to" >&2; usage >&2; exit 2; }
+      screenshot=$(realpath -m "${1#*=}") ;;
+    -h | --help) usage; exit 0 ;;
+    *) echo "run: unknown option: $1" >&2; usage >&2; exit 2 ;;
+  esac
+  shift
+done
+# The picture's path is taken from where the user stands, everything else from the checkout.
+cd "$(dirname "$0")/.."
+
+# Checked before anything is installed or built: on a server the window would open nowhere.
+if [ -z "$screenshot" ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  cat >&2 <<'EOF'
+run: there is no display here (neither DISPLAY nor WAYLAND_DISPLAY is set), so the panel's window
+     would not be seen. Run tools/run.sh from a terminal in a desktop session, or log in with
+     'ssh -X user@host' (X forwarding) and run it there.
+     To check the build without a display: tools/run.sh --screenshot panel.png
+EOF
+  exit 1
+fi
+
+groups=(run)
+[ -z "$screenshot" ] || groups+=(screenshot)
+bash tools/deps.sh "${groups[@]}"
+
+# The default preset builds the tests too; without the test packages, build only the panel.
+configure=(cmake --preset default)
+panel_only=0
+bash tools/deps.sh --check test >/dev/null || { configure+=(-DBUILD_TESTING=OFF); panel_only=1; }
+
 if [ $simulate = 1 ] && { compgen -G '/dev/ttyUSB*' >/dev/null || compgen -G '/dev/ttyACM*' >/dev/null; }; then
   echo "run: a USB serial device is attached; not starting the simulated board (see README: port numbers)"
   simulate=0
 fi
 
-display=()
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "run: no display here; showing the panel on a virtual one (xvfb-run)"
-  display=(xvfb-run -a)
+plan="run: starting the panel"
+[ $simulate = 0 ] || plan+=" with the simulated board on COM4"
+[ -z "$screenshot" ] || plan+=" on a virtual screen, picture to $screenshot"
+[ $panel_only = 0 ] || plan+=" (building the panel only: the test packages are not installed)"
+# Lets the script's own test stop here, after every decision and before any build.
+if [ "${VORELIN_RUN_STOP_BEFORE_BUILD:-}" = 1 ]; then
+  echo "$plan (stopping before the build: VORELIN_RUN_STOP_BEFORE_BUILD=1)"
+  exit 0
 fi
+
+"${configure[@]}" >/dev/null
+cmake --build --preset default
+echo "$plan"
 
 if [ $simulate = 1 ]; then
   build/tools/board/vorelin-board --port 4 &
   board=$!
   trap 'kill $board 2>/dev/null || true; wait $board 2>/dev/null || true' EXIT
 fi
-"${display[@]}" build/app/vorelin
+if [ -n "$screenshot" ]; then
+  bash tools/screenshot.sh "$screenshot" build
+  echo "run: the picture of the panel is in $screenshot"
+else
+  build/app/vorelin
+fi

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Drives tools/run.sh and tools/deps.sh through their options, a missing display and a missing sudo,
+# with fake id/dpkg-query/sudo/apt-get on a bare PATH so that nothing is installed and nothing is built.
+set -uo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The only real programs the scripts may reach; a fake cmake or xvfb-run leaves a mark when called.
+real=(bash env dirname cat realpath)
+mkdir -p "$work/bin"
+for tool in "${real[@]}"; do
+  ln -s "$(command -v "$tool")" "$work/bin/$tool"
+done
+fake() {
+  printf '#!%s\n%s\n' "$(command -v bash)" "$2" >"$work/$1"
+  chmod +x "$work/$1"
+}
+fake bin/id '[ "${1:-}" = -u ] && echo "$FAKE_UID" || echo "uid=$FAKE_UID"'
+# Answers as dpkg-query -W -f='${Package} ${db:Status-Status}\n' does, from FAKE_PACKAGES:
+# "all", "none", or "all-but NAME..." for packages that are not installed.
+fake bin/dpkg-query '
+echo "$*" >>"$FAKE_STATE/dpkg-queries"
+read -r mode absent <<<"$FAKE_PACKAGES"
+for arg in "$@"; do
+  case $arg in -*) continue ;; esac
+  case $mode in
+    all) echo "$arg installed" ;;
+    all-but) case " $absent " in *" $arg "*) ;; *) echo "$arg installed" ;; esac ;;
+  esac
+done'
+fake bin/apt-get 'echo "fake-apt-get: $*"'
+fake bin/cmake 'echo "cmake $*" >>"$FAKE_STATE/forbidden"; exit 97'
+fake bin/xvfb-run 'echo "xvfb-run $*" >>"$FAKE_STATE/forbidden"; exit 97'
+mkdir -p "$work/sudo-bin"
+fake sudo-bin/sudo 'echo "fake-sudo: $*"'
+
+# script | arguments | DISPLAY | uid | packages | sudo | status | asks dpkg | must say (;-separated) | must not say
+cases=(
+  "run | --bogus | :0 | 1000 | all | no | 2 | no | unknown option: --bogus;usage: tools/run.sh | starting the panel"
+  "run | --no-simulator --verbose | :0 | 1000 | all | no | 2 | no | unknown option: --verbose;usage: tools/run.sh | starting the panel"
+  "run | 4 | :0 | 1000 | all | no | 2 | no | unknown option: 4 | starting the panel"
+  "run | --help | - | 1000 | all | no | 0 | no | usage: tools/run.sh;--no-simulator;--screenshot FILE | no display"
+  "run | --screenshot | - | 1000 | all | no | 2 | no | --screenshot needs the file;usage: tools/run.sh | starting the panel"
+  "run | --screenshot --no-simulator | - | 1000 | all | no | 2 | no | --screenshot needs the file | starting the panel"
+  "run | --screenshot= | - | 1000 | all | no | 2 | no | --screenshot needs the file | starting the panel"
+  "run |  | - | 1000 | none | no | 1 | no | no display here;DISPLAY;WAYLAND_DISPLAY;desktop session;ssh -X;--screenshot | deps:"
+  "run | --no-simulator | - | 0 | none | no | 1 | no | no display here;ssh -X | fake-apt-get"
+  "run | --screenshot shot.png | - | 1000 | all | no | 0 | yes | on a virtual screen, picture to @CASE@/shot.png;stopping before the build | no display here"
+  "run | --screenshot=sub/shot.png --no-simulator | - | 1000 | all | no | 0 | yes | starting the panel on a virtual screen, picture to @CASE@/sub/shot.png | simulated board"
+  "run |  | :0 | 1000 | all | no | 0 | yes | run: starting the panel;stopping before the build | building the panel only"
+  "run | --no-simulator | wayland-0 | 1000 | all | no | 0 | yes | run: starting the panel (stopping | simulated board"
+  "run |  | :0 | 1000 | all-but libgtest-dev | no | 0 | yes | building the panel only: the test packages are not installed | deps: installing"
+  "run |  | :0 | 1000 | none | no | 1 | yes | not root and sudo is not installed;as root;apt-get install -y --no-install-recommends;qt6-base-dev;qt6-translations-l10n;librsvg2-bin;fonts-ipafont-gothic | libgtest-dev;xdotool;xvfb;clang;lintian;libbenchmark-dev;mingw;starting the panel"
+  "run |  | :0 | 1000 | all-but qt6-translations-l10n | no | 1 | yes | missing: qt6-translations-l10n;apt-get install -y --no-install-recommends qt6-translations-l10n | qt6-base-dev;starting the panel"
+  "run |  | :0 | 1000 | none | yes | 0 | yes | fake-sudo: env DEBIAN_FRONTEND=noninteractive apt-get;install -y --no-install-recommends;qt6-translations-l10n;librsvg2-bin | libgtest-dev;xdotool;lintian;mingw"
+  "run | --screenshot out.png | - | 0 | none | no | 0 | yes | fake-apt-get: -q -o DPkg::Lock::Timeout=300 update;xvfb;xauth;xdotool;imagemagick;qt6-base-dev | fake-sudo;libgtest-dev;lintian;clang;mingw"
+  "deps |  | - | 0 | none | no | 0 | yes | fake-apt-get;qt6-base-dev;qt6-translations-l10n;libgtest-dev;libbenchmark-dev;clang;xdotool;lintian;desktop-file-utils;g++-mingw-w64-x86-64-posix;wine64;nsis | fake-sudo"
+  "deps | windows | - | 0 | none | no | 0 | yes | g++-mingw-w64-x86-64-posix;wine;nsis;zip;unzip;xz-utils;librsvg2-bin;imagemagick | qt6-base-dev;libgtest-dev"
+  "deps | test | - | 1000 | all-but lintian | no | 1 | yes | missing: lintian;as root | qt6-base-dev"
+  "deps |  | - | 1000 | all | no | 0 | yes |  | deps:"
+  "deps | --check | - | 0 | all-but nsis | no | 1 | yes | deps: missing: nsis | fake-apt-get"
+  "deps | lab | - | 0 | all | no | 2 | no | unknown group or option: lab;usage: tools/deps.sh | fake-apt-get"
+)
+
+trim() { local s=$1; s=${s#"${s%%[![:space:]]*}"}; echo "${s%"${s##*[![:space:]]}"}"; }
+
+failures=0
+n=0
+for row in "${cases[@]}"; do
+  n=$((n + 1))
+  IFS='|' read -r script args display uid packages sudo status asks say nosay <<<"$row"
+  script=$(trim "$script"); args=$(trim "$args"); display=$(trim "$display"); uid=$(trim "$uid")
+  packages=$(trim "$packages"); sudo=$(trim "$sudo"); status=$(trim "$status"); asks=$(trim "$asks")
+  say=$(trim "$say"); nosay=$(trim "$nosay")
+  name="$script.sh ${args:-(no arguments)} [display=$display uid=$uid packages=$packages sudo=$sudo]"
+
+  case_dir="$work/case$n"
+  mkdir -p "$case_dir/home" "$case_dir/runtime" "$case_dir/state"
+  chmod 700 "$case_dir/runtime"
+  path="$work/bin"
+  [ "$sudo" = yes ] && path="$work/sudo-bin:$path"
+  vars=(HOME="$case_dir/home" XDG_RUNTIME_DIR="$case_dir/runtime" PATH="$path" LANG=C.UTF-8
+        FAKE_UID="$uid" FAKE_PACKAGES="$packages" FAKE_STATE="$case_dir/state")
+  case $display in
+    -) ;;
+    wayland-*) vars+=(WAYLAND_DISPLAY="$display") ;;
+    *) vars+=(DISPLAY="$display") ;;
+  esac
+  [ "$script" = run ] && vars+=(VORELIN_RUN_STOP_BEFORE_BUILD=1)
+  read -r -a argv <<<"$args"
+
+  out=$(cd "$case_dir" && env -i "${vars[@]}" "$(command -v bash)" "$top/tools/$script.sh" "${argv[@]}" 2>&1)
+  rc=$?
+
+  problems=()
+  [ "$rc" = "$status" ] || problems+=("ended with status $rc, expected $status")
+  if [ -n "$say" ]; then
+    IFS=';' read -r -a phrases <<<"${say//@CASE@/$case_dir}"
+    for p in "${phrases[@]}"; do
+      grep -qF -- "$p" <<<"$out" || problems+=("does not say: $p")
+    done
+  fi
+  if [ -n "$nosay" ]; then
+    IFS=';' read -r -a phrases <<<"$nosay"
+    for p in "${phrases[@]}"; do
+      grep -qF -- "$p" <<<"$out" && problems+=("says what it must not: $p")
+    done
+  fi
+  [ -e "$case_dir/state/forbidden" ] && problems+=("tried to build or start: $(cat "$case_dir/state/forbidden")")
+  if [ "$asks" = no ] && [ -e "$case_dir/state/dpkg-queries" ]; then
+    problems+=("looked up packages although it should have stopped first")
+  fi
+  [ -z "$(ls -A "$case_dir/home")" ] || problems+=("wrote into HOME: $(ls -A "$case_dir/home")")
+
+  if [ ${#problems[@]} -eq 0 ]; then
+    echo "ok    $name"
+  else
+    failures=$((failures + 1))
+    echo "FAIL  $name"
+    printf '        %s\n' "${problems[@]}"
+    sed 's/^/        | /' <<<"$out"
+  fi
+done
+[ $failures -eq 0 ] || { echo "run-script-test: $failures case(s) failed"; exit 1; }
+echo "run-script-test: all cases passed"
