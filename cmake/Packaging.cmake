@@ -1,15 +1,63 @@
-# Installed files beyond the executables, and the Debian package built by CPack.
-install(FILES ${PROJECT_SOURCE_DIR}/data/vorelin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${PROJECT_SOURCE_DIR}/data/vorelin.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-
-set(CPACK_GENERATOR DEB)
+# Installed files beyond the executables, and the packages CPack builds: a .deb here, Windows installers there.
 set(CPACK_PACKAGE_NAME vorelin)
 set(CPACK_PACKAGE_VENDOR "Team Morvaine")
 set(CPACK_PACKAGE_CONTACT "Team Morvaine <vorelin@invalid.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Remote-control panel for a serial motor board")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libc6 (>= 2.34), libstdc++6 (>= 12), libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6serialport6 (>= 6.4), qt6-qpa-plugins, fonts-ipafont-gothic")
+# Lines kept under 80 columns: apt shows them as they are.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "A Japanese desktop panel that drives a motor-driven vehicle whose\n"
+       "microcontroller board hangs on a serial line: forward, reverse, stop and\n"
+       "turns, motor speed up and down, and one of eight LEDs. Every press sends\n"
+       "exactly one ASCII byte at 9600 baud, 8N1; the board's replies to the speed\n"
+       "buttons are shown as received.\n"
+       "\n"
+       "vorelin-board, a simulated board on a pseudo-terminal, lets the panel be\n"
+       "tried without hardware.")
+# The packaged binaries ship without debug info; the build tree keeps it for debugging.
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+    include(${CMAKE_CURRENT_LIST_DIR}/PackagingWindows.cmake)
+else()
+    set(vorelin_docdir ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
+
+    install(FILES ${PROJECT_SOURCE_DIR}/data/vorelin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    install(FILES ${PROJECT_SOURCE_DIR}/data/vorelin.svg
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+    install(FILES ${PROJECT_SOURCE_DIR}/data/copyright DESTINATION ${vorelin_docdir})
+
+    # A release without its changelog entry would ship a package whose changelog contradicts its version.
+    file(STRINGS ${PROJECT_SOURCE_DIR}/data/changelog vorelin_changelog_head LIMIT_COUNT 1)
+    if(NOT vorelin_changelog_head MATCHES "^vorelin \\(${PROJECT_VERSION}\\) ")
+        message(FATAL_ERROR "data/changelog starts with \"${vorelin_changelog_head}\" but the project is version "
+                            "${PROJECT_VERSION}: add an entry for ${PROJECT_VERSION} at the top of data/changelog")
+    endif()
+    # Debian wants the changelog and manual pages gzipped; compressed into the build tree without name or
+    # time stamp (-n), so that the same sources give the same package.
+    function(vorelin_install_gzipped source destination)
+        get_filename_component(name ${source} NAME)
+        set(staged ${CMAKE_CURRENT_BINARY_DIR}/packaging/${destination}/${name})
+        add_custom_command(
+            OUTPUT ${staged}.gz
+            COMMAND ${CMAKE_COMMAND} -E copy ${source} ${staged}
+            COMMAND gzip -9nf ${staged}
+            DEPENDS ${source}
+            COMMENT "Compressing ${name} for the package"
+            VERBATIM)
+        string(MAKE_C_IDENTIFIER ${name} target)
+        add_custom_target(vorelin_gz_${target} ALL DEPENDS ${staged}.gz)
+        install(FILES ${staged}.gz DESTINATION ${destination})
+    endfunction()
+    vorelin_install_gzipped(${PROJECT_SOURCE_DIR}/data/changelog ${vorelin_docdir})
+    vorelin_install_gzipped(${PROJECT_SOURCE_DIR}/data/vorelin.1 ${CMAKE_INSTALL_MANDIR}/man1)
+    vorelin_install_gzipped(${PROJECT_SOURCE_DIR}/data/vorelin-board.1 ${CMAKE_INSTALL_MANDIR}/man1)
+
+    set(CPACK_GENERATOR DEB)
+    set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+    set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+    # qt6-translations-l10n: the panel loads Qt's own Japanese texts (qtbase_ja.qm) at start.
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS
+        "libc6 (>= 2.34), libstdc++6 (>= 12), libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6serialport6 (>= 6.4), qt6-qpa-plugins, fonts-ipafont-gothic, qt6-translations-l10n")
+endif()
 include(CPack)
