@@ -69,19 +69,27 @@ if [ $check = 1 ]; then
   exit 1
 fi
 
+as_root() {
+  echo "deps: as root (e.g. after 'su -'), run:" >&2
+  echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+  echo "deps: then run this command again as yourself." >&2
+}
+
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
   if ! command -v sudo >/dev/null; then
     echo "deps: these Debian packages are missing: ${missing[*]}" >&2
     echo "deps: this user is not root and sudo is not installed, so they cannot be installed from here." >&2
-    echo "deps: as root (e.g. after 'su -'), run:" >&2
-    echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
-    echo "deps: then run this command again as yourself." >&2
+    as_root
     exit 1
   fi
   sudo=(sudo)
 fi
 echo "deps: installing ${missing[*]}"
 apt=(env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=300)
-"${sudo[@]}" "${apt[@]}" update
-"${sudo[@]}" "${apt[@]}" install -y --no-install-recommends "${missing[@]}"
+if ! { "${sudo[@]}" "${apt[@]}" update && "${sudo[@]}" "${apt[@]}" install -y --no-install-recommends "${missing[@]}"; }; then
+  echo "deps: installing failed; the packages still missing: ${missing[*]}" >&2
+  # A user whom sudo refuses (not in the sudoers file, no password) still learns what root must run.
+  [ ${#sudo[@]} -eq 0 ] || as_root
+  exit 1
+fi

@@ -33,8 +33,9 @@ fake bin/apt-get 'echo "fake-apt-get: $*"'
 fake bin/cmake 'echo "cmake $*" >>"$FAKE_STATE/forbidden"; exit 97'
 fake bin/xvfb-run 'echo "xvfb-run $*" >>"$FAKE_STATE/forbidden"; exit 97'
 mkdir -p "$work/sudo-bin"
-fake sudo-bin/sudo 'echo "fake-sudo: $*"'
+fake sudo-bin/sudo 'echo "fake-sudo: $*"; exit "${FAKE_SUDO_STATUS:-0}"'
 
+# sudo: no (not installed), yes (it runs what it is given), refuses (e.g. a user not in sudoers).
 # script | arguments | DISPLAY | uid | packages | sudo | status | asks dpkg | must say (;-separated) | must not say
 cases=(
   "run | --bogus | :0 | 1000 | all | no | 2 | no | unknown option: --bogus;usage: tools/run.sh | starting the panel"
@@ -54,6 +55,7 @@ cases=(
   "run |  | :0 | 1000 | none | no | 1 | yes | not root and sudo is not installed;as root;apt-get install -y --no-install-recommends;qt6-base-dev;qt6-translations-l10n;librsvg2-bin;fonts-ipafont-gothic | libgtest-dev;xdotool;xvfb;clang;lintian;libbenchmark-dev;mingw;starting the panel"
   "run |  | :0 | 1000 | all-but qt6-translations-l10n | no | 1 | yes | missing: qt6-translations-l10n;apt-get install -y --no-install-recommends qt6-translations-l10n | qt6-base-dev;starting the panel"
   "run |  | :0 | 1000 | none | yes | 0 | yes | fake-sudo: env DEBIAN_FRONTEND=noninteractive apt-get;install -y --no-install-recommends;qt6-translations-l10n;librsvg2-bin | libgtest-dev;xdotool;lintian;mingw"
+  "run |  | :0 | 1000 | all-but librsvg2-bin | refuses | 1 | yes | installing failed;as root;apt-get install -y --no-install-recommends librsvg2-bin | starting the panel"
   "run | --screenshot out.png | - | 0 | none | no | 0 | yes | fake-apt-get: -q -o DPkg::Lock::Timeout=300 update;xvfb;xauth;xdotool;imagemagick;qt6-base-dev | fake-sudo;libgtest-dev;lintian;clang;mingw"
   "deps |  | - | 0 | none | no | 0 | yes | fake-apt-get;qt6-base-dev;qt6-translations-l10n;libgtest-dev;libbenchmark-dev;clang;xdotool;lintian;desktop-file-utils;g++-mingw-w64-x86-64-posix;wine64;nsis | fake-sudo"
   "deps | windows | - | 0 | none | no | 0 | yes | g++-mingw-w64-x86-64-posix;wine;nsis;zip;unzip;xz-utils;librsvg2-bin;imagemagick | qt6-base-dev;libgtest-dev"
@@ -79,9 +81,10 @@ for row in "${cases[@]}"; do
   mkdir -p "$case_dir/home" "$case_dir/runtime" "$case_dir/state"
   chmod 700 "$case_dir/runtime"
   path="$work/bin"
-  [ "$sudo" = yes ] && path="$work/sudo-bin:$path"
+  [ "$sudo" = no ] || path="$work/sudo-bin:$path"
   vars=(HOME="$case_dir/home" XDG_RUNTIME_DIR="$case_dir/runtime" PATH="$path" LANG=C.UTF-8
         FAKE_UID="$uid" FAKE_PACKAGES="$packages" FAKE_STATE="$case_dir/state")
+  [ "$sudo" = refuses ] && vars+=(FAKE_SUDO_STATUS=1)
   case $display in
     -) ;;
     wayland-*) vars+=(WAYLAND_DISPLAY="$display") ;;
