@@ -28,8 +28,9 @@ else()
 
     # A release without its changelog entry would ship a package whose changelog contradicts its version.
     file(STRINGS ${PROJECT_SOURCE_DIR}/data/changelog vorelin_changelog_head LIMIT_COUNT 1)
-    if(NOT vorelin_changelog_head MATCHES "^vorelin \\(${PROJECT_VERSION}\\) ")
-        message(FATAL_ERROR "data/changelog starts with \"${vorelin_changelog_head}\" but the project is version "
+    string(REGEX MATCH "^vorelin \\(([^)]*)\\)" vorelin_changelog_entry "${vorelin_changelog_head}")
+    if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+        message(FATAL_ERROR "data/changelog's newest entry is for \"${CMAKE_MATCH_1}\" but the project is version "
                             "${PROJECT_VERSION}: add an entry for ${PROJECT_VERSION} at the top of data/changelog")
     endif()
     # Debian wants the changelog and manual pages gzipped; compressed into the build tree without name or

@@ -72,7 +72,7 @@ fi
 as_root() {
   echo "deps: as root (e.g. after 'su -'), run:" >&2
   echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
-  echo "deps: then run this command again as yourself." >&2
+  echo "deps: once they are installed, run your command again as yourself." >&2
 }
 
 sudo=()
