@@ -1,0 +1,53 @@
+// Notices that an open serial device hung up, without waiting for QSerialPort to say so.
+#pragma once
+
+#include "Platform.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QFileSystemWatcher;
+class QSocketNotifier;
+
+namespace vorelin {
+
+// What poll() said of a descriptor, reduced to what the watch acts on.
+enum class LineState { Open, HungUp };
+
+// QSerialPort 6.4 may miss a hang-up: after a pulled USB adapter or a vhangup() its read returns
+// 0 bytes, and Qt then acts on a stale errno, sometimes by silently no longer reading. The watch
+// listens on the descriptor itself and on the device node, so the loss is seen at once, and an idle
+// line wakes nothing: no timer polls.
+class HangupWatch : public QObject {
+    Q_OBJECT
+
+public:
+    // hungUp is called once per Watch(), from the event loop, when the line is found hung up.
+    HangupWatch(Platform platform, std::function<void()> hungUp, QObject* parent = nullptr);
+    ~HangupWatch() override;
+
+    // handle is the open descriptor of device; watching stops at Stop() or after hungUp was called.
+    // On Windows this does nothing: there QSerialPort reports a removed device itself.
+    void Watch(qintptr handle, const QString& device);
+    // Must be called before the descriptor is closed.
+    void Stop();
+
+    [[nodiscard]] bool Watching() const { return notifier_ != nullptr; }
+
+    // The state of a descriptor now, without waiting and without reading from it.
+    [[nodiscard]] static LineState Probe(qintptr handle, const QString& device);
+
+private:
+    void OnActivated();
+
+    Platform platform_;
+    std::function<void()> hungUp_;
+    QSocketNotifier* notifier_ = nullptr;
+    QFileSystemWatcher* node_ = nullptr;
+    qintptr handle_ = -1;
+    QString device_;
+};
+
+} // namespace vorelin
