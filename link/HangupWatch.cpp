@@ -26,31 +26,35 @@ void HangupWatch::Watch(qintptr handle, const QString& device)
     if (platform_ == Platform::Windows || handle < 0) {
         return;
     }
+    if (notifier_ == nullptr) {
+        // An exception notifier, not a read one: QSerialPort already has the read notifier on
+        // this descriptor, and a second one of the same kind displaces it under Qt's own event
+        // dispatcher. Both dispatchers wake an exception notifier on POLLERR, which a hung-up tty
+        // always reports; a tty slave never raises POLLPRI, so an idle or busy line does not wake it.
+        notifier_ = new QSocketNotifier(QSocketNotifier::Exception, this);
+        connect(notifier_, &QSocketNotifier::activated, this, &HangupWatch::OnActivated);
+        // A node that goes away changes its link count, which inotify reports at once.
+        node_ = new QFileSystemWatcher(this);
+        connect(node_, &QFileSystemWatcher::fileChanged, this, &HangupWatch::OnActivated);
+    }
     handle_ = handle;
     device_ = device;
-    // An exception notifier, not a read one: QSerialPort already has the read notifier on this
-    // descriptor, and a second one of the same kind displaces it under Qt's own event dispatcher.
-    // Both dispatchers wake an exception notifier on POLLERR, which a hung-up tty always reports;
-    // a tty slave never raises POLLPRI, so an idle or busy line does not wake it.
-    notifier_ = new QSocketNotifier(handle, QSocketNotifier::Exception, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &HangupWatch::OnActivated);
-    // A node that goes away changes its link count, which inotify reports at once.
-    node_ = new QFileSystemWatcher({device}, this);
-    connect(node_, &QFileSystemWatcher::fileChanged, this, &HangupWatch::OnActivated);
+    notifier_->setSocket(handle);
+    notifier_->setEnabled(true);
+    node_->addPath(device);
+    watching_ = true;
 }
 
 void HangupWatch::Stop()
 {
-    // Called from the notifier's own signal when the loss closes the port: disable now, delete later.
-    if (notifier_ != nullptr) {
-        notifier_->setEnabled(false);
-        notifier_->deleteLater();
-        notifier_ = nullptr;
+    // Must not destroy the notifier: this runs inside its own signal when the loss closes the port.
+    if (!watching_) {
+        return;
     }
-    if (node_ != nullptr) {
-        node_->disconnect(this);
-        node_->deleteLater();
-        node_ = nullptr;
+    watching_ = false;
+    notifier_->setEnabled(false);
+    if (!node_->files().isEmpty()) {
+        node_->removePaths(node_->files());
     }
     handle_ = -1;
 }
@@ -74,7 +78,7 @@ LineState HangupWatch::Probe(qintptr handle, const QString& device)
 
 void HangupWatch::OnActivated()
 {
-    if (notifier_ == nullptr || Probe(handle_, device_) == LineState::Open) {
+    if (!watching_ || Probe(handle_, device_) == LineState::Open) {
         return;
     }
     Stop();

@@ -34,7 +34,7 @@ public:
     // Must be called before the descriptor is closed.
     void Stop();
 
-    [[nodiscard]] bool Watching() const { return notifier_ != nullptr; }
+    [[nodiscard]] bool Watching() const { return watching_; }
 
     // The state of a descriptor now, without waiting and without reading from it.
     [[nodiscard]] static LineState Probe(qintptr handle, const QString& device);
@@ -44,8 +44,11 @@ private:
 
     Platform platform_;
     std::function<void()> hungUp_;
+    // Made on the first Watch() and kept: a watcher per connect would cost an inotify instance each
+    // until the event loop deletes it, and every process of the user shares a small limit of those.
     QSocketNotifier* notifier_ = nullptr;
     QFileSystemWatcher* node_ = nullptr;
+    bool watching_ = false;
     qintptr handle_ = -1;
     QString device_;
 };
