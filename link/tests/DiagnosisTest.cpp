@@ -1,5 +1,6 @@
 // Device-trap checks and port identities on fixture trees of sysfs, /proc, the group database and /dev.
 #include "Diagnosis.h"
+#include "PtyFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -320,6 +321,17 @@ TEST_P(PortName, IsTheByIdLinkThatPointsAtTheDevice)
 
 INSTANTIATE_TEST_SUITE_P(Links, PortName, ::testing::ValuesIn(ByIdCases()),
     [](const ::testing::TestParamInfo<ByIdCase>& row) { return std::string(row.param.name); });
+
+TEST(PortIdentity, OfADeviceWithoutUsbIsEmptyOnThisMachine)
+{
+    // A pty has no USB description and no by-id link; asking must still work on the real tree.
+    testing::Pty pty;
+    const PortIdentity identity = IdentifyPort(Platform::Linux, QString::fromStdString(pty.slavePath()));
+    EXPECT_TRUE(identity.description.isEmpty());
+    EXPECT_TRUE(identity.manufacturer.isEmpty());
+    EXPECT_TRUE(identity.serialNumber.isEmpty());
+    EXPECT_TRUE(identity.byIdName.isEmpty());
+}
 
 } // namespace
 } // namespace vorelin

@@ -188,7 +188,10 @@ TEST_P(DeviceDeparts, WatchCallsOnceWithinOneSecond)
 INSTANTIATE_TEST_SUITE_P(HowTheAdapterGoes, DeviceDeparts, ::testing::ValuesIn(kDepartures),
     [](const ::testing::TestParamInfo<DepartureCase>& row) { return std::string(row.param.name); });
 
-TEST(HangupWatch, OpenPortReportsAHungUpLineOnceAndClosesWithinOneSecond)
+// The watch is set up again at every connect: the first one and a later one must both be watched.
+class HungUpAfterConnects : public ::testing::TestWithParam<int> { };
+
+TEST_P(HungUpAfterConnects, OpenPortReportsTheLossOnceAndClosesWithinOneSecond)
 {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "vhangup() needs CAP_SYS_TTY_CONFIG; as an ordinary user no tty can be hung up";
@@ -200,6 +203,10 @@ TEST(HangupWatch, OpenPortReportsAHungUpLineOnceAndClosesWithinOneSecond)
     SerialControl control;
     control.SetSettings(QStringLiteral("9600,n,8,1"));
     control.SetCommPort(7);
+    for (int connect = 1; connect < GetParam(); ++connect) {
+        control.SetPortOpen(true);
+        control.SetPortOpen(false);
+    }
     control.SetPortOpen(true);
     int lost = 0;
     std::optional<LinkFailure> failure;
@@ -226,6 +233,8 @@ TEST(HangupWatch, OpenPortReportsAHungUpLineOnceAndClosesWithinOneSecond)
         EXPECT_EQ(error.failure(), LinkFailure::NotOpen);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Connects, HungUpAfterConnects, ::testing::Values(1, 3));
 
 TEST(HangupWatch, BusyLineAndCloseAreNotTakenForAHangup)
 {
