@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <type_traits>
 
 class QFileSystemWatcher;
 class QSocketNotifier;
@@ -15,6 +16,16 @@ namespace vorelin {
 
 // What poll() said of a descriptor, reduced to what the watch acts on.
 enum class LineState { Open, HungUp };
+
+// QSerialPort's handle is a descriptor on Linux and a HANDLE on Windows, where nothing is watched.
+template <typename Handle> [[nodiscard]] qintptr WatchableHandle(Handle handle)
+{
+    if constexpr (std::is_integral_v<Handle>) {
+        return handle;
+    } else {
+        return -1;
+    }
+}
 
 // QSerialPort 6.4 may miss a hang-up: after a pulled USB adapter or a vhangup() its read returns
 // 0 bytes, and Qt then acts on a stale errno, sometimes by silently no longer reading. The watch

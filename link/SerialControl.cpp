@@ -284,7 +284,7 @@ void SerialControl::SettleOpenedPort()
         port_->clearError();
     }
     decoder_.resetState();
-    hangupWatch_->Watch(port_->handle(), QString::fromStdString(device_));
+    hangupWatch_->Watch(WatchableHandle(port_->handle()), QString::fromStdString(device_));
 }
 
 void SerialControl::DropOldestPending()
