@@ -24,6 +24,7 @@ enum class DeviceTrap {
 // root is "/" on a real machine; tests point it at a fixture tree (sys/, proc/, etc/group, dev/).
 [[nodiscard]] DeviceTrap DiagnoseMissing(Platform platform, const QString& root = QStringLiteral("/"));
 [[nodiscard]] DeviceTrap DiagnoseBusy(Platform platform, const QString& root = QStringLiteral("/"));
+// device is the path that was refused, looked at as given; the group database is read under root.
 [[nodiscard]] DeviceTrap DiagnosePermission(
     Platform platform, const QString& device, const QString& root = QStringLiteral("/"));
 
