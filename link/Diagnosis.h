@@ -6,6 +6,10 @@
 #include "Platform.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
 
 namespace vorelin {
 
@@ -20,6 +24,7 @@ enum class DeviceTrap {
 // root is "/" on a real machine; tests point it at a fixture tree (sys/, proc/, etc/group, dev/).
 [[nodiscard]] DeviceTrap DiagnoseMissing(Platform platform, const QString& root = QStringLiteral("/"));
 [[nodiscard]] DeviceTrap DiagnoseBusy(Platform platform, const QString& root = QStringLiteral("/"));
+// device is the path that was refused, looked at as given; the group database is read under root.
 [[nodiscard]] DeviceTrap DiagnosePermission(
     Platform platform, const QString& device, const QString& root = QStringLiteral("/"));
 
@@ -33,5 +38,32 @@ struct PortIdentity {
 
 [[nodiscard]] PortIdentity IdentifyPort(
     Platform platform, const QString& device, const QString& root = QStringLiteral("/"));
+
+// The decisions behind the checks above, on facts already read, so that each can be tried on any case.
+
+// One device under sys/bus/usb/devices: its ids as sysfs spells them ("1a86"), the drivers bound to
+// its interfaces, and whether any interface has a tty.
+struct UsbDeviceFacts {
+    QString vendor;
+    QString product;
+    QStringList drivers;
+    bool hasTty = false;
+};
+
+// A serial adapter that the kernel knows but that has no tty: something else claimed it.
+[[nodiscard]] bool IsAdapterWithoutTty(const UsbDeviceFacts& device);
+// processNames are /proc/<pid>/comm contents, newline already stripped.
+[[nodiscard]] DeviceTrap JudgeMissing(const std::vector<UsbDeviceFacts>& devices, const QStringList& processNames);
+[[nodiscard]] DeviceTrap JudgeBusy(const QStringList& processNames);
+
+struct GroupFacts {
+    std::uint32_t deviceGroup = 0;
+    QString userName;
+    std::uint32_t userPrimaryGroup = 0; // from the password database
+    std::vector<std::uint32_t> processGroups; // effective group included
+    QStringList groupLines; // the group database, one "name:x:gid:user,user" each
+};
+
+[[nodiscard]] DeviceTrap JudgePermission(const GroupFacts& facts);
 
 } // namespace vorelin

@@ -1,6 +1,7 @@
 // The serial control over QSerialPort, with the Qt 6.4 behaviours that a one-byte protocol trips over.
 #include "SerialControl.h"
 
+#include "HangupWatch.h"
 #include "PortNaming.h"
 
 #include <QMap>
@@ -70,6 +71,20 @@ LinkFailure ClassifyOpenError(QSerialPort::SerialPortError error, const QString&
 SerialControl::SerialControl(QObject* parent)
     : QObject(parent)
     , port_(new QSerialPort(this))
+    , hangupWatch_(new HangupWatch(
+          kThisPlatform,
+          [this] {
+              if (!port_->isOpen()) {
+                  return;
+              }
+              // Qt saw nothing, so it has no reason to give; a hung-up line answers every read
+              // and write with this.
+              const LinkError lost = CloseAfterLoss(QString::fromLocal8Bit(std::strerror(EIO)));
+              if (lostHandler_) {
+                  lostHandler_(lost);
+              }
+          },
+          this))
 {
     connect(port_, &QSerialPort::errorOccurred, this, &SerialControl::OnPortError);
     connect(port_, &QSerialPort::readyRead, this, &SerialControl::DropOldestPending);
@@ -127,6 +142,7 @@ void SerialControl::SetPortOpen(bool open)
         return;
     }
     if (!open) {
+        hangupWatch_->Stop();
         port_->close();
         port_->clearError();
         return;
@@ -147,7 +163,7 @@ void SerialControl::SetPortOpen(bool open)
     port_->setStopBits(stopBits_);
     port_->setFlowControl(QSerialPort::NoFlowControl);
     if (port_->open(QIODevice::ReadWrite)) {
-        decoder_.resetState();
+        SettleOpenedPort();
         return;
     }
 
@@ -252,6 +268,25 @@ void SerialControl::OnPortError(QSerialPort::SerialPortError error)
     }
 }
 
+void SerialControl::SettleOpenedPort()
+{
+    {
+        const QSignalBlocker blocker(port_);
+        // Linux raises DTR and RTS on every open, before we can act, and a board with an auto-reset
+        // circuit reboots on DTR; lower both at once, as the line is meant to idle. A pty or an
+        // adapter without modem lines refuses, which costs nothing and is not worth a message.
+        (void)port_->setDataTerminalReady(false);
+        (void)port_->setRequestToSend(false);
+        port_->clearError();
+        // Whatever arrived before this connect (or while the port was closed) answers a press that
+        // is not this session's: empty both the driver's queue and Qt's buffer.
+        (void)port_->clear(QSerialPort::Input);
+        port_->clearError();
+    }
+    decoder_.resetState();
+    hangupWatch_->Watch(WatchableHandle(port_->handle()), QString::fromStdString(device_));
+}
+
 void SerialControl::DropOldestPending()
 {
     const qint64 excess = port_->bytesAvailable() - kMaxPendingBytes;
@@ -263,6 +298,7 @@ void SerialControl::DropOldestPending()
 LinkError SerialControl::CloseAfterLoss(const QString& reason)
 {
     const std::string where = PortDescription();
+    hangupWatch_->Stop();
     {
         const QSignalBlocker blocker(port_);
         port_->close();

@@ -14,6 +14,8 @@
 
 namespace vorelin {
 
+class HangupWatch;
+
 // What an open failure means to the operator, from what QSerialPort reported.
 [[nodiscard]] LinkFailure ClassifyOpenError(QSerialPort::SerialPortError error, const QString& reason);
 
@@ -55,11 +57,13 @@ public:
 
 private:
     void OnPortError(QSerialPort::SerialPortError error);
+    void SettleOpenedPort();
     void DropOldestPending();
     [[nodiscard]] LinkError CloseAfterLoss(const QString& reason);
     [[nodiscard]] std::string PortDescription() const;
 
     QSerialPort* port_;
+    HangupWatch* hangupWatch_;
     QStringDecoder decoder_{QStringDecoder::Utf8};
     QString settings_;
     qint32 baudRate_ = 9600;
