@@ -15,7 +15,8 @@ namespace {
 
 [[nodiscard]] std::optional<int> NumberOfLinkName(const std::string& name)
 {
-    if (name.size() < 4 || name.compare(0, 3, "COM") != 0) {
+    // from_chars would take a sign; only digits name a number.
+    if (name.size() < 4 || name.compare(0, 3, "COM") != 0 || name[3] < '0' || name[3] > '9') {
         return std::nullopt;
     }
     int number = 0;
@@ -40,7 +41,7 @@ enum class Owner {
     if (!QFileInfo(lockPath).exists()) {
         return Owner::None;
     }
-    // Without this a live owner's lock would count as stale after 30 s.
+    // Only a dead holder makes the lock stale, never its age.
     lock.setStaleLockTime(0);
     if (lock.tryLock(0)) {
         return Owner::Gone;

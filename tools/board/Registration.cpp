@@ -76,7 +76,7 @@ ClaimResult Registration::Claim(const QString& directory, int port, const QStrin
 
     const bool hadOwner = QFileInfo::exists(lockPath);
     auto lock = std::make_unique<QLockFile>(lockPath);
-    // Only a live holder keeps the number; without this an old lock would count as stale after 30 s.
+    // Only a dead holder makes the lock stale, never its age: a simulator may run for days.
     lock->setStaleLockTime(0);
     if (!lock->tryLock(kLockPatienceMs)) {
         return Failed(lock->error() == QLockFile::LockFailedError ? ClaimFailure::Taken : ClaimFailure::SystemError,
