@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-using Fd = vorelin::board::UniqueFd;
+using Fd = vorelin::pty::UniqueFd;
 using vorelin::testing::Pty;
 using vorelin::testing::Registry;
 

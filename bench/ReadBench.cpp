@@ -19,7 +19,7 @@
 #include <memory>
 #include <string>
 
-using Fd = vorelin::board::UniqueFd;
+using Fd = vorelin::pty::UniqueFd;
 using vorelin::testing::Pty;
 using vorelin::testing::Registry;
 

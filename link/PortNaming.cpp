@@ -2,12 +2,10 @@
 #include "PortNaming.h"
 
 #include <QSerialPortInfo>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <filesystem>
 #include <map>
 
 namespace vorelin {
@@ -80,36 +78,6 @@ std::optional<std::string> ResolvePort(
         }
     }
     return std::nullopt;
-}
-
-std::vector<PortRegistration> ReadRegistrations()
-{
-    namespace fs = std::filesystem;
-    const fs::path directory =
-        fs::path(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).toStdString()) / "vorelin";
-
-    std::vector<PortRegistration> registrations;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(directory, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() < 4 || name.compare(0, 3, "COM") != 0 || !entry.is_symlink(ec)) {
-            continue;
-        }
-        int number = 0;
-        const auto [end, parseError] = std::from_chars(name.data() + 3, name.data() + name.size(), number);
-        if (parseError != std::errc{} || end != name.data() + name.size()) {
-            continue;
-        }
-        fs::path target = fs::read_symlink(entry.path(), ec);
-        if (ec) {
-            continue;
-        }
-        if (target.is_relative()) {
-            target = directory / target;
-        }
-        registrations.push_back({number, target.lexically_normal().string()});
-    }
-    return registrations;
 }
 
 std::vector<std::string> ListSystemPorts()

@@ -1,17 +1,13 @@
 // How a port number names a device: registered links first, then the system's ports in a fixed order.
 #pragma once
 
+#include "PortRegistry.h"
+
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace vorelin {
-
-// A link COMn in the per-user registration directory, pointing at a device.
-struct PortRegistration {
-    int number;
-    std::string device;
-};
 
 struct NumberedPort {
     int number;
@@ -32,8 +28,7 @@ inline constexpr int kHighestPortNumber = 255;
 [[nodiscard]] std::optional<std::string> ResolvePort(
     int number, const std::vector<PortRegistration>& registrations, const std::vector<std::string>& systemPorts);
 
-// Reads this machine's registrations and serial ports.
-[[nodiscard]] std::vector<PortRegistration> ReadRegistrations();
+// Reads this machine's serial ports.
 [[nodiscard]] std::vector<std::string> ListSystemPorts();
 
 } // namespace vorelin

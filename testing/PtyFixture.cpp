@@ -1,25 +1,23 @@
 // Test support: pty pairs, their registration, and the test program's application object.
 #include "PtyFixture.h"
 
+#include "Errno.h"
+#include "PortRegistry.h"
+#include "TimedRead.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 
 #include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
-#include <filesystem>
+#include <limits>
 #include <stdexcept>
-#include <system_error>
 
 namespace vorelin::testing {
-namespace {
-
-[[noreturn]] void ThrowErrno(const char* what)
-{
-    throw std::system_error(errno, std::generic_category(), what);
-}
-
-} // namespace
 
 QCoreApplication& TestApp()
 {
@@ -32,45 +30,25 @@ QCoreApplication& TestApp()
 }
 
 Pty::Pty()
-    : pty_(board::OpenPty())
+    : pty_(pty::OpenPty())
 {
 }
 
 std::string Pty::Read(std::size_t count, std::chrono::milliseconds timeout)
 {
-    std::string bytes;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (bytes.size() < count) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        pollfd pfd{pty_.master.Get(), POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&pfd, 1, static_cast<int>(left.count())) <= 0 || !(pfd.revents & POLLIN)) {
-            break;
-        }
-        char buffer[4096];
-        const ssize_t n = ::read(pty_.master.Get(), buffer, std::min(sizeof buffer, count - bytes.size()));
-        if (n <= 0) {
-            break;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    return bytes;
+    return pty::ReadUntil(pty_.master.Get(), count, pty::Clock::now() + timeout);
 }
 
 std::string Pty::ReadRest(std::chrono::milliseconds quiet)
 {
     std::string bytes;
     while (pty_.master) {
-        pollfd pfd{pty_.master.Get(), POLLIN, 0};
-        if (::poll(&pfd, 1, static_cast<int>(quiet.count())) <= 0 || !(pfd.revents & POLLIN)) {
-            return bytes;
+        const std::string more =
+            pty::ReadUntil(pty_.master.Get(), std::numeric_limits<std::size_t>::max(), pty::Clock::now() + quiet);
+        if (more.empty()) {
+            break;
         }
-        char buffer[4096];
-        const ssize_t n = ::read(pty_.master.Get(), buffer, sizeof buffer);
-        if (n <= 0) {
-            return bytes;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
+        bytes += more;
     }
     return bytes;
 }
@@ -86,7 +64,7 @@ void Pty::Write(std::string_view bytes)
             continue;
         }
         if (n < 0) {
-            ThrowErrno("write to pty master");
+            pty::ThrowErrno("write to pty master");
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -102,7 +80,7 @@ termios Pty::SlaveSettings() const
 {
     termios settings{};
     if (::tcgetattr(pty_.slave.Get(), &settings) != 0) {
-        ThrowErrno("tcgetattr");
+        pty::ThrowErrno("tcgetattr");
     }
     return settings;
 }
@@ -112,21 +90,25 @@ Registry::Registry()
     if (!dir_.isValid()) {
         throw std::runtime_error("cannot make a temporary runtime directory");
     }
-    ::setenv("XDG_RUNTIME_DIR", dir_.path().toLocal8Bit().constData(), 1);
-    std::filesystem::create_directory(std::filesystem::path(dir_.path().toStdString()) / "vorelin");
+    ::setenv("XDG_RUNTIME_DIR", QFile::encodeName(dir_.path()).constData(), 1);
+    if (!QDir().mkpath(RegistrationDirectory())) {
+        throw std::runtime_error("cannot make the registration directory");
+    }
 }
 
+// A bare link, with no owner lock: it counts for as long as it exists.
 void Registry::Register(int number, const std::string& device)
 {
-    const auto link = std::filesystem::path(dir_.path().toStdString()) / "vorelin" / ("COM" + std::to_string(number));
-    std::filesystem::remove(link);
-    std::filesystem::create_symlink(device, link);
+    const QString link = QDir(RegistrationDirectory()).filePath(RegistrationLinkName(number));
+    QFile::remove(link);
+    if (!QFile::link(QFile::decodeName(device.c_str()), link)) {
+        throw std::runtime_error("cannot register " + link.toStdString());
+    }
 }
 
 void Registry::Unregister(int number)
 {
-    std::filesystem::remove(
-        std::filesystem::path(dir_.path().toStdString()) / "vorelin" / ("COM" + std::to_string(number)));
+    QFile::remove(QDir(RegistrationDirectory()).filePath(RegistrationLinkName(number)));
 }
 
 } // namespace vorelin::testing

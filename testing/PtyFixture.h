@@ -1,7 +1,7 @@
 // Test support: a real pseudo-terminal pair registered as COMn, read and written from the master side.
 #pragma once
 
-#include "Pty.h" // the simulated board's own pty
+#include "Pty.h"
 
 #include <QTemporaryDir>
 
@@ -41,7 +41,7 @@ public:
     [[nodiscard]] termios SlaveSettings() const;
 
 private:
-    board::Pty pty_;
+    pty::Pty pty_;
 };
 
 // A private runtime directory for this test program, where ports are registered as COMn links.

@@ -3,16 +3,13 @@
 
 #include "SimulatedBoard.h"
 
-#include <chrono>
-#include <string>
+#include <QString>
+
+class QTime;
 
 namespace vorelin::board {
 
-// Milliseconds since local midnight, the clock shown in the log.
-[[nodiscard]] std::chrono::milliseconds LocalTimeOfDay(std::chrono::system_clock::time_point when);
-
 // The text for one received byte, without a line end; any byte value gives exactly one line.
-[[nodiscard]] std::string FormatLogLine(
-    std::chrono::milliseconds timeOfDay, unsigned char byte, const Reaction& reaction);
+[[nodiscard]] QString FormatLogLine(const QTime& time, unsigned char byte, const Reaction& reaction);
 
 } // namespace vorelin::board

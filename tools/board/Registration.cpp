@@ -1,62 +1,25 @@
 // Claiming, replacing and removing a COMn registration.
 #include "Registration.h"
 
-#include <QStandardPaths>
-#include <QString>
+#include "PortRegistry.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 
 #include <cerrno>
-#include <charconv>
+#include <cstdio>
 #include <cstring>
 
 namespace vorelin::board {
 namespace {
 
-namespace fs = std::filesystem;
+// A panel that checks a dead simulator's registration holds its lock for a moment; outwait that.
+constexpr int kLockPatienceMs = 500;
 
-[[nodiscard]] std::string ErrnoText(int error)
-{
-    return std::strerror(error);
-}
-
-[[nodiscard]] std::optional<std::string> ReadLink(const fs::path& link)
-{
-    std::error_code ec;
-    const fs::path target = fs::read_symlink(link, ec);
-    if (ec) {
-        return std::nullopt;
-    }
-    return target.string();
-}
-
-[[nodiscard]] std::optional<long> ReadPid(int fd)
-{
-    char buffer[32]{};
-    const ssize_t n = ::pread(fd, buffer, sizeof buffer - 1, 0);
-    if (n <= 0) {
-        return std::nullopt;
-    }
-    long pid = 0;
-    const auto [end, ec] = std::from_chars(buffer, buffer + n, pid);
-    if (ec != std::errc{} || end == buffer || pid <= 0) {
-        return std::nullopt;
-    }
-    return pid;
-}
-
-[[nodiscard]] bool SameFile(int fd, const fs::path& path)
-{
-    struct stat open { };
-    struct stat named { };
-    return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev
-        && open.st_ino == named.st_ino;
-}
-
-ClaimResult Failed(ClaimFailure failure, std::string message)
+ClaimResult Failed(ClaimFailure failure, QString message)
 {
     ClaimResult result;
     result.failure = failure;
@@ -64,171 +27,103 @@ ClaimResult Failed(ClaimFailure failure, std::string message)
     return result;
 }
 
-[[nodiscard]] std::optional<std::string> EnsureDirectory(const fs::path& directory)
+[[nodiscard]] QString LockFailure(const QLockFile& lock, const QString& name, const QString& path)
 {
-    if (::mkdir(directory.c_str(), 0700) == 0) {
-        // The umask could have taken the owner's own bits; the panel and the simulator both need them all.
-        ::chmod(directory.c_str(), 0700);
-        return std::nullopt;
+    switch (lock.error()) {
+    case QLockFile::LockFailedError: {
+        QString message = name + QStringLiteral(" is already registered by a running simulator");
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        if (lock.getLockInfo(&pid, &host, &application)) {
+            message += QStringLiteral(" (pid %1)").arg(pid);
+        }
+        return message + QStringLiteral("; stop it or choose another --port");
     }
-    const int error = errno;
-    struct stat st { };
-    if (error == EEXIST && ::stat(directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        return std::nullopt;
+    case QLockFile::PermissionError:
+        return QStringLiteral("cannot lock %1: permission denied").arg(path);
+    default:
+        return QStringLiteral("cannot lock %1").arg(path);
     }
-    return "cannot create " + directory.string() + ": " + ErrnoText(error);
 }
 
-// Why the registration found in place is stale, for the operator; empty when there was none.
-[[nodiscard]] std::string DescribeStale(
-    const std::string& name, const std::optional<std::string>& target, std::optional<long> previousOwner)
+[[nodiscard]] QString DescribeStale(const QString& name, const QString& target, bool hadOwner)
 {
-    if (!target) {
-        return {};
+    const QString text = QStringLiteral("replacing stale %1 -> %2").arg(name, target);
+    if (!QFileInfo::exists(target)) {
+        return text + QStringLiteral(" (its device is gone)");
     }
-    std::string text = "replacing stale " + name + " -> " + *target;
-    struct stat st { };
-    if (::stat(target->c_str(), &st) != 0) {
-        text += " (its device is gone)";
-    } else if (previousOwner) {
-        text += " (its simulator, pid " + std::to_string(*previousOwner) + ", is no longer running)";
-    } else {
-        text += " (no running simulator owns it)";
-    }
-    return text;
+    return text
+        + (hadOwner ? QStringLiteral(" (its simulator is no longer running)")
+                    : QStringLiteral(" (no running simulator owns it)"));
 }
 
 } // namespace
 
-fs::path RegistrationDirectory()
+ClaimResult Registration::Claim(const QString& directory, int port, const QString& device)
 {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty()) {
-        return {};
+    if (!QFileInfo(directory).isDir()) {
+        if (!QDir().mkpath(directory)) {
+            return Failed(ClaimFailure::SystemError, QStringLiteral("cannot create ") + directory);
+        }
+        // The umask could have taken the owner's own bits; the panel and the simulator both need them all.
+        QFile::setPermissions(directory, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    return fs::path(runtime.toStdString()) / "vorelin";
-}
+    const QDir dir(directory);
+    const QString name = RegistrationLinkName(port);
+    const QString link = dir.filePath(name);
+    const QString lockPath = dir.filePath(RegistrationLockName(port));
 
-std::string LinkName(int port)
-{
-    return "COM" + std::to_string(port);
-}
-
-std::string PidFileName(int port)
-{
-    return LinkName(port) + ".pid";
-}
-
-ClaimResult Registration::Claim(const fs::path& directory, int port, const std::string& device)
-{
-    if (auto error = EnsureDirectory(directory)) {
-        return Failed(ClaimFailure::SystemError, std::move(*error));
-    }
-    const std::string name = LinkName(port);
-    const fs::path link = directory / name;
-    const fs::path pidFile = directory / PidFileName(port);
-
-    // The previous owner may unlink the pid file between our open and our lock; a lock on an unlinked file
-    // guards nothing, so try again on the file now at that name.
-    UniqueFd lock;
-    for (int attempt = 0;; ++attempt) {
-        lock.Reset(::open(pidFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-        if (!lock) {
-            return Failed(ClaimFailure::SystemError, "cannot open " + pidFile.string() + ": " + ErrnoText(errno));
-        }
-        if (::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) {
-            if (errno != EWOULDBLOCK) {
-                return Failed(ClaimFailure::SystemError, "cannot lock " + pidFile.string() + ": " + ErrnoText(errno));
-            }
-            std::string message = name + " is already registered by a running simulator";
-            if (const auto owner = ReadPid(lock.Get())) {
-                message += " (pid " + std::to_string(*owner) + ")";
-            }
-            message += "; stop it or choose another --port";
-            return Failed(ClaimFailure::Taken, std::move(message));
-        }
-        if (SameFile(lock.Get(), pidFile)) {
-            break;
-        }
-        if (attempt == 10) {
-            return Failed(ClaimFailure::SystemError, pidFile.string() + " keeps being replaced; giving up");
-        }
+    const bool hadOwner = QFileInfo::exists(lockPath);
+    auto lock = std::make_unique<QLockFile>(lockPath);
+    // Only a dead holder makes the lock stale, never its age: a simulator may run for days.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(kLockPatienceMs)) {
+        return Failed(lock->error() == QLockFile::LockFailedError ? ClaimFailure::Taken : ClaimFailure::SystemError,
+            LockFailure(*lock, name, lockPath));
     }
 
-    struct stat st { };
-    std::optional<std::string> previousTarget;
-    if (::lstat(link.c_str(), &st) == 0) {
-        if (!S_ISLNK(st.st_mode)) {
-            ::unlink(pidFile.c_str()); // ours while locked; left behind it would look like a registration
-            return Failed(ClaimFailure::NotALink,
-                link.string() + " exists and is not a symbolic link; remove it or choose another --port");
-        }
-        previousTarget = ReadLink(link);
-    }
-    const std::string note = DescribeStale(name, previousTarget, ReadPid(lock.Get()));
-
-    const std::string pidText = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(lock.Get(), 0) != 0
-        || ::pwrite(lock.Get(), pidText.data(), pidText.size(), 0) != static_cast<ssize_t>(pidText.size())) {
-        const int error = errno;
-        ::unlink(pidFile.c_str());
-        return Failed(ClaimFailure::SystemError, "cannot write " + pidFile.string() + ": " + ErrnoText(error));
+    const QFileInfo existing(link);
+    QString note;
+    if (existing.isSymLink()) {
+        note = DescribeStale(name, existing.symLinkTarget(), hadOwner);
+    } else if (existing.exists()) {
+        return Failed(ClaimFailure::NotALink,
+            link + QStringLiteral(" exists and is not a symbolic link; remove it or choose another --port"));
     }
 
     // A new link under a private name renamed over the old one: the panel never finds COMn missing or half made.
-    const fs::path temporary = directory / ("." + name + "." + std::to_string(::getpid()) + ".tmp");
-    ::unlink(temporary.c_str());
-    if (::symlink(device.c_str(), temporary.c_str()) != 0 || ::rename(temporary.c_str(), link.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        ::unlink(pidFile.c_str());
-        return Failed(ClaimFailure::SystemError, "cannot create " + link.string() + ": " + ErrnoText(error));
+    const QString temporary =
+        dir.filePath(QStringLiteral(".%1.%2.tmp").arg(name).arg(QCoreApplication::applicationPid()));
+    QFile::remove(temporary);
+    if (QFile target(device); !target.link(temporary)) {
+        return Failed(
+            ClaimFailure::SystemError, QStringLiteral("cannot create %1: %2").arg(temporary, target.errorString()));
+    }
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(link).constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(temporary);
+        return Failed(ClaimFailure::SystemError, QStringLiteral("cannot create %1: %2").arg(link, reason));
     }
 
     ClaimResult result;
-    result.registration.emplace(Registration(link, pidFile, device, std::move(lock)));
+    result.registration.reset(new Registration(std::move(lock), link, device));
     result.message = note;
     return result;
 }
 
-Registration::Registration(fs::path link, fs::path pidFile, std::string device, UniqueFd lock)
-    : link_(std::move(link))
-    , pidFile_(std::move(pidFile))
+Registration::Registration(std::unique_ptr<QLockFile> lock, QString link, QString device)
+    : lock_(std::move(lock))
+    , link_(std::move(link))
     , device_(std::move(device))
-    , lock_(std::move(lock))
 {
-}
-
-Registration& Registration::operator=(Registration&& other) noexcept
-{
-    if (this != &other) {
-        Remove();
-        link_ = std::move(other.link_);
-        pidFile_ = std::move(other.pidFile_);
-        device_ = std::move(other.device_);
-        lock_ = std::move(other.lock_);
-    }
-    return *this;
 }
 
 Registration::~Registration()
 {
-    Remove();
-}
-
-void Registration::Remove() noexcept
-{
-    if (!lock_) {
-        return;
+    if (QFileInfo(link_).symLinkTarget() == device_) {
+        QFile::remove(link_);
     }
-    if (ReadLink(link_) == device_) {
-        ::unlink(link_.c_str());
-    }
-    // Unlink while still holding the lock, so that a successor never locks a file about to vanish unnoticed.
-    if (SameFile(lock_.Get(), pidFile_)) {
-        ::unlink(pidFile_.c_str());
-    }
-    lock_.Reset();
 }
 
 } // namespace vorelin::board

@@ -1,12 +1,17 @@
 // vorelin-board: a simulated microcontroller board on a pseudo-terminal, registered as COMn for the panel.
+#include "BoardOptions.h"
 #include "LogLine.h"
+#include "PortRegistry.h"
 #include "Pty.h"
 #include "Registration.h"
-#include "ReplyQueue.h"
-#include "SimOptions.h"
 #include "SimulatedBoard.h"
+#include "UniqueFd.h"
 
-#include <poll.h>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTime>
+#include <QTimer>
+
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/signalfd.h>
@@ -14,18 +19,19 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <string>
-#include <string_view>
-#include <vector>
 
 namespace {
 
 using namespace vorelin::board;
+using vorelin::pty::UniqueFd;
+using Clock = std::chrono::steady_clock;
 
-constexpr std::string_view kProgram = "vorelin-board";
 constexpr std::chrono::milliseconds kExclusiveCheck{1000};
 
 enum ExitCode : int {
@@ -34,16 +40,23 @@ enum ExitCode : int {
     kExitBadArguments = 2,
 };
 
-void Complain(const std::string& message)
+void Complain(const QString& message)
 {
-    std::fprintf(stderr, "%s: %s\n", kProgram.data(), message.c_str());
+    std::fprintf(stderr, "vorelin-board: %s\n", message.toLocal8Bit().constData());
 }
 
 // The log is read live by people and scripts, so each line goes out whole and at once.
-[[nodiscard]] bool EmitLine(const std::string& line)
+[[nodiscard]] bool EmitLine(const QString& line)
 {
-    return std::fwrite(line.data(), 1, line.size(), stdout) == line.size() && std::fputc('\n', stdout) != EOF
+    const QByteArray bytes = line.toUtf8() + '\n';
+    return std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout)
+        == static_cast<std::size_t>(bytes.size())
         && std::fflush(stdout) == 0;
+}
+
+[[nodiscard]] QString ErrnoText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
 // Short replies, so a full buffer means the panel has stopped reading; drop rather than block the loop.
@@ -57,130 +70,156 @@ void SendReply(int master, const std::string& reply)
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else {
-            Complain("reply \"" + reply + "\" dropped: " + (n < 0 ? std::strerror(errno) : "nothing written"));
+            Complain(QStringLiteral("reply \"%1\" dropped: %2")
+                         .arg(QString::fromStdString(reply), n < 0 ? ErrnoText() : QStringLiteral("nothing written")));
             return;
         }
     }
 }
 
-int Run(const SimOptions& options)
+struct PendingReply {
+    Clock::time_point due;
+    std::string text;
+};
+
+int Run(QCoreApplication& app, const BoardOptions& options, const sigset_t& stopSignals)
 {
-    // Blocked before anything is registered, so that a stop at any moment still reaches the cleanup below.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGHUP);
-    if (::sigprocmask(SIG_BLOCK, &stopSignals, nullptr) != 0) {
-        Complain(std::string("sigprocmask: ") + std::strerror(errno));
-        return kExitFailed;
-    }
-    // A reader of the log going away must end in a write error here, not in death without cleanup.
-    ::signal(SIGPIPE, SIG_IGN);
     const UniqueFd signals(::signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK));
     if (!signals) {
-        Complain(std::string("signalfd: ") + std::strerror(errno));
+        Complain(QStringLiteral("signalfd: ") + ErrnoText());
         return kExitFailed;
     }
 
-    const Pty pty = OpenPty();
-    const auto directory = RegistrationDirectory();
-    if (directory.empty()) {
-        Complain("no runtime directory to register the port in (is XDG_RUNTIME_DIR usable?)");
+    const vorelin::pty::Pty pty = vorelin::pty::OpenPty();
+    const QString device = QString::fromStdString(pty.device);
+    const QString directory = vorelin::RegistrationDirectory();
+    if (directory.isEmpty()) {
+        Complain(QStringLiteral("no runtime directory to register the port in (is XDG_RUNTIME_DIR usable?)"));
         return kExitFailed;
     }
-    ClaimResult claim = Registration::Claim(directory, options.port, pty.device);
+    const ClaimResult claim = Registration::Claim(directory, options.port, device);
     if (!claim.registration) {
         Complain(claim.message);
         return kExitFailed;
     }
-    if (!claim.message.empty()) {
+    if (!claim.message.isEmpty()) {
         Complain(claim.message);
     }
-    const Registration registration = std::move(*claim.registration);
-
-    if (!EmitLine(
-            std::string(kProgram) + ": " + LinkName(options.port) + " -> " + pty.device + " (press Ctrl+C to stop)")) {
+    if (!EmitLine(QStringLiteral("vorelin-board: %1 -> %2 (press Ctrl+C to stop)")
+                      .arg(vorelin::RegistrationLinkName(options.port), device))) {
         return kExitFailed;
     }
 
     SimulatedBoard board;
-    ReplyQueue replies;
-    std::array<unsigned char, 256> buffer{};
-    for (;;) {
-        // Qt opens a serial port exclusively and lifts that on close; a panel killed before it closed
-        // leaves the flag on this pty, which our own slave descriptor keeps alive, and an ordinary
-        // user's next panel would be refused as busy. Lifting it now and then keeps the board usable;
-        // two panels are still kept apart by the lock file Qt takes.
-        ::ioctl(pty.slave.Get(), TIOCNXCL);
-        auto wait = replies.TimeToNext(ReplyQueue::Clock::now());
-        if (!wait || *wait > kExclusiveCheck) {
-            wait = kExclusiveCheck;
+    // One fixed delay, so the order of arrival is the order of due times and a FIFO needs no sorting.
+    std::deque<PendingReply> replies;
+    QTimer replyTimer;
+    replyTimer.setSingleShot(true);
+    replyTimer.setTimerType(Qt::PreciseTimer);
+    const auto armFor = [&replyTimer](Clock::time_point due) {
+        // Rounded up: a timer that fires a little early only comes back here, never sends early.
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now());
+        replyTimer.start(std::max(wait, std::chrono::milliseconds{0}));
+    };
+    QObject::connect(&replyTimer, &QTimer::timeout, &replyTimer, [&] {
+        while (!replies.empty() && replies.front().due <= Clock::now()) {
+            SendReply(pty.master.Get(), replies.front().text);
+            replies.pop_front();
         }
-        std::array<pollfd, 2> fds{{{pty.master.Get(), POLLIN, 0}, {signals.Get(), POLLIN, 0}}};
-        const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(wait->count()));
-        if (ready < 0 && errno != EINTR) {
-            Complain(std::string("poll: ") + std::strerror(errno));
-            return kExitFailed;
+        if (!replies.empty()) {
+            armFor(replies.front().due);
         }
+    });
 
-        if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
-            signalfd_siginfo info{};
-            if (::read(signals.Get(), &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-                Complain(std::string("stopped by SIG") + sigabbrev_np(static_cast<int>(info.ssi_signo)));
-            }
-            return kExitOk;
+    QSocketNotifier input(pty.master.Get(), QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &input, [&] {
+        std::array<unsigned char, 256> buffer{};
+        const ssize_t n = ::read(pty.master.Get(), buffer.data(), buffer.size());
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            return;
         }
-
-        if (ready > 0 && fds[0].revents != 0) {
-            const ssize_t n = ::read(pty.master.Get(), buffer.data(), buffer.size());
-            if (n < 0 && errno != EAGAIN && errno != EINTR) {
-                Complain("reading " + pty.device + ": " + std::strerror(errno));
-                return kExitFailed;
+        if (n <= 0) {
+            Complain(QStringLiteral("reading %1: %2").arg(device, n < 0 ? ErrnoText() : QStringLiteral("closed")));
+            input.setEnabled(false);
+            app.exit(kExitFailed);
+            return;
+        }
+        for (ssize_t i = 0; i < n; ++i) {
+            const unsigned char byte = buffer[static_cast<std::size_t>(i)];
+            const Reaction reaction = board.Receive(static_cast<char>(byte));
+            if (!EmitLine(FormatLogLine(QTime::currentTime(), byte, reaction))) {
+                input.setEnabled(false);
+                app.exit(kExitFailed);
+                return;
             }
-            if (n == 0) {
-                Complain("the pseudo-terminal " + pty.device + " closed");
-                return kExitFailed;
-            }
-            for (ssize_t i = 0; i < n; ++i) {
-                const unsigned char byte = buffer[static_cast<std::size_t>(i)];
-                const Reaction reaction = board.Receive(static_cast<char>(byte));
-                if (!EmitLine(FormatLogLine(LocalTimeOfDay(std::chrono::system_clock::now()), byte, reaction))) {
-                    return kExitFailed;
+            if (reaction.reply) {
+                replies.push_back({Clock::now() + options.replyDelay, *reaction.reply});
+                if (!replyTimer.isActive()) {
+                    armFor(replies.front().due);
                 }
-                if (reaction.reply) {
-                    replies.Push(ReplyQueue::Clock::now() + options.replyDelay, *reaction.reply);
-                }
             }
         }
+    });
 
-        for (const std::string& reply : replies.TakeDue(ReplyQueue::Clock::now())) {
-            SendReply(pty.master.Get(), reply);
+    // Qt opens a serial port exclusively and lifts that on close; a panel killed before it closed leaves
+    // the flag on this pty, which our own slave descriptor keeps alive, and an ordinary user's next panel
+    // would be refused as busy. Lifting it now and then keeps the board usable; two panels are still kept
+    // apart by the lock file Qt takes.
+    QTimer exclusiveCheck;
+    QObject::connect(
+        &exclusiveCheck, &QTimer::timeout, &exclusiveCheck, [&pty] { ::ioctl(pty.slave.Get(), TIOCNXCL); });
+    ::ioctl(pty.slave.Get(), TIOCNXCL);
+    exclusiveCheck.start(kExclusiveCheck);
+
+    QSocketNotifier stop(signals.Get(), QSocketNotifier::Read);
+    QObject::connect(&stop, &QSocketNotifier::activated, &stop, [&] {
+        signalfd_siginfo info{};
+        if (::read(signals.Get(), &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+            Complain(
+                QStringLiteral("stopped by SIG") + QString::fromLatin1(sigabbrev_np(static_cast<int>(info.ssi_signo))));
         }
-    }
+        stop.setEnabled(false);
+        app.exit(kExitOk);
+    });
+
+    return app.exec(); // the registration goes with `claim`, after the loop
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const ParseResult parsed = ParseArguments(args);
+    // Blocked before anything is registered or any thread started, so that a stop at any moment waits in
+    // the signalfd and still reaches the cleanup.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
+    if (::sigprocmask(SIG_BLOCK, &stopSignals, nullptr) != 0) {
+        std::perror("vorelin-board: sigprocmask");
+        return kExitFailed;
+    }
+    // A reader of the log going away must end in a write error here, not in death without cleanup.
+    ::signal(SIGPIPE, SIG_IGN);
+
+    QCoreApplication app(argc, argv);
+    const ParseResult parsed = ParseArguments(QCoreApplication::arguments());
     switch (parsed.outcome) {
     case ParseOutcome::ShowHelp:
-        std::fputs(HelpText(kProgram).c_str(), stdout);
+        std::fputs(parsed.text.toLocal8Bit().constData(), stdout);
         return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
     case ParseOutcome::Invalid:
-        Complain(parsed.error);
-        std::fprintf(stderr, "Try '%s --help'.\n", kProgram.data());
+        Complain(parsed.text);
+        std::fputs("Try 'vorelin-board --help'.\n", stderr);
         return kExitBadArguments;
     case ParseOutcome::Run:
         break;
     }
     try {
-        return Run(parsed.options);
+        return Run(app, parsed.options, stopSignals);
     } catch (const std::exception& error) {
-        Complain(error.what());
+        Complain(QString::fromLocal8Bit(error.what()));
         return kExitFailed;
     }
 }

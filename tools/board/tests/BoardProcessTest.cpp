@@ -1,65 +1,20 @@
 // The built vorelin-board run as the panel meets it: through its registration, in a private runtime directory.
-#include "TestSupport.h"
+#include "BoardProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <ostream>
 #include <regex>
 #include <thread>
 
-#ifndef VORELIN_BOARD_BINARY
-#error "VORELIN_BOARD_BINARY must name the vorelin-board executable"
-#endif
-
-namespace vorelin::board {
+namespace vorelin::board::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace testing;
-
-class BoardProcess : public ::testing::Test {
-protected:
-    TempDir runtime;
-    fs::path registrations = runtime.Path() / "vorelin";
-
-    [[nodiscard]] std::unique_ptr<ChildProcess> Launch(const std::vector<std::string>& args = {}) const
-    {
-        return std::make_unique<ChildProcess>(
-            VORELIN_BOARD_BINARY, args, std::vector<std::string>{"XDG_RUNTIME_DIR=" + runtime.Path().string()});
-    }
-
-    // Starts a simulator and waits for its start line; returns the device it announced.
-    [[nodiscard]] std::string Start(ChildProcess& board, int port) const
-    {
-        const auto line = board.ReadLine();
-        EXPECT_TRUE(line.has_value()) << "no start line; stderr: " << board.Stderr();
-        static const std::regex kStart(R"(vorelin-board: COM(\d+) -> (/dev/pts/\d+) \(press Ctrl\+C to stop\))");
-        std::smatch match;
-        const std::string text = line.value_or("");
-        EXPECT_TRUE(std::regex_match(text, match, kStart)) << text;
-        if (match.empty()) {
-            return {};
-        }
-        EXPECT_EQ(match[1].str(), std::to_string(port));
-        std::error_code ec;
-        const fs::path link = registrations / ("COM" + std::to_string(port));
-        EXPECT_EQ(fs::read_symlink(link, ec), match[2].str()) << ec.message();
-        return match[2].str();
-    }
-
-    [[nodiscard]] UniqueFd OpenPort(int port) const
-    {
-        const fs::path link = registrations / ("COM" + std::to_string(port));
-        UniqueFd fd(::open(link.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
-        if (!fd) {
-            ThrowErrno("open COMn");
-        }
-        return fd;
-    }
-};
 
 // One log line per byte, in order: time, the byte, the panel's words.
 TEST_F(BoardProcess, AnswersSpeedCommandsAndLogsEveryByte)
@@ -68,7 +23,7 @@ TEST_F(BoardProcess, AnswersSpeedCommandsAndLogsEveryByte)
     const std::string device = Start(*board, 4);
     ASSERT_FALSE(device.empty());
     struct stat st { };
-    ASSERT_EQ(::stat(registrations.c_str(), &st), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(registrations).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
     const UniqueFd port = OpenPort(4);
@@ -78,13 +33,15 @@ TEST_F(BoardProcess, AnswersSpeedCommandsAndLogsEveryByte)
     WriteAll(port.Get(), "v");
     // Read as exactly three more bytes: a terminator after "110" would show up here as "\n10".
     EXPECT_EQ(ReadBytes(port.Get(), 3), "100");
-    WriteAll(port.Get(), "\xff");
+    WriteAll(port.Get(), std::string("\xff\x00\n", 3));
 
     const std::vector<std::pair<std::string, std::string>> expected{
         {"'x'  0x78", "前進"},
         {"'r'  0x72", "スピードを上げる  (speed 110)"},
         {"'v'  0x76", "スピードを下げる  (speed 100)"},
         {" -   0xff", "unknown"},
+        {" -   0x00", "unknown"},
+        {" -   0x0a", "unknown"},
     };
     static const std::regex kTime(R"(\d\d:\d\d:\d\d\.\d\d\d  .*)");
     for (const auto& [byte, meaning] : expected) {
@@ -96,10 +53,22 @@ TEST_F(BoardProcess, AnswersSpeedCommandsAndLogsEveryByte)
     EXPECT_TRUE(board->Running());
 }
 
+// A burst of speed commands is answered once per command, in the commands' order, each after the delay.
+TEST_F(BoardProcess, RepliesLeaveInTheCommandsOrder)
+{
+    const auto board =
+        Launch({QStringLiteral("--port"), QStringLiteral("5"), QStringLiteral("--reply-delay"), QStringLiteral("20")});
+    ASSERT_FALSE(Start(*board, 5).empty());
+    const UniqueFd port = OpenPort(5);
+    WriteAll(port.Get(), "rrvrrrvv");
+    EXPECT_EQ(ReadBytes(port.Get(), 24), "110120110120130140130120");
+}
+
 // The panel closes and reopens the port between sessions; the simulator must neither stop nor forget its speed.
 TEST_F(BoardProcess, OutlivesThePanelClosingThePort)
 {
-    const auto board = Launch({"--port", "12", "--reply-delay", "0"});
+    const auto board =
+        Launch({QStringLiteral("--port"), QStringLiteral("12"), QStringLiteral("--reply-delay"), QStringLiteral("0")});
     ASSERT_FALSE(Start(*board, 12).empty());
     for (const std::string_view reply : {"110", "120", "130"}) {
         const UniqueFd port = OpenPort(12);
@@ -114,7 +83,7 @@ TEST_F(BoardProcess, OutlivesThePanelClosingThePort)
 // ordinary user's next panel as busy; the board lifts it.
 TEST_F(BoardProcess, LiftsTheExclusiveModeADeadPanelLeft)
 {
-    const auto board = Launch({"--port", "13"});
+    const auto board = Launch({QStringLiteral("--port"), QStringLiteral("13")});
     ASSERT_FALSE(Start(*board, 13).empty());
     {
         const UniqueFd port = OpenPort(13);
@@ -124,7 +93,7 @@ TEST_F(BoardProcess, LiftsTheExclusiveModeADeadPanelLeft)
     int exclusive = 1;
     const auto deadline = Clock::now() + kPatience;
     while (Clock::now() < deadline && ::ioctl(probe.Get(), TIOCGEXCL, &exclusive) == 0 && exclusive != 0) {
-        std::this_thread::sleep_for(50ms);
+        std::this_thread::sleep_for(50ms); // nothing to wait on: the flag can only be polled
     }
     EXPECT_EQ(exclusive, 0);
 }
@@ -133,7 +102,8 @@ TEST_F(BoardProcess, LiftsTheExclusiveModeADeadPanelLeft)
 TEST_F(BoardProcess, ReplyDelayDoesNotStopReading)
 {
     constexpr auto kDelay = 1000ms;
-    const auto board = Launch({"--port", "9", "--reply-delay", std::to_string(kDelay.count())});
+    const auto board = Launch({QStringLiteral("--port"), QStringLiteral("9"), QStringLiteral("--reply-delay"),
+        QString::number(kDelay.count())});
     ASSERT_FALSE(Start(*board, 9).empty());
     const UniqueFd port = OpenPort(9);
 
@@ -143,7 +113,7 @@ TEST_F(BoardProcess, ReplyDelayDoesNotStopReading)
     const auto xLine = board->ReadLine();
     ASSERT_TRUE(xLine.has_value());
     EXPECT_NE(xLine->find("0x78"), std::string::npos) << *xLine;
-    EXPECT_FALSE(WaitReadable(port.Get(), Clock::now())) << "reply came before the later byte was logged";
+    EXPECT_FALSE(pty::WaitReadable(port.Get(), Clock::now())) << "reply came before the later byte was logged";
 
     EXPECT_EQ(ReadBytes(port.Get(), 3), "110");
     EXPECT_GE(Clock::now() - sent, kDelay);
@@ -151,23 +121,25 @@ TEST_F(BoardProcess, ReplyDelayDoesNotStopReading)
 
 TEST_F(BoardProcess, RefusesALiveRegistrationAndReplacesADeadOne)
 {
-    const auto first = Launch({"--port", "7"});
+    const QStringList args{QStringLiteral("--port"), QStringLiteral("7")};
+    const auto first = Launch(args);
     const std::string firstDevice = Start(*first, 7);
     ASSERT_FALSE(firstDevice.empty());
 
-    const auto second = Launch({"--port", "7"});
-    EXPECT_EQ(ExitCode(second->Wait()), 1);
+    const auto second = Launch(args);
+    EXPECT_EQ(second->Wait(), 1);
     const std::string refusal = second->Stderr();
     EXPECT_NE(refusal.find("COM7"), std::string::npos) << refusal;
     EXPECT_NE(refusal.find(std::to_string(first->Pid())), std::string::npos) << refusal;
-    EXPECT_EQ(fs::read_symlink(registrations / "COM7"), firstDevice);
+    EXPECT_EQ(fs::read_symlink(LinkPath(7)), firstDevice);
 
-    // Killed outright, the first leaves its link behind, pointing at a device that is gone.
+    // Killed outright, the first leaves its link and lock behind, the link pointing at a device that is gone.
     first->Signal(SIGKILL);
-    ASSERT_TRUE(first->Wait().has_value());
-    ASSERT_TRUE(fs::is_symlink(registrations / "COM7"));
+    EXPECT_FALSE(first->Wait().has_value());
+    ASSERT_TRUE(fs::is_symlink(LinkPath(7)));
+    ASSERT_TRUE(fs::exists(LockPath(7)));
 
-    const auto third = Launch({"--port", "7"});
+    const auto third = Launch(args);
     const std::string thirdDevice = Start(*third, 7);
     ASSERT_FALSE(thirdDevice.empty());
     const UniqueFd port = OpenPort(7);
@@ -175,7 +147,7 @@ TEST_F(BoardProcess, RefusesALiveRegistrationAndReplacesADeadOne)
     EXPECT_EQ(ReadBytes(port.Get(), 2), "90");
 
     third->Signal(SIGTERM);
-    EXPECT_EQ(ExitCode(third->Wait()), 0);
+    EXPECT_EQ(third->Wait(), 0);
     EXPECT_NE(third->Stderr().find("replacing stale COM7 -> " + firstDevice), std::string::npos);
 }
 
@@ -183,14 +155,15 @@ class StopSignal : public BoardProcess, public ::testing::WithParamInterface<int
 
 TEST_P(StopSignal, RemovesTheRegistration)
 {
-    const auto board = Launch({"--port", "200"});
+    const auto board = Launch({QStringLiteral("--port"), QStringLiteral("200")});
     ASSERT_FALSE(Start(*board, 200).empty());
-    ASSERT_TRUE(fs::exists(registrations / "COM200.pid"));
+    ASSERT_TRUE(fs::exists(LockPath(200)));
 
     board->Signal(GetParam());
-    EXPECT_EQ(ExitCode(board->Wait()), 0);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(registrations / "COM200")));
-    EXPECT_FALSE(fs::exists(registrations / "COM200.pid"));
+    EXPECT_EQ(board->Wait(), 0);
+    EXPECT_NE(board->Stderr().find(std::string("stopped by SIG") + sigabbrev_np(GetParam())), std::string::npos);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(LinkPath(200))));
+    EXPECT_FALSE(fs::exists(LockPath(200)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
@@ -198,8 +171,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGTERM, SIGINT,
 
 struct CommandLineCase {
     std::string_view name;
-    std::vector<std::string> args;
+    QStringList args;
     int exitCode;
+    std::string mentioned; // on stdout for help, on stderr for a refusal
 };
 
 void PrintTo(const CommandLineCase& c, std::ostream* os)
@@ -215,22 +189,26 @@ TEST_P(CommandLine, EndsWithoutRegistering)
     const auto& c = GetParam();
     const auto board = Launch(c.args);
     const auto first = board->ReadLine();
-    EXPECT_EQ(ExitCode(board->Wait()), c.exitCode);
+    EXPECT_EQ(board->Wait(), c.exitCode);
     const std::string errors = board->Stderr();
     if (c.exitCode == 0) {
         EXPECT_TRUE(first.has_value() && first->starts_with("Usage:")) << first.value_or("");
     } else {
         EXPECT_FALSE(first.has_value()) << *first;
-        EXPECT_NE(errors.find(c.args.front()), std::string::npos) << errors;
+        EXPECT_NE(errors.find(c.mentioned), std::string::npos) << errors;
+        EXPECT_NE(errors.find("--help"), std::string::npos) << errors;
     }
-    EXPECT_FALSE(fs::exists(registrations / "COM4"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(LinkPath(4))));
+    EXPECT_FALSE(fs::exists(LockPath(4)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLine,
-    ::testing::Values(CommandLineCase{"Help", {"--help"}, 0}, CommandLineCase{"PortTooHigh", {"--port", "256"}, 2},
-        CommandLineCase{"NegativeDelay", {"--reply-delay", "-5"}, 2},
-        CommandLineCase{"UnknownOption", {"--baud", "9600"}, 2}),
+    ::testing::Values(CommandLineCase{"Help", {QStringLiteral("--help")}, 0, "Usage:"},
+        CommandLineCase{"PortTooHigh", {QStringLiteral("--port"), QStringLiteral("256")}, 2, "--port"},
+        CommandLineCase{"NegativeDelay", {QStringLiteral("--reply-delay"), QStringLiteral("-5")}, 2, "--reply-delay"},
+        CommandLineCase{"UnknownOption", {QStringLiteral("--baud"), QStringLiteral("9600")}, 2, "--baud"},
+        CommandLineCase{"StrayArgument", {QStringLiteral("4")}, 2, "'4'"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace
-} // namespace vorelin::board
+} // namespace vorelin::board::testing

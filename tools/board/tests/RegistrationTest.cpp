@@ -1,78 +1,98 @@
 // Claiming COMn in a private directory: the link, the lock that marks it taken, stale ones replaced.
 #include "Registration.h"
 
-#include "TestSupport.h"
+#include "PortRegistry.h"
+#include "PtyFixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
-#include <fstream>
+#include <optional>
 #include <ostream>
 
 namespace vorelin::board {
 namespace {
 
-namespace fs = std::filesystem;
-using testing::TempDir;
-
-[[nodiscard]] std::string ReadText(const fs::path& path)
+[[nodiscard]] std::string Text(const QString& text)
 {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return text.toStdString();
 }
 
 class RegistrationTest : public ::testing::Test {
 protected:
-    TempDir runtime;
-    fs::path directory = runtime.Path() / "vorelin";
+    void SetUp() override
+    {
+        testing::TestApp(); // the lock file names the owner by its application
+        ASSERT_TRUE(runtime.isValid());
+    }
+
+    [[nodiscard]] QString PathOf(const QString& name) const { return QDir(directory).filePath(name); }
+    [[nodiscard]] bool Exists(const QString& name) const
+    {
+        const QFileInfo info(PathOf(name));
+        return info.exists() || info.isSymLink();
+    }
+
+    QTemporaryDir runtime;
+    QString directory = runtime.path() + QStringLiteral("/vorelin");
 };
 
 TEST_F(RegistrationTest, LinksTheNumberToTheDeviceUntilReleased)
 {
     {
-        ClaimResult claim = Registration::Claim(directory, 4, "/dev/null");
-        ASSERT_TRUE(claim.registration) << claim.message;
-        EXPECT_TRUE(claim.message.empty()) << claim.message;
+        const ClaimResult claim = Registration::Claim(directory, 4, QStringLiteral("/dev/null"));
+        ASSERT_TRUE(claim.registration) << Text(claim.message);
+        EXPECT_TRUE(claim.message.isEmpty()) << Text(claim.message);
 
         struct stat st { };
-        ASSERT_EQ(::stat(directory.c_str(), &st), 0);
+        ASSERT_EQ(::stat(QFile::encodeName(directory).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0700u);
-        EXPECT_EQ(fs::read_symlink(directory / "COM4"), "/dev/null");
-        EXPECT_EQ(ReadText(directory / "COM4.pid"), std::to_string(::getpid()) + "\n");
+        EXPECT_EQ(QFile::symLinkTarget(PathOf(QStringLiteral("COM4"))), QStringLiteral("/dev/null"));
+        EXPECT_TRUE(Exists(QStringLiteral("COM4.lock")));
+        // The lock is taken before the link is made, and the panel judges the link by it.
+        const auto seen = ReadRegistrations(directory);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen.front().number, 4);
+        EXPECT_EQ(seen.front().device, "/dev/null");
     }
-    EXPECT_FALSE(fs::exists(fs::symlink_status(directory / "COM4")));
-    EXPECT_FALSE(fs::exists(directory / "COM4.pid"));
-    EXPECT_TRUE(fs::is_directory(directory));
+    EXPECT_FALSE(Exists(QStringLiteral("COM4")));
+    EXPECT_FALSE(Exists(QStringLiteral("COM4.lock")));
+    EXPECT_TRUE(QFileInfo(directory).isDir());
 }
 
 TEST_F(RegistrationTest, HeldNumberIsRefusedAndFreedOnRelease)
 {
-    std::optional<ClaimResult> first = Registration::Claim(directory, 7, "/dev/null");
-    ASSERT_TRUE(first->registration) << first->message;
+    std::optional<ClaimResult> first = Registration::Claim(directory, 7, QStringLiteral("/dev/null"));
+    ASSERT_TRUE(first->registration) << Text(first->message);
 
-    const ClaimResult second = Registration::Claim(directory, 7, "/dev/zero");
+    const ClaimResult second = Registration::Claim(directory, 7, QStringLiteral("/dev/zero"));
     EXPECT_FALSE(second.registration);
     EXPECT_EQ(second.failure, ClaimFailure::Taken);
-    EXPECT_NE(second.message.find("pid " + std::to_string(::getpid())), std::string::npos) << second.message;
-    EXPECT_EQ(fs::read_symlink(directory / "COM7"), "/dev/null");
-
+    EXPECT_NE(Text(second.message).find("pid " + std::to_string(QCoreApplication::applicationPid())), std::string::npos)
+        << Text(second.message);
+    EXPECT_EQ(QFile::symLinkTarget(PathOf(QStringLiteral("COM7"))), QStringLiteral("/dev/null"));
     // A refused claim must not take the holder's files with it.
-    ASSERT_TRUE(fs::exists(directory / "COM7.pid"));
+    EXPECT_TRUE(Exists(QStringLiteral("COM7.lock")));
 
-    const ClaimResult other = Registration::Claim(directory, 8, "/dev/zero");
-    EXPECT_TRUE(other.registration) << "another number is free: " << other.message;
+    const ClaimResult other = Registration::Claim(directory, 8, QStringLiteral("/dev/zero"));
+    EXPECT_TRUE(other.registration) << "another number is free: " << Text(other.message);
 
     first.reset();
-    const ClaimResult third = Registration::Claim(directory, 7, "/dev/zero");
-    ASSERT_TRUE(third.registration) << third.message;
-    EXPECT_EQ(fs::read_symlink(directory / "COM7"), "/dev/zero");
+    const ClaimResult third = Registration::Claim(directory, 7, QStringLiteral("/dev/zero"));
+    ASSERT_TRUE(third.registration) << Text(third.message);
+    EXPECT_EQ(QFile::symLinkTarget(PathOf(QStringLiteral("COM7"))), QStringLiteral("/dev/zero"));
 }
 
 struct StaleCase {
     std::string_view name;
-    std::string target; // where the leftover COM3 points
-    std::optional<std::string> pidFile; // leftover COM3.pid contents, unlocked
+    QString target; // where the leftover COM3 points
     std::string_view reason; // what the note must say
 };
 
@@ -81,45 +101,44 @@ void PrintTo(const StaleCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class StaleRegistration : public ::testing::TestWithParam<StaleCase> { };
+class StaleRegistration : public RegistrationTest, public ::testing::WithParamInterface<StaleCase> { };
 
+// A leftover link without a lock is replaced; a dead owner's lock is covered by the process tests.
 TEST_P(StaleRegistration, IsReplacedWithANote)
 {
     const auto& c = GetParam();
-    TempDir runtime;
-    const fs::path directory = runtime.Path() / "vorelin";
-    fs::create_directory(directory);
-    fs::create_symlink(c.target, directory / "COM3");
-    if (c.pidFile) {
-        std::ofstream(directory / "COM3.pid") << *c.pidFile;
-    }
+    ASSERT_TRUE(QDir().mkpath(directory));
+    ASSERT_TRUE(QFile::link(c.target, PathOf(QStringLiteral("COM3"))));
 
-    const ClaimResult claim = Registration::Claim(directory, 3, "/dev/zero");
-    ASSERT_TRUE(claim.registration) << claim.message;
-    EXPECT_EQ(fs::read_symlink(directory / "COM3"), "/dev/zero");
-    EXPECT_EQ(ReadText(directory / "COM3.pid"), std::to_string(::getpid()) + "\n");
-    EXPECT_NE(claim.message.find("replacing stale COM3 -> " + c.target), std::string::npos) << claim.message;
-    EXPECT_NE(claim.message.find(c.reason), std::string::npos) << claim.message;
+    const ClaimResult claim = Registration::Claim(directory, 3, QStringLiteral("/dev/zero"));
+    ASSERT_TRUE(claim.registration) << Text(claim.message);
+    EXPECT_EQ(QFile::symLinkTarget(PathOf(QStringLiteral("COM3"))), QStringLiteral("/dev/zero"));
+    const std::string note = Text(claim.message);
+    EXPECT_NE(note.find("replacing stale COM3 -> " + Text(c.target)), std::string::npos) << note;
+    EXPECT_NE(note.find(c.reason), std::string::npos) << note;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StaleRegistration,
-    ::testing::Values(StaleCase{"DeviceGoneNoPidFile", "/dev/pts/vorelin-none", std::nullopt, "device is gone"},
-        StaleCase{"DeviceGoneOwnerDead", "/dev/pts/vorelin-none", "999999999\n", "device is gone"},
-        // The pid may well be alive (it is ours); only the lock says who owns the number.
-        StaleCase{"DevicePresentLockFree", "/dev/null", std::to_string(::getpid()) + "\n", "is no longer running"},
-        StaleCase{"DevicePresentNoOwner", "/dev/null", std::nullopt, "no running simulator"}),
+    ::testing::Values(StaleCase{"DeviceGone", QStringLiteral("/dev/pts/vorelin-none"), "device is gone"},
+        StaleCase{"DevicePresentNoOwner", QStringLiteral("/dev/null"), "no running simulator"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(RegistrationTest, LeavesAFileThatIsNoLinkAlone)
 {
-    fs::create_directory(directory);
-    std::ofstream(directory / "COM5") << "mine";
+    ASSERT_TRUE(QDir().mkpath(directory));
+    {
+        QFile mine(PathOf(QStringLiteral("COM5")));
+        ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+        mine.write("mine");
+    }
 
-    const ClaimResult claim = Registration::Claim(directory, 5, "/dev/null");
+    const ClaimResult claim = Registration::Claim(directory, 5, QStringLiteral("/dev/null"));
     EXPECT_FALSE(claim.registration);
     EXPECT_EQ(claim.failure, ClaimFailure::NotALink);
-    EXPECT_EQ(ReadText(directory / "COM5"), "mine");
-    EXPECT_FALSE(fs::exists(directory / "COM5.pid"));
+    QFile mine(PathOf(QStringLiteral("COM5")));
+    ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mine.readAll(), "mine");
+    EXPECT_FALSE(Exists(QStringLiteral("COM5.lock")));
 }
 
 } // namespace

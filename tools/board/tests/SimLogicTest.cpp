@@ -1,14 +1,13 @@
-// The simulated board's logic without any device: arguments, the speed model, the log lines, reply timing.
+// The simulated board's logic without any device: arguments, the speed model, the log lines.
+#include "BoardOptions.h"
 #include "LogLine.h"
-#include "ReplyQueue.h"
-#include "SimOptions.h"
 #include "SimulatedBoard.h"
+
+#include <QTime>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
 #include <ostream>
 
 namespace vorelin::board {
@@ -18,8 +17,11 @@ using namespace std::chrono_literals;
 
 [[nodiscard]] ParseResult Parse(const std::vector<std::string>& args)
 {
-    const std::vector<std::string_view> views(args.begin(), args.end());
-    return ParseArguments(views);
+    QStringList arguments{QStringLiteral("vorelin-board")};
+    for (const auto& arg : args) {
+        arguments.push_back(QString::fromStdString(arg));
+    }
+    return ParseArguments(arguments);
 }
 
 struct AcceptedCase {
@@ -42,7 +44,7 @@ TEST_P(AcceptedArguments, GiveTheseSettings)
 {
     const auto& c = GetParam();
     const ParseResult result = Parse(c.args);
-    ASSERT_EQ(result.outcome, c.outcome) << result.error;
+    ASSERT_EQ(result.outcome, c.outcome) << result.text.toStdString();
     if (c.outcome == ParseOutcome::Run) {
         EXPECT_EQ(result.options.port, c.port);
         EXPECT_EQ(result.options.replyDelay, c.delay);
@@ -77,7 +79,7 @@ TEST_P(RejectedArguments, AreRefusedWithAReason)
     const auto& c = GetParam();
     const ParseResult result = Parse(c.args);
     ASSERT_EQ(result.outcome, ParseOutcome::Invalid);
-    EXPECT_NE(result.error.find(c.mentioned), std::string::npos) << result.error;
+    EXPECT_NE(result.text.toStdString().find(c.mentioned), std::string::npos) << result.text.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RejectedArguments,
@@ -87,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RejectedArguments,
         RejectedCase{{"--port"}, "--port"}, RejectedCase{{"--reply-delay", "-1"}, "--reply-delay"},
         RejectedCase{{"--reply-delay", "60001"}, "--reply-delay"},
         RejectedCase{{"--reply-delay", "1.5"}, "--reply-delay"}, RejectedCase{{"--speed", "3"}, "--speed"},
-        RejectedCase{{"4"}, "4"}));
+        RejectedCase{{"4"}, "4"}, RejectedCase{{"--baud"}, "--baud"}, RejectedCase{{"-b"}, "-b"}));
 
 struct SpeedCase {
     std::string_view name;
@@ -134,7 +136,7 @@ TEST(EveryByte, IsSafeAndOnlySpeedCommandsAnswer)
         const Reaction reaction = board.Receive(static_cast<char>(byte));
         EXPECT_EQ(reaction.reply.has_value(), byte == 'r' || byte == 'v');
 
-        const std::string line = FormatLogLine(45'296'789ms, byte, reaction);
+        const std::string line = FormatLogLine(QTime(12, 34, 56, 789), byte, reaction).toStdString();
         for (const char c : line) {
             EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7f) << "control byte in: " << line;
         }
@@ -147,7 +149,7 @@ TEST(EveryByte, IsSafeAndOnlySpeedCommandsAnswer)
 
 struct LineCase {
     std::string_view name;
-    std::chrono::milliseconds timeOfDay;
+    QTime time;
     std::string bytesBefore; // sent first, to put the board in a state
     unsigned char byte;
     std::string expected;
@@ -167,64 +169,30 @@ TEST_P(LogLines, ReadAsExpected)
     for (const char b : c.bytesBefore) {
         (void)board.Receive(b);
     }
-    EXPECT_EQ(FormatLogLine(c.timeOfDay, c.byte, board.Receive(static_cast<char>(c.byte))), c.expected);
+    EXPECT_EQ(FormatLogLine(c.time, c.byte, board.Receive(static_cast<char>(c.byte))).toStdString(), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LogLines,
-    ::testing::Values(LineCase{"Midnight", 0ms, "", 'x', "00:00:00.000  'x'  0x78  前進"},
-        LineCase{"Led", 45'296'789ms, "", '3', "12:34:56.789  '3'  0x33  LED 4"},
-        LineCase{
-            "SpeedShowsNewSetting", 86'399'999ms, "rr", 'v', "23:59:59.999  'v'  0x76  スピードを下げる  (speed 110)"},
-        LineCase{"Unknown", 3'600'000ms, "", 0xff, "01:00:00.000   -   0xff  unknown"},
-        LineCase{"LineEndIsNotEchoed", 61'001ms, "", '\n', "00:01:01.001   -   0x0a  unknown"},
-        LineCase{"Space", 1ms, "", ' ', "00:00:00.001  ' '  0x20  unknown"}),
+    ::testing::Values(LineCase{"Midnight", QTime(0, 0), "", 'x', "00:00:00.000  'x'  0x78  前進"},
+        LineCase{"Led", QTime(12, 34, 56, 789), "", '3', "12:34:56.789  '3'  0x33  LED 4"},
+        LineCase{"SpeedShowsNewSetting", QTime(23, 59, 59, 999), "rr", 'v',
+            "23:59:59.999  'v'  0x76  スピードを下げる  (speed 110)"},
+        LineCase{"Unknown", QTime(1, 0), "", 0xff, "01:00:00.000   -   0xff  unknown"},
+        LineCase{"LineEndIsNotEchoed", QTime(0, 1, 1, 1), "", '\n', "00:01:01.001   -   0x0a  unknown"},
+        LineCase{"Space", QTime(0, 0, 0, 1), "", ' ', "00:00:00.001  ' '  0x20  unknown"}),
     [](const auto& p) { return std::string(p.param.name); });
 
-// A fixed zone nine hours east of UTC: gmtime in place of localtime, or lost milliseconds, show up.
-TEST(LocalTimeOfDay, UsesTheLocalZoneAndKeepsMilliseconds)
+// --help is the simulator's manual: every option with its range and default, where it registers, how it stops.
+TEST(Help, TellsTheOptionsTheRegistrationAndTheStop)
 {
-    const char* old = std::getenv("TZ");
-    const std::string saved = old != nullptr ? old : "";
-    ::setenv("TZ", "JST-9", 1);
-    ::tzset();
-    // 2023-11-14 22:13:20.123 UTC
-    const std::chrono::system_clock::time_point when{1'700'000'000'123ms};
-    EXPECT_EQ(LocalTimeOfDay(when), 7h + 13min + 20s + 123ms);
-    if (old != nullptr) {
-        ::setenv("TZ", saved.c_str(), 1);
-    } else {
-        ::unsetenv("TZ");
+    const ParseResult result = Parse({"--help"});
+    ASSERT_EQ(result.outcome, ParseOutcome::ShowHelp);
+    const std::string help = result.text.toStdString();
+    EXPECT_TRUE(help.starts_with("Usage: ")) << help;
+    for (const std::string_view part : {"--port <N>", "1 to 255 (default 4)", "--reply-delay <MS>", "0 to 60000",
+             "-h, --help", "$XDG_RUNTIME_DIR/vorelin/", "COMN.lock", "SIGTERM"}) {
+        EXPECT_NE(help.find(part), std::string::npos) << part;
     }
-    ::tzset();
-}
-
-TEST(ReplyQueue, WaitsUntilDueAndNeverWakesEarly)
-{
-    ReplyQueue queue;
-    const auto t0 = ReplyQueue::Clock::now();
-    EXPECT_FALSE(queue.TimeToNext(t0).has_value());
-
-    queue.Push(t0 + 5ms, "110");
-    EXPECT_EQ(queue.TimeToNext(t0), 5ms);
-    EXPECT_EQ(queue.TimeToNext(t0 + 4500us), 1ms); // rounding down would poll with 0 and spin
-    EXPECT_TRUE(queue.TakeDue(t0 + 4ms).empty());
-    EXPECT_EQ(queue.TakeDue(t0 + 5ms), std::vector<std::string>{"110"});
-    EXPECT_TRUE(queue.Empty());
-
-    queue.Push(t0, "now");
-    EXPECT_EQ(queue.TimeToNext(t0 + 1s), 0ms);
-}
-
-TEST(ReplyQueue, DeliversInDueOrderThenArrivalOrder)
-{
-    ReplyQueue queue;
-    const auto t0 = ReplyQueue::Clock::now();
-    queue.Push(t0 + 5ms, "a");
-    queue.Push(t0 + 5ms, "b");
-    queue.Push(t0 + 3ms, "c");
-    queue.Push(t0 + 5ms, "d");
-    EXPECT_EQ(queue.TimeToNext(t0), 3ms);
-    EXPECT_EQ(queue.TakeDue(t0 + 10ms), (std::vector<std::string>{"c", "a", "b", "d"}));
 }
 
 } // namespace

@@ -1,10 +1,10 @@
-// Command-line options of the simulated board and their parsing, kept apart from main() for tests.
+// Command-line options of the simulated board, parsed apart from main() so that tests can call it.
 #pragma once
 
+#include <QString>
+#include <QStringList>
+
 #include <chrono>
-#include <span>
-#include <string>
-#include <string_view>
 
 namespace vorelin::board {
 
@@ -12,7 +12,7 @@ inline constexpr int kDefaultPort = 4; // the panel's default port text is "4"
 inline constexpr std::chrono::milliseconds kDefaultReplyDelay{5};
 inline constexpr std::chrono::milliseconds kMaxReplyDelay{60'000};
 
-struct SimOptions {
+struct BoardOptions {
     int port = kDefaultPort;
     std::chrono::milliseconds replyDelay = kDefaultReplyDelay;
 };
@@ -25,13 +25,11 @@ enum class ParseOutcome {
 
 struct ParseResult {
     ParseOutcome outcome = ParseOutcome::Run;
-    SimOptions options;
-    std::string error; // set only for Invalid; one line for stderr
+    BoardOptions options;
+    QString text; // ShowHelp: the help; Invalid: one line saying what is wrong
 };
 
-// args excludes the program name.
-[[nodiscard]] ParseResult ParseArguments(std::span<const std::string_view> args);
-
-[[nodiscard]] std::string HelpText(std::string_view programName);
+// arguments as QCoreApplication::arguments() gives them, the program first.
+[[nodiscard]] ParseResult ParseArguments(const QStringList& arguments);
 
 } // namespace vorelin::board

@@ -1,5 +1,7 @@
-// Opening and configuring the simulator's pseudo-terminal.
+// Opening and configuring a pseudo-terminal as a raw serial line.
 #include "Pty.h"
+
+#include "Errno.h"
 
 #include <fcntl.h>
 #include <pty.h>
@@ -7,16 +9,9 @@
 #include <termios.h>
 
 #include <array>
-#include <cerrno>
-#include <system_error>
 
-namespace vorelin::board {
+namespace vorelin::pty {
 namespace {
-
-[[noreturn]] void ThrowErrno(const char* what)
-{
-    throw std::system_error(errno, std::generic_category(), what);
-}
 
 void AddFlags(int fd, int getCommand, int setCommand, int flags, const char* what)
 {
@@ -65,4 +60,4 @@ Pty OpenPty()
     return pty;
 }
 
-} // namespace vorelin::board
+} // namespace vorelin::pty

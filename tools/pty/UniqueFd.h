@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace vorelin::board {
+namespace vorelin::pty {
 
 class UniqueFd {
 public:
@@ -45,4 +45,4 @@ private:
     int fd_ = -1;
 };
 
-} // namespace vorelin::board
+} // namespace vorelin::pty
