@@ -2,6 +2,7 @@
 #pragma once
 
 #include "LinkError.h"
+#include "OpenFailure.h"
 
 #include <QObject>
 #include <QSerialPort>
@@ -10,12 +11,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
 
 namespace vorelin {
-
-// What an open failure means to the operator, from what QSerialPort reported.
-[[nodiscard]] LinkFailure ClassifyOpenError(QSerialPort::SerialPortError error, const QString& reason);
 
 class SerialControl : public QObject {
     Q_OBJECT
@@ -54,10 +51,17 @@ public:
     void SetPortLostHandler(std::function<void(const LinkError&)> handler);
 
 private:
+    // The three steps of an open; each raises LinkError with the facts of its failure.
+    [[nodiscard]] QString ResolveDevice() const;
+    void ConfigurePort(const QString& device);
+    void OpenConfiguredPort();
+    [[nodiscard]] LinkError OpenFailure() const;
+
     void OnPortError(QSerialPort::SerialPortError error);
     void DropOldestPending();
     [[nodiscard]] LinkError CloseAfterLoss(const QString& reason);
-    [[nodiscard]] std::string PortDescription() const;
+    // The number and the device it resolved to, which every failure of an open port names.
+    [[nodiscard]] LinkFacts PortFacts() const;
 
     QSerialPort* port_;
     QStringDecoder decoder_{QStringDecoder::Utf8};
@@ -69,7 +73,7 @@ private:
     std::int16_t rThreshold_ = 0;
     std::int16_t sThreshold_ = 0;
     int commPort_ = 1;
-    std::string device_; // what commPort_ resolved to at the last open
+    QString device_; // what commPort_ resolved to at the last open
     std::function<void(const LinkError&)> lostHandler_;
 };
 

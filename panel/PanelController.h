@@ -4,7 +4,7 @@
 #include "BoardCommand.h"
 #include "PanelView.h"
 
-#include <string>
+#include <QString>
 
 namespace vorelin {
 
@@ -14,8 +14,8 @@ class LinkError;
 enum class DriveButton { GO, Back, Stop, Left_Big, Left_Small, Right_Big, Right_Small };
 enum class SpeedButton { Speed_Up, Speed_Down };
 
-inline constexpr std::string_view kNoPortText = "COM Port not Found...";
-inline constexpr std::string_view kPortLinePrefix = "Now Comm Port:COM";
+inline constexpr char16_t kNoPortText[] = u"COM Port not Found...";
+inline constexpr char16_t kPortLinePrefix[] = u"Now Comm Port:COM";
 
 // Holds nothing but its two references: the window and the serial control carry all state.
 class PanelController {
@@ -35,9 +35,9 @@ public:
     [[nodiscard]] static char16_t KeyPress(char16_t code);
 
 private:
-    void ShowThenSend(PanelLabel label, const std::string& text, BoardCommand command);
+    void ShowThenSend(PanelLabel label, const QString& text, BoardCommand command);
     void Report(const LinkError& error);
-    void ReportNoPort(const std::string& message);
+    void ReportNoPort(const LinkError& error);
 
     PanelView& view_;
     BoardLink& link_;
