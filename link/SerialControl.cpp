@@ -38,6 +38,23 @@ std::vector<ExistingPort> PortsToOffer(const QString& missing)
     return ports;
 }
 
+// Qt removes a stale lock itself when it may, so a lock it still reports, whose owner no longer
+// runs, is one that this user cannot remove.
+bool NoteStaleLock(LinkFacts& facts)
+{
+    if (kThisPlatform != Platform::Linux || facts.cause != SystemCause::Locked) {
+        return false;
+    }
+    const QString lockFile = LockFilePath(facts.device);
+    const auto owner = DeadLockOwner(lockFile);
+    if (!owner) {
+        return false;
+    }
+    facts.lockFile = lockFile;
+    facts.lockOwner = *owner;
+    return true;
+}
+
 } // namespace
 
 SerialControl::SerialControl(QObject* parent)
@@ -110,7 +127,7 @@ void SerialControl::SetPortOpen(bool open)
     const QString device = ResolveDevice();
     ConfigurePort(device);
     OpenConfiguredPort();
-    // Right after a successful open.
+    // What every successful open must be followed by, before the first byte goes out, goes here.
     decoder_.resetState();
 }
 
@@ -169,17 +186,11 @@ LinkError SerialControl::OpenFailure() const
         facts.trap = DiagnosePermission(kThisPlatform, device_);
         break;
     case LinkFailure::Busy:
-        // Qt removes a stale lock itself when it may; one it reports is one this user cannot remove.
-        if (kThisPlatform == Platform::Linux && facts.cause == SystemCause::Locked) {
-            facts.lockFile = LockFilePath(device_);
-            if (const auto owner = DeadLockOwner(facts.lockFile)) {
-                facts.lockOwner = *owner;
-                failure = LinkFailure::StaleLock;
-                break;
-            }
-            facts.lockFile.clear();
+        if (NoteStaleLock(facts)) {
+            failure = LinkFailure::StaleLock;
+        } else {
+            facts.trap = DiagnoseBusy(kThisPlatform);
         }
-        facts.trap = DiagnoseBusy(kThisPlatform);
         break;
     default:
         break;

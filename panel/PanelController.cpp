@@ -37,8 +37,10 @@ constexpr BoardCommand DriveCommand(DriveButton button)
 // bits. Its message reads like the one for a number outside 1..255.
 bool LooksLikeNumber(const QString& text)
 {
-    static const QRegularExpression kNumber(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
-    return kNumber.match(text.trimmed()).hasMatch();
+    // The white space that ParsePortNumber allows around a number, and no other.
+    static const QRegularExpression kNumber(
+        QStringLiteral("^[ \\t\\n\\r\\f\\v]*[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)[ \\t\\n\\r\\f\\v]*$"));
+    return kNumber.match(text).hasMatch();
 }
 
 } // namespace

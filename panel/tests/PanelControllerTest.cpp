@@ -290,7 +290,11 @@ INSTANTIATE_TEST_SUITE_P(Texts, ConnectFailure,
     ::testing::Values(ConnectFailureCase{"", "1 から 255"},
         ConnectFailureCase{"abc", "「abc」はポート番号として読めません"},
         ConnectFailureCase{"1e3", "「1e3」はポート番号として読めません"},
-        ConnectFailureCase{"9", "COM9 に当たるシリアルポートがありません"}));
+        ConnectFailureCase{"9", "COM9 に当たるシリアルポートがありません"},
+        ConnectFailureCase{" 40000\t", "ポート番号「 40000\uFFFD」は使えません"},
+        ConnectFailureCase{"-99999.5", "ポート番号「-99999.5」は使えません"},
+        ConnectFailureCase{"\u30004\u3000", "「\u30004\u3000」はポート番号として読めません"},
+        ConnectFailureCase{"４", "「４」はポート番号として読めません"}));
 
 // A number outside 1..255 reads the same whether the link refused it or it did not fit 16 bits.
 class NumberOutOfRange : public PanelControllerTest, public ::testing::WithParamInterface<const char*> { };
