@@ -173,9 +173,14 @@ QString StaleLock(const LinkFacts& facts, Platform platform)
 
 QString Lost(const LinkFacts& facts, Platform platform)
 {
-    const QString seen = facts.deviceGone
-        ? QStringLiteral("デバイス ") + facts.device + QStringLiteral(" がなくなりました")
-        : QStringLiteral("回線が切れました（相手側が閉じました）");
+    QString seen;
+    if (facts.deviceGone) {
+        seen = QStringLiteral("デバイス ") + facts.device + QStringLiteral(" がなくなりました");
+    } else if (platform == Platform::Windows) {
+        seen = QStringLiteral("ポートが使えなくなりました（USB ケーブルが抜けたか、ドライバーが止まりました）");
+    } else {
+        seen = QStringLiteral("回線が切れました（相手側が閉じました）");
+    }
     QString message = Where(facts, platform) + QStringLiteral(" との接続が切れました。ケーブルとボードを確かめてから")
         + kPressConnect + QStringLiteral("\n理由: ") + seen;
     if (!facts.reason.isEmpty()) {

@@ -33,6 +33,11 @@ constexpr BoardCommand DriveCommand(DriveButton button)
     return BoardCommand::Halt; // unreachable: every button has a row
 }
 
+QString Ascii(std::string_view text)
+{
+    return QLatin1String(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 // A text that ParsePortNumber refuses although it is written as a number: one too large for 16
 // bits. Its message reads like the one for a number outside 1..255.
 bool LooksLikeNumber(const QString& text)
@@ -110,7 +115,7 @@ void PanelController::Connect()
     }
     try {
         link_.SelectPort(*number);
-        view_.SetCaption(PanelLabel::Label12, QString::fromUtf16(kPortLinePrefix) + QString::number(*number));
+        view_.SetCaption(PanelLabel::Label12, Ascii(kPortLinePrefix) + QString::number(*number));
         link_.OpenPort();
     } catch (const LinkError& error) {
         ReportNoPort(error);
@@ -155,7 +160,7 @@ void PanelController::Report(const LinkError& error)
 
 void PanelController::ReportNoPort(const LinkError& error)
 {
-    view_.SetCaption(PanelLabel::Label12, QString::fromUtf16(kNoPortText));
+    view_.SetCaption(PanelLabel::Label12, Ascii(kNoPortText));
     view_.ShowFailure(FailureMessage(error, kThisPlatform));
 }
 

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <string_view>
+
 namespace vorelin {
 
 class BoardLink;
@@ -14,8 +16,8 @@ class LinkError;
 enum class DriveButton { GO, Back, Stop, Left_Big, Left_Small, Right_Big, Right_Small };
 enum class SpeedButton { Speed_Up, Speed_Down };
 
-inline constexpr char16_t kNoPortText[] = u"COM Port not Found...";
-inline constexpr char16_t kPortLinePrefix[] = u"Now Comm Port:COM";
+inline constexpr std::string_view kNoPortText = "COM Port not Found...";
+inline constexpr std::string_view kPortLinePrefix = "Now Comm Port:COM";
 
 // Holds nothing but its two references: the window and the serial control carry all state.
 class PanelController {

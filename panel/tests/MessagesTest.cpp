@@ -204,9 +204,13 @@ INSTANTIATE_TEST_SUITE_P(Failures, FailureWording,
             "COM1（/dev/ttyUSB0） との接続が切れました。ケーブルとボードを確かめてから「通信開始」を押してください。"
             "\n理由: デバイス /dev/ttyUSB0 がなくなりました（Resource temporarily unavailable）",
             {}, {}},
-        MessageCase{"lost_line_hung_up", kWindows, LinkFailure::Lost, At(5, "COM5", "The handle is invalid."),
+        MessageCase{"lost_line_hung_up", kLinux, LinkFailure::Lost, At(4, "/dev/pts/3", "Input/output error"),
+            "COM4（/dev/pts/3） との接続が切れました。ケーブルとボードを確かめてから「通信開始」を押してください。"
+            "\n理由: 回線が切れました（相手側が閉じました）（Input/output error）",
+            {}, {}},
+        MessageCase{"lost_windows", kWindows, LinkFailure::Lost, At(5, "COM5", "The handle is invalid."),
             "COM5 との接続が切れました。ケーブルとボードを確かめてから「通信開始」を押してください。"
-            "\n理由: 回線が切れました（相手側が閉じました）（The handle is invalid.）",
+            "\n理由: ポートが使えなくなりました（USB ケーブルが抜けたか、ドライバーが止まりました）（The handle is invalid.）",
             {}, {}}),
     [](const auto& param) { return std::string(param.param.name); });
 
