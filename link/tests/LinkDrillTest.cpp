@@ -100,6 +100,46 @@ private:
     return WEXITSTATUS(status);
 }
 
+// A pid that ran and no longer runs: a child that has ended and been waited for.
+[[nodiscard]] pid_t EndedProcess()
+{
+    const pid_t gone = ::fork();
+    if (gone == 0) {
+        ::_exit(0);
+    }
+    return gone > 0 && ExitStatusOf(gone) == 0 ? gone : -1;
+}
+
+// A lock file of root's whose owner no longer runs, as a panel ended by a signal leaves it, in
+// Qt's format (pid, application, host: a dead pid on this host is what Qt calls stale). Removed
+// again only if this made it: one that was there before belongs to whoever left it.
+class LeftoverLock {
+public:
+    LeftoverLock(QString path, pid_t owner)
+        : path_(std::move(path))
+    {
+        QFile lock(path_);
+        if (lock.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            made_ =
+                lock.write(QByteArray::number(owner) + "\nvorelin\n" + QSysInfo::machineHostName().toUtf8() + "\n") > 0;
+        }
+    }
+    ~LeftoverLock()
+    {
+        if (made_) {
+            QFile::remove(path_);
+        }
+    }
+    LeftoverLock(const LeftoverLock&) = delete;
+    LeftoverLock& operator=(const LeftoverLock&) = delete;
+
+    [[nodiscard]] bool made() const { return made_; }
+
+private:
+    QString path_;
+    bool made_ = false;
+};
+
 constexpr const char* kOutcomes = "10-11: could not drop privileges, 12: no error, 13: opened, 14: wrong facts";
 
 TEST(LinkDrill, PermissionDeniedSaysWhatToDo)
@@ -112,6 +152,10 @@ TEST(LinkDrill, PermissionDeniedSaysWhatToDo)
     testing::Pty pty; // its slave is root's, mode 0620: nobody may not open it
     const DrillDevice device(pty.slavePath());
     ASSERT_TRUE(device.valid());
+    // What earlier runs ended by signals leave for this pty's number must not change the answer.
+    const pid_t gone = EndedProcess();
+    ASSERT_GT(gone, 0);
+    const LeftoverLock leftover(LockFilePath(QString::fromStdString(pty.slavePath())), gone);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -135,24 +179,11 @@ TEST(LinkDrill, StaleLockOfAnotherUserIsNamed)
     const DrillDevice device(pty.slavePath());
     ASSERT_TRUE(device.valid());
 
-    // A pid that ran and no longer runs: a child that has ended and been waited for.
-    const pid_t gone = ::fork();
-    ASSERT_GE(gone, 0);
-    if (gone == 0) {
-        ::_exit(0);
-    }
-    ASSERT_EQ(ExitStatusOf(gone), 0);
-
-    // Qt writes the pid, the application and the host; it treats a dead pid on this host as stale.
+    const pid_t gone = EndedProcess();
+    ASSERT_GT(gone, 0);
     const QString lockFile = LockFilePath(device.path());
-    QFile lock(lockFile);
-    ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::NewOnly)) << lockFile.toStdString();
-    lock.write(QByteArray::number(gone) + "\nvorelin\n" + QSysInfo::machineHostName().toUtf8() + "\n");
-    lock.close();
-    struct Cleanup {
-        QString path;
-        ~Cleanup() { QFile::remove(path); }
-    } cleanup{lockFile};
+    const LeftoverLock leftover(lockFile, gone);
+    ASSERT_TRUE(leftover.made()) << lockFile.toStdString();
 
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
