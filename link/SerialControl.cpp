@@ -1,6 +1,7 @@
 // The serial control over QSerialPort, with the Qt 6.4 behaviours that a one-byte protocol trips over.
 #include "SerialControl.h"
 
+#include "OpenFailure.h"
 #include "PortNaming.h"
 
 #include <QFileInfo>

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "LinkError.h"
-#include "OpenFailure.h"
 
 #include <QObject>
 #include <QSerialPort>
@@ -55,6 +54,7 @@ private:
     [[nodiscard]] QString ResolveDevice() const;
     void ConfigurePort(const QString& device);
     void OpenConfiguredPort();
+    // What Qt's failed open means, with what the message will need.
     [[nodiscard]] LinkError OpenFailure() const;
 
     void OnPortError(QSerialPort::SerialPortError error);

@@ -1,5 +1,6 @@
 // The board link on real pseudo-terminals: settings on the line, bytes off the master, failures.
 #include "BoardLink.h"
+#include "OpenFailure.h"
 #include "PtyFixture.h"
 #include "SerialControl.h"
 
