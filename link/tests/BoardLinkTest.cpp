@@ -266,31 +266,49 @@ TEST_F(BoardLinkTest, NumberWithNoDeviceIsMissingAndStillListsTheOthers)
 
 // A registration may point at anything; what is not a terminal is refused as such, not with the
 // errno of the terminal call that Qt would fail on.
-class NotATerminal : public BoardLinkTest, public ::testing::WithParamInterface<const char*> { };
+enum class NonTerminal { PlainFile, Directory, DevNull };
+
+class NotATerminal : public BoardLinkTest, public ::testing::WithParamInterface<NonTerminal> { };
 
 TEST_P(NotATerminal, IsRefusedAsNotASerialPort)
 {
-    QString target = QString::fromUtf8(GetParam());
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    if (target.isEmpty()) {
+    QString target = QStringLiteral("/dev/null");
+    if (GetParam() == NonTerminal::PlainFile) {
         target = dir.filePath(QStringLiteral("plain-file"));
         QFile file(target);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("not a terminal\n");
+    } else if (GetParam() == NonTerminal::Directory) {
+        target = dir.path();
     }
     registry_.Register(9, target.toStdString());
     const LinkError error = OpenFailureAt(9);
     EXPECT_EQ(error.failure(), LinkFailure::NotATerminal) << error.what();
     EXPECT_EQ(error.facts().device, target);
+    if (GetParam() == NonTerminal::DevNull) {
+        // A character device: only Qt's open finds out, and its errno is kept as the reason.
+        EXPECT_EQ(error.facts().cause, SystemCause::NotATerminal) << error.facts().reason.toStdString();
+    }
     EXPECT_FALSE(link_.IsOpen());
     link_.SelectPort(kPort);
     link_.OpenPort();
     EXPECT_TRUE(link_.IsOpen()) << "a refused registration must leave the link usable";
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, NotATerminal, ::testing::Values("", "/dev/null"),
-    [](const auto& param) { return std::string(*param.param == '\0' ? "plain_file" : "dev_null"); });
+INSTANTIATE_TEST_SUITE_P(Targets, NotATerminal,
+    ::testing::Values(NonTerminal::PlainFile, NonTerminal::Directory, NonTerminal::DevNull), [](const auto& param) {
+        switch (param.param) {
+        case NonTerminal::PlainFile:
+            return std::string("plain_file");
+        case NonTerminal::Directory:
+            return std::string("directory");
+        case NonTerminal::DevNull:
+            break;
+        }
+        return std::string("dev_null");
+    });
 
 TEST_F(BoardLinkTest, DeviceHeldByAnotherProgramIsBusy)
 {
