@@ -128,7 +128,7 @@ void ReadPending(benchmark::State& state)
             return;
         }
         const auto start = Clock::now();
-        std::string text = open->link().ReadPending();
+        const std::string text = open->link().ReadPending().toStdString();
         const auto end = Clock::now();
         benchmark::DoNotOptimize(text);
         if (text != reply) {

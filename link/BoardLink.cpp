@@ -41,9 +41,9 @@ void BoardLink::Send(BoardCommand command)
     control_.SetOutput(QString(QLatin1Char(CommandByte(command))));
 }
 
-std::string BoardLink::ReadPending()
+QString BoardLink::ReadPending()
 {
-    return control_.Input().toStdString();
+    return control_.Input();
 }
 
 bool BoardLink::IsOpen() const

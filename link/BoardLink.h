@@ -4,8 +4,9 @@
 #include "BoardCommand.h"
 #include "LinkError.h"
 
+#include <QString>
+
 #include <functional>
-#include <string>
 
 namespace vorelin {
 
@@ -21,8 +22,8 @@ public:
     void SelectPort(PortNumber number);
     void OpenPort();
     void Send(BoardCommand command);
-    // Received text as UTF-8; a character split across two reads comes out whole at the second.
-    [[nodiscard]] std::string ReadPending();
+    // Received text, decoded as UTF-8; a character split across two reads comes out whole at the second.
+    [[nodiscard]] QString ReadPending();
     [[nodiscard]] bool IsOpen() const;
 
     // Told when the device goes away while the port is open; the port is closed by then.

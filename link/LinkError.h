@@ -1,33 +1,87 @@
-// The one error type the board link raises; its text is the message shown to the operator.
+// The one error type the board link raises: what happened, as facts; the panel words them.
 #pragma once
+
+#include "Diagnosis.h"
+
+#include <QString>
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace vorelin {
 
 enum class LinkFailure {
     NotOpen, // Send or ReadPending with the port closed
-    NumberRefused, // SelectPort with a number outside 1..255
+    PortTextUnreadable, // the operator's text names no number at all (raised by the panel)
+    NumberRefused, // a number outside 1..255
+    SettingsRefused, // a line settings text the serial control cannot apply
     DeviceMissing, // the number names no device, or the device does not exist
+    NotATerminal, // the number names something that is not a serial device (a plain file, /dev/null)
     PermissionDenied, // the operating system refuses access
     Busy, // another program holds the device
+    StaleLock, // a lock file left by a program that no longer runs, which this user cannot remove
+    SendFailed, // the byte did not leave
     Lost, // the device went away while the port was open
     Other, // any other failure of the serial device
 };
 
+// The system's reason, recognised where it is one of the common ones, so that it can be told in
+// the operator's language; the system's own text stays in LinkFacts::reason.
+enum class SystemCause { Unknown, NoSuchFile, PermissionDenied, DeviceBusy, IoError, NotATerminal, Locked, TimedOut };
+
+// A port that would open by its number, for the list in a missing-port message.
+struct ExistingPort {
+    int number = 0;
+    QString device;
+    PortIdentity identity;
+};
+
+// Every field is optional: each failure fills what its message needs.
+struct LinkFacts {
+    int port = 0; // the number the operator chose
+    QString device; // what that number resolved to
+    QString reason; // the system's own text (Qt's errorString)
+    SystemCause cause = SystemCause::Unknown;
+    QString entered; // text given by the operator or the caller, as given
+    std::vector<ExistingPort> ports; // ordered by number
+    DeviceTrap trap = DeviceTrap::None;
+    QString lockFile; // the stale lock's path
+    qint64 lockOwner = 0; // the process id the stale lock names
+    bool deviceGone = false; // after a loss: the device node no longer exists
+};
+
 class LinkError : public std::runtime_error {
 public:
-    LinkError(LinkFailure failure, const std::string& message)
-        : std::runtime_error(message)
+    // what() is a short English summary for logs and tools; the operator never reads it.
+    explicit LinkError(LinkFailure failure, LinkFacts facts = {})
+        : std::runtime_error(Summary(failure, facts))
         , failure_(failure)
+        , facts_(std::move(facts))
     {
     }
 
     [[nodiscard]] LinkFailure failure() const noexcept { return failure_; }
+    [[nodiscard]] const LinkFacts& facts() const noexcept { return facts_; }
 
 private:
+    static std::string Summary(LinkFailure failure, const LinkFacts& facts)
+    {
+        std::string summary = "board link failure " + std::to_string(static_cast<int>(failure));
+        if (facts.port != 0) {
+            summary += " at COM" + std::to_string(facts.port);
+        }
+        if (!facts.device.isEmpty()) {
+            summary += " (" + facts.device.toStdString() + ")";
+        }
+        if (!facts.reason.isEmpty()) {
+            summary += ": " + facts.reason.toStdString();
+        }
+        return summary;
+    }
+
     LinkFailure failure_;
+    LinkFacts facts_;
 };
 
 } // namespace vorelin

@@ -2,25 +2,18 @@
 #include "SerialControl.h"
 
 #include "HangupWatch.h"
+#include "OpenFailure.h"
 #include "PortNaming.h"
 
+#include <QFileInfo>
 #include <QMap>
 #include <QSignalBlocker>
 #include <QStringList>
-
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 
 namespace vorelin {
 namespace {
 
 constexpr int kWriteTimeoutMs = 2000;
-
-std::string Utf8(const QString& text)
-{
-    return text.toStdString();
-}
 
 // QSerialPort reports a vanished device (USB adapter pulled, pty master closed) as one of these.
 bool MeansDeviceGone(QSerialPort::SerialPortError error)
@@ -30,43 +23,41 @@ bool MeansDeviceGone(QSerialPort::SerialPortError error)
 
 LinkError NotOpen()
 {
-    return LinkError(
-        LinkFailure::NotOpen, "ポートが開いていません。ポート番号を確かめて「通信開始」を押してください。");
+    return LinkError(LinkFailure::NotOpen);
 }
 
-std::string ListOfPorts()
+// The ports that a missing-port message may offer, each with what the system knows of it.
+std::vector<ExistingPort> PortsToOffer(const QString& missing)
 {
-    const auto ports = NumberPorts(ReadRegistrations(), ListSystemPorts());
-    if (ports.empty()) {
-        return "このコンピューターにはシリアルポートが見つかりません。";
+    const auto numbered = PortsThatWouldOpen(kThisPlatform, NumberPorts(ReadRegistrations(), ListSystemPorts()),
+        missing, [](const QString& device) { return QFileInfo::exists(device); });
+    std::vector<ExistingPort> ports;
+    ports.reserve(numbered.size());
+    for (const auto& port : numbered) {
+        const QString device = QString::fromStdString(port.device);
+        ports.push_back({port.number, device, IdentifyPort(kThisPlatform, device)});
     }
-    std::string list = "使えるポート:";
-    for (const auto& port : ports) {
-        list += "\n  COM" + std::to_string(port.number) + " = " + port.device;
+    return ports;
+}
+
+// Qt removes a stale lock itself when it may, so a lock it still reports, whose owner no longer
+// runs, is one that this user cannot remove.
+bool NoteStaleLock(LinkFacts& facts)
+{
+    if (kThisPlatform != Platform::Linux || facts.cause != SystemCause::Locked) {
+        return false;
     }
-    return list;
+    const QString lockFile = LockFilePath(facts.device);
+    const auto owner = DeadLockOwner(lockFile);
+    if (!owner) {
+        return false;
+    }
+    facts.lockFile = lockFile;
+    facts.lockOwner = *owner;
+    return true;
 }
 
 } // namespace
-
-LinkFailure ClassifyOpenError(QSerialPort::SerialPortError error, const QString& reason)
-{
-    switch (error) {
-    case QSerialPort::DeviceNotFoundError:
-        return LinkFailure::DeviceMissing;
-    case QSerialPort::OpenError:
-        return LinkFailure::Busy;
-    case QSerialPort::PermissionError:
-        // Qt files a lock held by another program, and an exclusively opened tty, under the
-        // same error as a refused permission; only the reason tells them apart.
-        if (reason.contains(QStringLiteral("locking")) || reason == QString::fromLocal8Bit(std::strerror(EBUSY))) {
-            return LinkFailure::Busy;
-        }
-        return LinkFailure::PermissionDenied;
-    default:
-        return LinkFailure::Other;
-    }
-}
 
 SerialControl::SerialControl(QObject* parent)
     : QObject(parent)
@@ -112,7 +103,9 @@ void SerialControl::SetSettings(const QString& settings)
 
     if (fields.size() != 4 || !baudOk || baud <= 0 || !kParities.contains(parity) || !kDataBits.contains(data)
         || !kStopBits.contains(stop)) {
-        throw LinkError(LinkFailure::Other, "回線の設定「" + Utf8(settings) + "」は正しくありません。");
+        LinkFacts facts;
+        facts.entered = settings;
+        throw LinkError(LinkFailure::SettingsRefused, std::move(facts));
     }
     settings_ = settings;
     baudRate_ = baud;
@@ -124,9 +117,9 @@ void SerialControl::SetSettings(const QString& settings)
 void SerialControl::SetCommPort(int number)
 {
     if (number < kLowestPortNumber || number > kHighestPortNumber) {
-        throw LinkError(LinkFailure::NumberRefused,
-            "ポート番号 " + std::to_string(number) + " は使えません。" + std::to_string(kLowestPortNumber) + " から "
-                + std::to_string(kHighestPortNumber) + " までの番号を入れて「通信開始」を押してください。");
+        LinkFacts facts;
+        facts.port = number;
+        throw LinkError(LinkFailure::NumberRefused, std::move(facts));
     }
     commPort_ = number;
 }
@@ -148,45 +141,77 @@ void SerialControl::SetPortOpen(bool open)
         return;
     }
 
-    const auto registrations = ReadRegistrations();
-    const auto device = ResolvePort(commPort_, registrations, ListSystemPorts());
-    if (!device) {
-        throw LinkError(LinkFailure::DeviceMissing,
-            "COM" + std::to_string(commPort_) + " に当たるシリアルポートがありません。\n" + ListOfPorts());
-    }
+    const QString device = ResolveDevice();
+    ConfigurePort(device);
+    OpenConfiguredPort();
+    SettleOpenedPort();
+}
 
-    device_ = *device;
-    port_->setPortName(QString::fromStdString(device_));
+QString SerialControl::ResolveDevice() const
+{
+    const auto device = ResolvePort(commPort_, ReadRegistrations(), ListSystemPorts());
+    if (!device) {
+        LinkFacts facts;
+        facts.port = commPort_;
+        facts.ports = PortsToOffer({});
+        facts.trap = DiagnoseMissing(kThisPlatform);
+        throw LinkError(LinkFailure::DeviceMissing, std::move(facts));
+    }
+    return QString::fromStdString(*device);
+}
+
+void SerialControl::ConfigurePort(const QString& device)
+{
+    device_ = device;
+    // A registration may point at anything; Qt would lock and open a plain file and then fail
+    // with a terminal call's errno, which tells the operator nothing.
+    const QFileInfo info(device);
+    if (info.isFile() || info.isDir()) {
+        throw LinkError(LinkFailure::NotATerminal, PortFacts());
+    }
+    port_->setPortName(device);
     port_->setBaudRate(baudRate_);
     port_->setParity(parity_);
     port_->setDataBits(dataBits_);
     port_->setStopBits(stopBits_);
     port_->setFlowControl(QSerialPort::NoFlowControl);
-    if (port_->open(QIODevice::ReadWrite)) {
-        SettleOpenedPort();
-        return;
-    }
+}
 
-    const QString reason = port_->errorString();
-    const LinkFailure failure = ClassifyOpenError(port_->error(), reason);
-    port_->clearError();
-    const std::string where = PortDescription();
-    const std::string why = "\n理由: " + Utf8(reason);
+void SerialControl::OpenConfiguredPort()
+{
+    if (!port_->open(QIODevice::ReadWrite)) {
+        const LinkError failure = OpenFailure();
+        port_->clearError();
+        throw failure;
+    }
+}
+
+LinkError SerialControl::OpenFailure() const
+{
+    const QSerialPort::SerialPortError error = port_->error();
+    LinkFacts facts = PortFacts();
+    facts.reason = port_->errorString();
+    facts.cause = CauseOf(error, facts.reason);
+    LinkFailure failure = ClassifyOpenError(kThisPlatform, error, facts.reason);
     switch (failure) {
     case LinkFailure::DeviceMissing:
-        throw LinkError(failure,
-            where + " が見つかりません。ボードがつながっているか確かめてください。" + why + "\n" + ListOfPorts());
+        facts.ports = PortsToOffer(device_);
+        facts.trap = DiagnoseMissing(kThisPlatform);
+        break;
     case LinkFailure::PermissionDenied:
-        throw LinkError(failure,
-            where + " を開く権限がありません。Linux では、デバイスの持ち主のグループ"
-                + "（ふつうは dialout）にユーザーを加え、ログインし直してください。" + why);
+        facts.trap = DiagnosePermission(kThisPlatform, device_);
+        break;
     case LinkFailure::Busy:
-        throw LinkError(failure,
-            where + " は他のプログラムが使っています。そのプログラムを終えてから" + "「通信開始」を押してください。"
-                + why);
+        if (NoteStaleLock(facts)) {
+            failure = LinkFailure::StaleLock;
+        } else {
+            facts.trap = DiagnoseBusy(kThisPlatform);
+        }
+        break;
     default:
-        throw LinkError(failure, where + " を開けません。" + why);
+        break;
     }
+    return LinkError(failure, std::move(facts));
 }
 
 void SerialControl::SetOutput(const QString& text)
@@ -210,11 +235,17 @@ void SerialControl::SetOutput(const QString& text)
         throw CloseAfterLoss(port_->errorString());
     }
     if (port_->bytesToWrite() > 0 || error != QSerialPort::NoError) {
-        const std::string reason = error == QSerialPort::NoError ? std::string("時間切れ") : Utf8(port_->errorString());
+        LinkFacts facts = PortFacts();
+        if (error == QSerialPort::NoError) {
+            facts.cause = SystemCause::TimedOut;
+        } else {
+            facts.reason = port_->errorString();
+            facts.cause = CauseOf(error, facts.reason);
+        }
         // Drop what did not leave, so that it cannot go out later as a byte nobody pressed for.
         port_->clear(QSerialPort::Output);
         port_->clearError();
-        throw LinkError(LinkFailure::Other, PortDescription() + " に送れませんでした。\n理由: " + reason);
+        throw LinkError(LinkFailure::SendFailed, std::move(facts));
     }
 }
 
@@ -284,7 +315,7 @@ void SerialControl::SettleOpenedPort()
         port_->clearError();
     }
     decoder_.resetState();
-    hangupWatch_->Watch(WatchableHandle(port_->handle()), QString::fromStdString(device_));
+    hangupWatch_->Watch(WatchableHandle(port_->handle()), device_);
 }
 
 void SerialControl::DropOldestPending()
@@ -297,7 +328,6 @@ void SerialControl::DropOldestPending()
 
 LinkError SerialControl::CloseAfterLoss(const QString& reason)
 {
-    const std::string where = PortDescription();
     hangupWatch_->Stop();
     {
         const QSignalBlocker blocker(port_);
@@ -305,17 +335,19 @@ LinkError SerialControl::CloseAfterLoss(const QString& reason)
     }
     port_->clearError();
     // On a hang-up Qt's text is whatever errno last held (often "Inappropriate ioctl for
-    // device"), so say first what can be seen: whether the device node is still there.
-    const std::string seen = std::filesystem::exists(device_) ? "回線が切れました（相手側が閉じました）"
-                                                              : "デバイス " + device_ + " がなくなりました";
-    return LinkError(LinkFailure::Lost,
-        where + " との接続が切れました。ケーブルとボードを確かめてから"
-            + "「通信開始」を押してください。\n理由: " + seen + "（" + Utf8(reason) + "）");
+    // device"), so the message says first what can be seen: whether the device node is still there.
+    LinkFacts facts = PortFacts();
+    facts.reason = reason;
+    facts.deviceGone = kThisPlatform == Platform::Linux && !QFileInfo::exists(device_);
+    return LinkError(LinkFailure::Lost, std::move(facts));
 }
 
-std::string SerialControl::PortDescription() const
+LinkFacts SerialControl::PortFacts() const
 {
-    return "COM" + std::to_string(commPort_) + "（" + device_ + "）";
+    LinkFacts facts;
+    facts.port = commPort_;
+    facts.device = device_;
+    return facts;
 }
 
 } // namespace vorelin

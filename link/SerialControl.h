@@ -10,14 +10,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
 
 namespace vorelin {
 
 class HangupWatch;
-
-// What an open failure means to the operator, from what QSerialPort reported.
-[[nodiscard]] LinkFailure ClassifyOpenError(QSerialPort::SerialPortError error, const QString& reason);
 
 class SerialControl : public QObject {
     Q_OBJECT
@@ -56,11 +52,19 @@ public:
     void SetPortLostHandler(std::function<void(const LinkError&)> handler);
 
 private:
+    // The three steps of an open; each raises LinkError with the facts of its failure.
+    [[nodiscard]] QString ResolveDevice() const;
+    void ConfigurePort(const QString& device);
+    void OpenConfiguredPort();
+    // What Qt's failed open means, with what the message will need.
+    [[nodiscard]] LinkError OpenFailure() const;
+
     void OnPortError(QSerialPort::SerialPortError error);
     void SettleOpenedPort();
     void DropOldestPending();
     [[nodiscard]] LinkError CloseAfterLoss(const QString& reason);
-    [[nodiscard]] std::string PortDescription() const;
+    // The number and the device it resolved to, which every failure of an open port names.
+    [[nodiscard]] LinkFacts PortFacts() const;
 
     QSerialPort* port_;
     HangupWatch* hangupWatch_;
@@ -73,7 +77,7 @@ private:
     std::int16_t rThreshold_ = 0;
     std::int16_t sThreshold_ = 0;
     int commPort_ = 1;
-    std::string device_; // what commPort_ resolved to at the last open
+    QString device_; // what commPort_ resolved to at the last open
     std::function<void(const LinkError&)> lostHandler_;
 };
 

@@ -2,7 +2,10 @@
 #include "PanelController.h"
 
 #include "BoardLink.h"
+#include "Messages.h"
 #include "PortText.h"
+
+#include <QRegularExpression>
 
 #include <array>
 #include <utility>
@@ -30,26 +33,19 @@ constexpr BoardCommand DriveCommand(DriveButton button)
     return BoardCommand::Halt; // unreachable: every button has a row
 }
 
-// The operator's own text, shortened and with control characters made visible, so that a long
-// or odd paste cannot swamp the message that quotes it.
-std::string Quote(const std::string& text)
+QString Ascii(std::string_view text)
 {
-    constexpr std::size_t kMaxCharacters = 20;
-    std::string quoted;
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        const bool starts = (byte & 0xC0) != 0x80;
-        if (starts && ++characters > kMaxCharacters) {
-            return quoted + "…";
-        }
-        if (byte < 0x20 || byte == 0x7F) {
-            quoted += "\xEF\xBF\xBD";
-        } else {
-            quoted += text[i];
-        }
-    }
-    return quoted;
+    return QLatin1String(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A text that ParsePortNumber refuses although it is written as a number: one too large for 16
+// bits. Its message reads like the one for a number outside 1..255.
+bool LooksLikeNumber(const QString& text)
+{
+    // The white space that ParsePortNumber allows around a number, and no other.
+    static const QRegularExpression kNumber(
+        QStringLiteral("^[ \\t\\n\\r\\f\\v]*[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)[ \\t\\n\\r\\f\\v]*$"));
+    return kNumber.match(text).hasMatch();
 }
 
 } // namespace
@@ -79,7 +75,9 @@ void PanelController::StartUp()
 void PanelController::Drive(DriveButton button)
 {
     const BoardCommand command = DriveCommand(button);
-    ShowThenSend(PanelLabel::Houkou, std::string(CommandInfo(command).meaning), command);
+    const std::string_view meaning = CommandInfo(command).meaning;
+    ShowThenSend(
+        PanelLabel::Houkou, QString::fromUtf8(meaning.data(), static_cast<qsizetype>(meaning.size())), command);
 }
 
 void PanelController::LightLed(int n)
@@ -106,19 +104,21 @@ void PanelController::Connect()
         return;
     }
     // From here on a failure leaves the port closed, and the status line must say so.
-    const std::string text = view_.PortText();
-    const auto number = ParsePortNumber(text);
+    const QString text = view_.PortText();
+    const auto number = ParsePortNumber(text.toStdString());
     if (!number) {
-        ReportNoPort("「" + Quote(text) + "」はポート番号として読めません。1 から 255 までの番号を半角数字で入れて"
-            + "「通信開始」を押してください。");
+        LinkFacts facts;
+        facts.entered = text;
+        ReportNoPort(
+            LinkError(LooksLikeNumber(text) ? LinkFailure::NumberRefused : LinkFailure::PortTextUnreadable, facts));
         return;
     }
     try {
         link_.SelectPort(*number);
-        view_.SetCaption(PanelLabel::Label12, std::string(kPortLinePrefix) + std::to_string(*number));
+        view_.SetCaption(PanelLabel::Label12, Ascii(kPortLinePrefix) + QString::number(*number));
         link_.OpenPort();
     } catch (const LinkError& error) {
-        ReportNoPort(error.what());
+        ReportNoPort(error);
     }
 }
 
@@ -138,7 +138,7 @@ char16_t PanelController::KeyPress(char16_t code)
     return FilterPortKey(code);
 }
 
-void PanelController::ShowThenSend(PanelLabel label, const std::string& text, BoardCommand command)
+void PanelController::ShowThenSend(PanelLabel label, const QString& text, BoardCommand command)
 {
     // The label changes first, and keeps its new text when the send fails.
     view_.SetCaption(label, text);
@@ -152,16 +152,16 @@ void PanelController::ShowThenSend(PanelLabel label, const std::string& text, Bo
 void PanelController::Report(const LinkError& error)
 {
     if (error.failure() == LinkFailure::Lost) {
-        ReportNoPort(error.what());
+        ReportNoPort(error);
     } else {
-        view_.ShowFailure(error.what());
+        view_.ShowFailure(FailureMessage(error, kThisPlatform));
     }
 }
 
-void PanelController::ReportNoPort(const std::string& message)
+void PanelController::ReportNoPort(const LinkError& error)
 {
-    view_.SetCaption(PanelLabel::Label12, std::string(kNoPortText));
-    view_.ShowFailure(message);
+    view_.SetCaption(PanelLabel::Label12, Ascii(kNoPortText));
+    view_.ShowFailure(FailureMessage(error, kThisPlatform));
 }
 
 } // namespace vorelin

@@ -4,7 +4,9 @@
 #include "BoardCommand.h"
 #include "PanelView.h"
 
-#include <string>
+#include <QString>
+
+#include <string_view>
 
 namespace vorelin {
 
@@ -35,9 +37,9 @@ public:
     [[nodiscard]] static char16_t KeyPress(char16_t code);
 
 private:
-    void ShowThenSend(PanelLabel label, const std::string& text, BoardCommand command);
+    void ShowThenSend(PanelLabel label, const QString& text, BoardCommand command);
     void Report(const LinkError& error);
-    void ReportNoPort(const std::string& message);
+    void ReportNoPort(const LinkError& error);
 
     PanelView& view_;
     BoardLink& link_;

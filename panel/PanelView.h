@@ -1,25 +1,24 @@
 // What the panel logic needs of the window, and nothing more.
 #pragma once
 
-#include <string>
+#include <QString>
 
 namespace vorelin {
 
 // The four labels whose captions the panel changes.
 enum class PanelLabel { Houkou, LEDNumber, PWM_Value, Label12 };
 
-// Texts are UTF-8.
 class PanelView {
 public:
     virtual ~PanelView() = default;
 
-    virtual void SetCaption(PanelLabel label, const std::string& text) = 0;
+    virtual void SetCaption(PanelLabel label, const QString& text) = 0;
     // led is 0 to 7, for LED0 to LED7.
-    [[nodiscard]] virtual std::string ButtonCaption(int led) const = 0;
-    [[nodiscard]] virtual std::string PortText() const = 0;
+    [[nodiscard]] virtual QString ButtonCaption(int led) const = 0;
+    [[nodiscard]] virtual QString PortText() const = 0;
     virtual void EndProgram() = 0;
     // The one way a failure reaches the operator: one message per failing action.
-    virtual void ShowFailure(const std::string& message) = 0;
+    virtual void ShowFailure(const QString& message) = 0;
 };
 
 } // namespace vorelin

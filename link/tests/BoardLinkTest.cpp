@@ -1,14 +1,26 @@
 // The board link on real pseudo-terminals: settings on the line, bytes off the master, failures.
 #include "BoardLink.h"
+#include "OpenFailure.h"
 #include "PtyFixture.h"
 #include "SerialControl.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QSerialPort>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
+
+// Failures print the text, not QString's bytes.
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace vorelin {
 namespace {
@@ -44,6 +56,19 @@ protected:
             return error.failure();
         }
         return std::nullopt;
+    }
+
+    // The error that opening port `number` raised; a test that expects one fails if it opened.
+    LinkError OpenFailureAt(PortNumber number)
+    {
+        link_.SelectPort(number);
+        try {
+            link_.OpenPort();
+        } catch (const LinkError& error) {
+            return error;
+        }
+        ADD_FAILURE() << "COM" << number << " opened";
+        return LinkError(LinkFailure::Other);
     }
 
     Registry registry_;
@@ -127,21 +152,21 @@ TEST_F(BoardLinkTest, RepeatsAreNotSuppressed)
 TEST_F(BoardLinkTest, ReadPendingGivesEverythingSoFarInOrderAndNeverWaits)
 {
     Connect();
-    EXPECT_EQ(link_.ReadPending(), "");
+    EXPECT_EQ(link_.ReadPending(), QString());
     pty_.Write("110");
     QCoreApplication::processEvents(); // some of it reaches Qt's buffer, some may still be in the kernel
     pty_.Write("120");
-    EXPECT_EQ(link_.ReadPending(), "110120");
-    EXPECT_EQ(link_.ReadPending(), "");
+    EXPECT_EQ(link_.ReadPending(), QStringLiteral("110120"));
+    EXPECT_EQ(link_.ReadPending(), QString());
 }
 
 TEST_F(BoardLinkTest, ReceivedTextIsDecodedAcrossReads)
 {
     Connect();
     pty_.Write("\xe9\x80"); // the first two bytes of 速
-    EXPECT_EQ(link_.ReadPending(), "");
+    EXPECT_EQ(link_.ReadPending(), QString());
     pty_.Write(std::string_view("\x9f=1\xff\x00!", 6));
-    EXPECT_EQ(link_.ReadPending(), std::string("速=1\xef\xbf\xbd\0!", 10));
+    EXPECT_EQ(link_.ReadPending(), QString::fromUtf8("速=1\xef\xbf\xbd\0!", 10));
 }
 
 TEST_F(BoardLinkTest, CloseOnClosedAndOpenOnOpenChangeNothing)
@@ -153,7 +178,7 @@ TEST_F(BoardLinkTest, CloseOnClosedAndOpenOnOpenChangeNothing)
     QCoreApplication::processEvents();
     link_.OpenPort(); // a reopen would drop what Qt has buffered
     EXPECT_TRUE(link_.IsOpen());
-    EXPECT_EQ(link_.ReadPending(), "ab");
+    EXPECT_EQ(link_.ReadPending(), QStringLiteral("ab"));
 }
 
 TEST_F(BoardLinkTest, ReconnectingToTheSameNumberClosesAndReopens)
@@ -208,59 +233,226 @@ TEST_F(BoardLinkTest, SelectPortAcceptsOneTo255Only)
     }
 }
 
-TEST_F(BoardLinkTest, MissingDeviceIsNamedAndTheExistingPortsListed)
+// The list offers only ports that would open by their number: not the device just missed, not a
+// registration whose device does not exist.
+TEST_F(BoardLinkTest, MissingDeviceIsNamedAndOnlyPortsThatWouldOpenListed)
 {
     registry_.Register(7, "/dev/pts/999999");
-    link_.SelectPort(7);
-    try {
-        link_.OpenPort();
-        FAIL() << "opened a device that does not exist";
-    } catch (const LinkError& error) {
-        EXPECT_EQ(error.failure(), LinkFailure::DeviceMissing);
-        const std::string message = error.what();
-        EXPECT_NE(message.find("/dev/pts/999999"), std::string::npos) << message;
-        EXPECT_NE(message.find("COM4 = " + pty_.slavePath()), std::string::npos) << message;
+    registry_.Register(8, "/dev/pts/999998");
+    const LinkError error = OpenFailureAt(7);
+    EXPECT_EQ(error.failure(), LinkFailure::DeviceMissing);
+    EXPECT_EQ(error.facts().port, 7);
+    EXPECT_EQ(error.facts().device, QStringLiteral("/dev/pts/999999"));
+    EXPECT_EQ(error.facts().cause, SystemCause::NoSuchFile) << error.facts().reason.toStdString();
+    bool listsOurs = false;
+    for (const auto& port : error.facts().ports) {
+        EXPECT_NE(port.number, 7) << port.device.toStdString();
+        EXPECT_NE(port.number, 8) << port.device.toStdString();
+        EXPECT_TRUE(QFile::exists(port.device)) << port.device.toStdString();
+        listsOurs = listsOurs || (port.number == kPort && port.device == QString::fromStdString(pty_.slavePath()));
     }
+    EXPECT_TRUE(listsOurs) << "COM4 = " << pty_.slavePath() << " is missing from the list";
     EXPECT_FALSE(link_.IsOpen());
 }
 
-TEST_F(BoardLinkTest, NumberWithNoDeviceIsMissing)
+TEST_F(BoardLinkTest, NumberWithNoDeviceIsMissingAndStillListsTheOthers)
 {
-    link_.SelectPort(255);
-    EXPECT_EQ(FailureOf([&] { link_.OpenPort(); }), LinkFailure::DeviceMissing);
+    const LinkError error = OpenFailureAt(255);
+    EXPECT_EQ(error.failure(), LinkFailure::DeviceMissing);
+    EXPECT_EQ(error.facts().port, 255);
+    EXPECT_TRUE(error.facts().device.isEmpty());
+    EXPECT_FALSE(error.facts().ports.empty());
 }
+
+// A registration may point at anything; what is not a terminal is refused as such, not with the
+// errno of the terminal call that Qt would fail on.
+enum class NonTerminal { PlainFile, Directory, DevNull };
+
+class NotATerminal : public BoardLinkTest, public ::testing::WithParamInterface<NonTerminal> { };
+
+TEST_P(NotATerminal, IsRefusedAsNotASerialPort)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString target = QStringLiteral("/dev/null");
+    if (GetParam() == NonTerminal::PlainFile) {
+        target = dir.filePath(QStringLiteral("plain-file"));
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a terminal\n");
+    } else if (GetParam() == NonTerminal::Directory) {
+        target = dir.path();
+    }
+    registry_.Register(9, target.toStdString());
+    const LinkError error = OpenFailureAt(9);
+    EXPECT_EQ(error.failure(), LinkFailure::NotATerminal) << error.what();
+    EXPECT_EQ(error.facts().device, target);
+    if (GetParam() == NonTerminal::DevNull) {
+        // A character device: only Qt's open finds out, and its errno is kept as the reason.
+        EXPECT_EQ(error.facts().cause, SystemCause::NotATerminal) << error.facts().reason.toStdString();
+    }
+    EXPECT_FALSE(link_.IsOpen());
+    link_.SelectPort(kPort);
+    link_.OpenPort();
+    EXPECT_TRUE(link_.IsOpen()) << "a refused registration must leave the link usable";
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, NotATerminal,
+    ::testing::Values(NonTerminal::PlainFile, NonTerminal::Directory, NonTerminal::DevNull), [](const auto& param) {
+        switch (param.param) {
+        case NonTerminal::PlainFile:
+            return std::string("plain_file");
+        case NonTerminal::Directory:
+            return std::string("directory");
+        case NonTerminal::DevNull:
+            break;
+        }
+        return std::string("dev_null");
+    });
 
 TEST_F(BoardLinkTest, DeviceHeldByAnotherProgramIsBusy)
 {
     QSerialPort holder(QString::fromStdString(pty_.slavePath()));
     ASSERT_TRUE(holder.open(QIODevice::ReadWrite)) << holder.errorString().toStdString();
-    link_.SelectPort(kPort);
-    EXPECT_EQ(FailureOf([&] { link_.OpenPort(); }), LinkFailure::Busy);
+    const LinkError error = OpenFailureAt(kPort);
+    EXPECT_EQ(error.failure(), LinkFailure::Busy);
+    EXPECT_EQ(error.facts().device, QString::fromStdString(pty_.slavePath()));
+    EXPECT_FALSE(error.facts().reason.isEmpty());
     EXPECT_FALSE(link_.IsOpen());
 }
 
+// Qt's text for an errno is the C library's in the running locale; rows name the errno.
+QString SystemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 struct OpenErrorCase {
+    Platform platform;
     QSerialPort::SerialPortError error;
+    int errnoReason; // 0: the reason is `reason`
     const char* reason;
     LinkFailure failure;
+    SystemCause cause;
 };
+
+QString ReasonOf(const OpenErrorCase& c)
+{
+    return c.errnoReason != 0 ? SystemText(c.errnoReason) : QString::fromUtf8(c.reason);
+}
 
 class OpenErrorClassification : public ::testing::TestWithParam<OpenErrorCase> { };
 
 TEST_P(OpenErrorClassification, TellsTheOperatorWhatHappened)
 {
     const auto& c = GetParam();
-    EXPECT_EQ(ClassifyOpenError(c.error, QString::fromUtf8(c.reason)), c.failure);
+    EXPECT_EQ(ClassifyOpenError(c.platform, c.error, ReasonOf(c)), c.failure);
+    EXPECT_EQ(CauseOf(c.error, ReasonOf(c)), c.cause);
 }
 
+constexpr auto kLinux = Platform::Linux;
+constexpr auto kWindows = Platform::Windows;
+constexpr const char* kLockText = "Permission error while locking the device";
+
 INSTANTIATE_TEST_SUITE_P(QtReports, OpenErrorClassification,
-    ::testing::Values(
-        OpenErrorCase{QSerialPort::DeviceNotFoundError, "No such file or directory", LinkFailure::DeviceMissing},
-        OpenErrorCase{QSerialPort::PermissionError, "Permission denied", LinkFailure::PermissionDenied},
-        OpenErrorCase{QSerialPort::PermissionError, "Permission error while locking the device", LinkFailure::Busy},
-        OpenErrorCase{QSerialPort::PermissionError, "Device or resource busy", LinkFailure::Busy},
-        OpenErrorCase{QSerialPort::OpenError, "Device is already open", LinkFailure::Busy},
-        OpenErrorCase{QSerialPort::UnsupportedOperationError, "Invalid argument", LinkFailure::Other}));
+    ::testing::Values(OpenErrorCase{kLinux, QSerialPort::DeviceNotFoundError, ENOENT, "", LinkFailure::DeviceMissing,
+                          SystemCause::NoSuchFile},
+        OpenErrorCase{kLinux, QSerialPort::PermissionError, EACCES, "", LinkFailure::PermissionDenied,
+            SystemCause::PermissionDenied},
+        OpenErrorCase{kLinux, QSerialPort::PermissionError, 0, kLockText, LinkFailure::Busy, SystemCause::Locked},
+        OpenErrorCase{kLinux, QSerialPort::PermissionError, EBUSY, "", LinkFailure::Busy, SystemCause::DeviceBusy},
+        OpenErrorCase{
+            kLinux, QSerialPort::OpenError, 0, "Device is already open", LinkFailure::Busy, SystemCause::Unknown},
+        OpenErrorCase{
+            kLinux, QSerialPort::UnknownError, ENOTTY, "", LinkFailure::NotATerminal, SystemCause::NotATerminal},
+        OpenErrorCase{kLinux, QSerialPort::ResourceError, EIO, "", LinkFailure::Other, SystemCause::IoError},
+        OpenErrorCase{
+            kLinux, QSerialPort::UnsupportedOperationError, EINVAL, "", LinkFailure::Other, SystemCause::Unknown},
+        // Windows answers a port another program holds with access denied.
+        OpenErrorCase{kWindows, QSerialPort::PermissionError, 0, "Access is denied.", LinkFailure::Busy,
+            SystemCause::PermissionDenied},
+        OpenErrorCase{kWindows, QSerialPort::DeviceNotFoundError, 0, "The system cannot find the file specified.",
+            LinkFailure::DeviceMissing, SystemCause::NoSuchFile},
+        OpenErrorCase{kWindows, QSerialPort::UnknownError, ENOTTY, "", LinkFailure::Other, SystemCause::NotATerminal}));
+
+struct LockPathCase {
+    const char* device;
+    const char* lockFile;
+};
+
+class LockFilePathRule : public ::testing::TestWithParam<LockPathCase> { };
+
+TEST_P(LockFilePathRule, IsWhereQtLocksTheDevice)
+{
+    EXPECT_EQ(LockFilePath(QString::fromUtf8(GetParam().device)), QString::fromUtf8(GetParam().lockFile));
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, LockFilePathRule,
+    ::testing::Values(LockPathCase{"/dev/ttyUSB0", "/run/lock/LCK..ttyUSB0"},
+        LockPathCase{"/dev/pts/7", "/run/lock/LCK..pts_7"},
+        LockPathCase{"/tmp/drill/tty", "/run/lock/LCK.._tmp_drill_tty"}));
+
+struct LockOwnerCase {
+    const char* name;
+    const char* content; // nullptr: no lock file
+    bool ownerRuns; // a /proc entry for the pid exists
+    std::optional<qint64> dead;
+};
+
+class DeadLockOwnerRule : public ::testing::TestWithParam<LockOwnerCase> { };
+
+TEST_P(DeadLockOwnerRule, NamesOnlyAnOwnerThatNoLongerRuns)
+{
+    const auto& c = GetParam();
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QDir dir(root.path());
+    ASSERT_TRUE(dir.mkpath(QStringLiteral("lock")) && dir.mkpath(QStringLiteral("proc")));
+    const QString lockFile = dir.filePath(QStringLiteral("lock/LCK..ttyUSB0"));
+    if (c.content != nullptr) {
+        QFile file(lockFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.content);
+    }
+    if (c.ownerRuns) {
+        ASSERT_TRUE(dir.mkpath(QStringLiteral("proc/4242")));
+    }
+    EXPECT_EQ(DeadLockOwner(lockFile, dir.filePath(QStringLiteral("proc"))), c.dead);
+}
+
+INSTANTIATE_TEST_SUITE_P(LockFiles, DeadLockOwnerRule,
+    ::testing::Values(LockOwnerCase{"owner_gone", "4242\nvorelin\nhost\n", false, 4242},
+        LockOwnerCase{"owner_runs", "4242\nvorelin\nhost\n", true, std::nullopt},
+        LockOwnerCase{"pid_only", "4242\n", false, 4242},
+        LockOwnerCase{"padded_pid", "  4242  \nvorelin\n", false, 4242},
+        LockOwnerCase{"no_file", nullptr, false, std::nullopt}, LockOwnerCase{"empty", "", false, std::nullopt},
+        LockOwnerCase{"not_a_pid", "vorelin\n4242\n", false, std::nullopt},
+        LockOwnerCase{"zero", "0\n", false, std::nullopt}, LockOwnerCase{"negative", "-4242\n", false, std::nullopt}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+struct OfferCase {
+    const char* name;
+    Platform platform;
+    const char* missing;
+    std::vector<NumberedPort> offered;
+};
+
+class PortsToOffer : public ::testing::TestWithParam<OfferCase> { };
+
+TEST_P(PortsToOffer, AreOnlyThoseThatWouldOpen)
+{
+    const auto& c = GetParam();
+    const std::vector<NumberedPort> all{{1, "/dev/ttyS0"}, {4, "/dev/pts/3"}, {7, "/dev/pts/999999"}, {12, "COM12"}};
+    const auto exists = [](const QString& device) { return device != QStringLiteral("/dev/pts/999999"); };
+    EXPECT_EQ(PortsThatWouldOpen(c.platform, all, QString::fromUtf8(c.missing), exists), c.offered);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, PortsToOffer,
+    ::testing::Values(OfferCase{"linux_missing_device", kLinux, "/dev/pts/3", {{1, "/dev/ttyS0"}, {12, "COM12"}}},
+        OfferCase{"linux_number_unknown", kLinux, "", {{1, "/dev/ttyS0"}, {4, "/dev/pts/3"}, {12, "COM12"}}},
+        OfferCase{"windows_every_listed_port_exists", kWindows, "COM12",
+            {{1, "/dev/ttyS0"}, {4, "/dev/pts/3"}, {7, "/dev/pts/999999"}}}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace
 } // namespace vorelin

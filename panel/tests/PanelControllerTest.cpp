@@ -11,8 +11,19 @@
 #include <array>
 #include <vector>
 
+// Failures print the text, not QString's bytes.
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace vorelin {
 namespace {
+
+QString Q(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 using testing::Pty;
 using testing::Registry;
@@ -23,7 +34,7 @@ class RecordingView : public PanelView {
 public:
     struct Caption {
         PanelLabel label;
-        std::string text;
+        QString text;
         std::string sentBefore; // what had reached the line when the caption changed
         bool portOpen;
     };
@@ -34,33 +45,33 @@ public:
     {
     }
 
-    void SetCaption(PanelLabel label, const std::string& text) override
+    void SetCaption(PanelLabel label, const QString& text) override
     {
         captions.push_back({label, text, pty_.ReadRest(std::chrono::milliseconds(20)), link_.IsOpen()});
         shown[static_cast<std::size_t>(label)] = text;
     }
-    std::string ButtonCaption(int led) const override { return ledCaptions.at(static_cast<std::size_t>(led)); }
-    std::string PortText() const override { return portText; }
+    QString ButtonCaption(int led) const override { return ledCaptions.at(static_cast<std::size_t>(led)); }
+    QString PortText() const override { return portText; }
     void EndProgram() override
     {
         ended = true;
         openWhenEnded = link_.IsOpen();
     }
-    void ShowFailure(const std::string& message) override { failures.push_back(message); }
+    void ShowFailure(const QString& message) override { failures.push_back(message); }
 
-    [[nodiscard]] const std::string& Shown(PanelLabel label) const { return shown[static_cast<std::size_t>(label)]; }
+    [[nodiscard]] const QString& Shown(PanelLabel label) const { return shown[static_cast<std::size_t>(label)]; }
 
-    std::array<std::string, 8> ledCaptions{"1", "2", "3", "4", "5", "6", "7", "8"};
-    std::string portText = "4";
+    std::array<QString, 8> ledCaptions{Q("1"), Q("2"), Q("3"), Q("4"), Q("5"), Q("6"), Q("7"), Q("8")};
+    QString portText = Q("4");
     std::vector<Caption> captions;
-    std::vector<std::string> failures;
+    std::vector<QString> failures;
     bool ended = false;
     bool openWhenEnded = false;
 
 private:
     Pty& pty_;
     const BoardLink& link_;
-    std::array<std::string, 4> shown{"？", "？", "?", "COM Port not Found..."};
+    std::array<QString, 4> shown{Q("？"), Q("？"), Q("?"), Q("COM Port not Found...")};
 };
 
 class PanelControllerTest : public ::testing::Test {
@@ -75,9 +86,9 @@ protected:
 
     void ConnectToFour()
     {
-        view_.portText = "4";
+        view_.portText = Q("4");
         controller_.Connect();
-        ASSERT_TRUE(link_.IsOpen()) << (view_.failures.empty() ? "" : view_.failures.back());
+        ASSERT_TRUE(link_.IsOpen()) << (view_.failures.empty() ? std::string() : view_.failures.back().toStdString());
         view_.captions.clear();
     }
 
@@ -113,7 +124,7 @@ TEST_P(DriveAction, SetsHoukouThenSendsItsByte)
     controller_.Drive(c.button);
     ASSERT_EQ(view_.captions.size(), 1u);
     EXPECT_EQ(view_.captions[0].label, PanelLabel::Houkou);
-    EXPECT_EQ(view_.captions[0].text, c.caption);
+    EXPECT_EQ(view_.captions[0].text, Q(c.caption));
     EXPECT_EQ(view_.captions[0].sentBefore, "") << "the label must change before the byte is sent";
     EXPECT_EQ(pty_.Read(1), std::string(1, c.byte));
     EXPECT_EQ(pty_.ReadRest(), "");
@@ -132,7 +143,7 @@ TEST_F(PanelControllerTest, ForwardTwiceSendsTwice)
     controller_.Drive(DriveButton::GO);
     controller_.Drive(DriveButton::GO);
     EXPECT_EQ(view_.captions.at(1).sentBefore + pty_.Read(1), "xx");
-    EXPECT_EQ(view_.Shown(PanelLabel::Houkou), "前進");
+    EXPECT_EQ(view_.Shown(PanelLabel::Houkou), Q("前進"));
 }
 
 class LedAction : public PanelControllerTest, public ::testing::WithParamInterface<int> { };
@@ -144,7 +155,7 @@ TEST_P(LedAction, ShowsTheButtonsCaptionThenSendsZeroBasedDigit)
     controller_.LightLed(n);
     ASSERT_EQ(view_.captions.size(), 1u);
     EXPECT_EQ(view_.captions[0].label, PanelLabel::LEDNumber);
-    EXPECT_EQ(view_.captions[0].text, std::to_string(n + 1));
+    EXPECT_EQ(view_.captions[0].text, QString::number(n + 1));
     EXPECT_EQ(view_.captions[0].sentBefore, "");
     EXPECT_EQ(pty_.Read(1), std::string(1, static_cast<char>('0' + n)));
     EXPECT_EQ(pty_.ReadRest(), "");
@@ -155,9 +166,9 @@ INSTANTIATE_TEST_SUITE_P(EightLeds, LedAction, ::testing::Range(0, 8));
 TEST_F(PanelControllerTest, LedCaptionIsReadFromTheButtonNotAConstant)
 {
     ConnectToFour();
-    view_.ledCaptions[3] = "四";
+    view_.ledCaptions[3] = Q("四");
     controller_.LightLed(3);
-    EXPECT_EQ(view_.Shown(PanelLabel::LEDNumber), "四");
+    EXPECT_EQ(view_.Shown(PanelLabel::LEDNumber), Q("四"));
     EXPECT_EQ(pty_.Read(1), "3");
 }
 
@@ -176,14 +187,14 @@ TEST_P(SpeedAction, SendsThenShowsExactlyWhatHadArrived)
     controller_.Speed(c.button);
     ASSERT_EQ(view_.captions.size(), 1u);
     EXPECT_EQ(view_.captions[0].label, PanelLabel::PWM_Value);
-    EXPECT_EQ(view_.captions[0].text, "") << "nothing had arrived yet";
+    EXPECT_EQ(view_.captions[0].text, QString()) << "nothing had arrived yet";
     EXPECT_EQ(view_.captions[0].sentBefore, std::string(1, c.byte)) << "the byte must be sent before the read";
 
     pty_.Write("110"); // the late answer to the first press
     QCoreApplication::processEvents();
     pty_.Write("<b>120</b>");
     controller_.Speed(c.button);
-    EXPECT_EQ(view_.Shown(PanelLabel::PWM_Value), "110<b>120</b>");
+    EXPECT_EQ(view_.Shown(PanelLabel::PWM_Value), Q("110<b>120</b>"));
     EXPECT_TRUE(view_.failures.empty());
 }
 
@@ -193,12 +204,12 @@ INSTANTIATE_TEST_SUITE_P(TwoButtons, SpeedAction,
 TEST_F(PanelControllerTest, ConnectShowsTheStatusLineBeforeOpening)
 {
     for (const char* text : {"4", "004", "4"}) {
-        view_.portText = text;
+        view_.portText = Q(text);
         view_.captions.clear();
         controller_.Connect();
         ASSERT_EQ(view_.captions.size(), 1u) << text;
         EXPECT_EQ(view_.captions[0].label, PanelLabel::Label12);
-        EXPECT_EQ(view_.captions[0].text, "Now Comm Port:COM4");
+        EXPECT_EQ(view_.captions[0].text, Q("Now Comm Port:COM4"));
         EXPECT_FALSE(view_.captions[0].portOpen) << "a connect closes first and opens last";
         EXPECT_TRUE(link_.IsOpen());
     }
@@ -236,11 +247,11 @@ TEST_F(PanelControllerTest, DriveAndLedWithThePortClosedKeepTheirNewLabel)
 {
     controller_.Drive(DriveButton::Back);
     controller_.LightLed(7);
-    EXPECT_EQ(view_.Shown(PanelLabel::Houkou), "後進");
-    EXPECT_EQ(view_.Shown(PanelLabel::LEDNumber), "8");
+    EXPECT_EQ(view_.Shown(PanelLabel::Houkou), Q("後進"));
+    EXPECT_EQ(view_.Shown(PanelLabel::LEDNumber), Q("8"));
     ASSERT_EQ(view_.failures.size(), 2u);
-    EXPECT_NE(view_.failures[0].find("「通信開始」"), std::string::npos) << view_.failures[0];
-    EXPECT_EQ(view_.Shown(PanelLabel::Label12), "COM Port not Found...");
+    EXPECT_TRUE(view_.failures[0].contains(Q("「通信開始」"))) << view_.failures[0].toStdString();
+    EXPECT_EQ(view_.Shown(PanelLabel::Label12), Q("COM Port not Found..."));
 }
 
 TEST_F(PanelControllerTest, SpeedWithThePortClosedKeepsTheOldReply)
@@ -248,10 +259,10 @@ TEST_F(PanelControllerTest, SpeedWithThePortClosedKeepsTheOldReply)
     ConnectToFour();
     pty_.Write("150");
     controller_.Speed(SpeedButton::Speed_Up);
-    ASSERT_EQ(view_.Shown(PanelLabel::PWM_Value), "150");
+    ASSERT_EQ(view_.Shown(PanelLabel::PWM_Value), Q("150"));
     link_.ClosePort();
     controller_.Speed(SpeedButton::Speed_Down);
-    EXPECT_EQ(view_.Shown(PanelLabel::PWM_Value), "150");
+    EXPECT_EQ(view_.Shown(PanelLabel::PWM_Value), Q("150"));
     EXPECT_EQ(view_.failures.size(), 1u);
 }
 
@@ -267,43 +278,70 @@ TEST_P(ConnectFailure, LeavesThePortClosedAndSaysSo)
 {
     const auto& c = GetParam();
     ConnectToFour();
-    view_.portText = c.text;
+    view_.portText = Q(c.text);
     controller_.Connect();
     EXPECT_FALSE(link_.IsOpen());
-    EXPECT_EQ(view_.Shown(PanelLabel::Label12), "COM Port not Found...");
+    EXPECT_EQ(view_.Shown(PanelLabel::Label12), Q("COM Port not Found..."));
     ASSERT_EQ(view_.failures.size(), 1u);
-    EXPECT_NE(view_.failures[0].find(c.messageMentions), std::string::npos) << view_.failures[0];
+    EXPECT_TRUE(view_.failures[0].contains(Q(c.messageMentions))) << view_.failures[0].toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ConnectFailure,
-    ::testing::Values(ConnectFailureCase{"", "1 から 255"}, ConnectFailureCase{"abc", "「abc」"},
-        ConnectFailureCase{"1e3", "「1e3」"}, ConnectFailureCase{"32768", "「32768」"},
-        ConnectFailureCase{"0", "ポート番号 0 は使えません"}, ConnectFailureCase{"-1", "ポート番号 -1 は使えません"},
-        ConnectFailureCase{"256", "ポート番号 256 は使えません"},
-        ConnectFailureCase{"9", "COM9 に当たるシリアルポートがありません"}));
+    ::testing::Values(ConnectFailureCase{"", "1 から 255"},
+        ConnectFailureCase{"abc", "「abc」はポート番号として読めません"},
+        ConnectFailureCase{"1e3", "「1e3」はポート番号として読めません"},
+        ConnectFailureCase{"9", "COM9 に当たるシリアルポートがありません"},
+        ConnectFailureCase{" 40000\t", "ポート番号「 40000\uFFFD」は使えません"},
+        ConnectFailureCase{"-99999.5", "ポート番号「-99999.5」は使えません"},
+        ConnectFailureCase{"\u30004\u3000", "「\u30004\u3000」はポート番号として読めません"},
+        ConnectFailureCase{"４", "「４」はポート番号として読めません"}));
+
+// A number outside 1..255 reads the same whether the link refused it or it did not fit 16 bits.
+class NumberOutOfRange : public PanelControllerTest, public ::testing::WithParamInterface<const char*> { };
+
+TEST_P(NumberOutOfRange, ReadsLikeEveryOtherNumberOutOfRange)
+{
+    ConnectToFour();
+    view_.portText = Q(GetParam());
+    controller_.Connect();
+    EXPECT_FALSE(link_.IsOpen());
+    EXPECT_EQ(view_.Shown(PanelLabel::Label12), Q("COM Port not Found..."));
+    ASSERT_EQ(view_.failures.size(), 1u);
+    EXPECT_EQ(view_.failures[0],
+        Q("ポート番号「") + Q(GetParam())
+            + Q("」は使えません。1 から 255 までの番号を半角数字で入れて「通信開始」を押してください。"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, NumberOutOfRange, ::testing::Values("0", "-1", "256", "32768"));
 
 TEST_F(PanelControllerTest, FailedOpenDoesNotLeaveTheNewStatusLine)
 {
     registry_.Register(5, "/dev/pts/999999");
-    view_.portText = "5";
+    view_.portText = Q("5");
     controller_.Connect();
     ASSERT_GE(view_.captions.size(), 2u);
-    EXPECT_EQ(view_.captions[0].text, "Now Comm Port:COM5");
-    EXPECT_EQ(view_.Shown(PanelLabel::Label12), "COM Port not Found...");
+    EXPECT_EQ(view_.captions[0].text, Q("Now Comm Port:COM5"));
+    EXPECT_EQ(view_.Shown(PanelLabel::Label12), Q("COM Port not Found..."));
     ASSERT_EQ(view_.failures.size(), 1u);
-    EXPECT_NE(view_.failures[0].find("/dev/pts/999999"), std::string::npos);
+    EXPECT_TRUE(view_.failures[0].contains(Q("/dev/pts/999999"))) << view_.failures[0].toStdString();
+    EXPECT_FALSE(view_.failures[0].contains(Q("COM5 = "))) << "offers the very port that was not found";
 }
 
 TEST_F(PanelControllerTest, LongOrOddPortTextIsQuotedShort)
 {
-    view_.portText = std::string(10000, '7') + "\x01";
+    view_.portText = QString(10000, QLatin1Char('7')) + QChar(1);
     controller_.Connect();
     ASSERT_EQ(view_.failures.size(), 1u);
-    EXPECT_LT(view_.failures[0].size(), 400u);
-    view_.portText = "\x16\x01";
+    EXPECT_LT(view_.failures[0].size(), 200);
+    view_.portText = QString(10000, QLatin1Char('x'));
     controller_.Connect();
     ASSERT_EQ(view_.failures.size(), 2u);
-    EXPECT_EQ(view_.failures[1].find('\x16'), std::string::npos);
+    EXPECT_LT(view_.failures[1].size(), 200);
+    view_.portText = Q("\x16\x01");
+    controller_.Connect();
+    ASSERT_EQ(view_.failures.size(), 3u);
+    EXPECT_FALSE(view_.failures[2].contains(QChar(0x16)));
+    EXPECT_FALSE(view_.failures[2].contains(QChar(0x01)));
 }
 
 TEST_F(PanelControllerTest, DeviceVanishingShowsNoPortOnceAndTheNextPressFails)
@@ -312,9 +350,9 @@ TEST_F(PanelControllerTest, DeviceVanishingShowsNoPortOnceAndTheNextPressFails)
     pty_.CloseMaster();
     QCoreApplication::processEvents();
     EXPECT_FALSE(link_.IsOpen());
-    EXPECT_EQ(view_.Shown(PanelLabel::Label12), "COM Port not Found...");
+    EXPECT_EQ(view_.Shown(PanelLabel::Label12), Q("COM Port not Found..."));
     ASSERT_EQ(view_.failures.size(), 1u);
-    EXPECT_NE(view_.failures[0].find("接続が切れました"), std::string::npos);
+    EXPECT_TRUE(view_.failures[0].contains(Q("接続が切れました"))) << view_.failures[0].toStdString();
     controller_.Drive(DriveButton::GO);
     EXPECT_EQ(view_.failures.size(), 2u);
 }

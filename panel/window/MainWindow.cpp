@@ -211,19 +211,19 @@ void MainWindow::SetFailureSink(FailureSink sink)
     failureSink_ = std::move(sink);
 }
 
-void MainWindow::SetCaption(PanelLabel label, const std::string& text)
+void MainWindow::SetCaption(PanelLabel label, const QString& text)
 {
-    labels_[static_cast<std::size_t>(label)]->setText(QString::fromStdString(text));
+    labels_[static_cast<std::size_t>(label)]->setText(text);
 }
 
-std::string MainWindow::ButtonCaption(int led) const
+QString MainWindow::ButtonCaption(int led) const
 {
-    return ledButtons_[static_cast<std::size_t>(led)]->text().toStdString();
+    return ledButtons_[static_cast<std::size_t>(led)]->text();
 }
 
-std::string MainWindow::PortText() const
+QString MainWindow::PortText() const
 {
-    return portBox_->text().toStdString();
+    return portBox_->text();
 }
 
 void MainWindow::EndProgram()
@@ -233,9 +233,9 @@ void MainWindow::EndProgram()
     Q_EMIT programEnded();
 }
 
-void MainWindow::ShowFailure(const std::string& message)
+void MainWindow::ShowFailure(const QString& message)
 {
-    failureSink_(QStringLiteral("Vorelin"), QString::fromStdString(message));
+    failureSink_(QStringLiteral("Vorelin"), message);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)

@@ -35,11 +35,11 @@ public:
     // Where failures go; a modal warning unless replaced (tests capture them here).
     void SetFailureSink(FailureSink sink);
 
-    void SetCaption(PanelLabel label, const std::string& text) override;
-    [[nodiscard]] std::string ButtonCaption(int led) const override;
-    [[nodiscard]] std::string PortText() const override;
+    void SetCaption(PanelLabel label, const QString& text) override;
+    [[nodiscard]] QString ButtonCaption(int led) const override;
+    [[nodiscard]] QString PortText() const override;
     void EndProgram() override;
-    void ShowFailure(const std::string& message) override;
+    void ShowFailure(const QString& message) override;
 
 Q_SIGNALS:
     // The operator pressed 終了; the application should quit now.

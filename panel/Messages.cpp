@@ -1,0 +1,250 @@
+// The operator's messages; the link and the panel only say what happened.
+#include "Messages.h"
+
+#include "PortNaming.h"
+
+#include <QStringList>
+
+namespace vorelin {
+namespace {
+
+const QString kPressConnect = QStringLiteral("「通信開始」を押してください。");
+
+QString NumberRange()
+{
+    return QStringLiteral("%1 から %2 までの番号を半角数字で入れて").arg(kLowestPortNumber).arg(kHighestPortNumber);
+}
+
+// "COM4（/dev/ttyUSB0）" where the number names a device of another name; on Windows the
+// number is the device's own name.
+QString Where(const LinkFacts& facts, Platform platform)
+{
+    const QString com = QStringLiteral("COM") + QString::number(facts.port);
+    if (platform == Platform::Windows || facts.device.isEmpty()) {
+        return com;
+    }
+    return com + QStringLiteral("（") + facts.device + QStringLiteral("）");
+}
+
+QString CauseText(SystemCause cause)
+{
+    switch (cause) {
+    case SystemCause::NoSuchFile:
+        return QStringLiteral("そのようなファイルやデバイスはありません");
+    case SystemCause::PermissionDenied:
+        return QStringLiteral("アクセスが拒否されました");
+    case SystemCause::DeviceBusy:
+        return QStringLiteral("デバイスは使用中です");
+    case SystemCause::IoError:
+        return QStringLiteral("入出力エラーです");
+    case SystemCause::NotATerminal:
+        return QStringLiteral("端末（シリアルポート）ではありません");
+    case SystemCause::Locked:
+        return QStringLiteral("デバイスのロックを取れません");
+    case SystemCause::TimedOut:
+        return QStringLiteral("時間切れ");
+    case SystemCause::Unknown:
+        break;
+    }
+    return {};
+}
+
+// The system's reason in Japanese where it is a common one, with the system's own text after it.
+QString Reason(const LinkFacts& facts)
+{
+    const QString japanese = CauseText(facts.cause);
+    if (japanese.isEmpty()) {
+        return facts.reason;
+    }
+    if (facts.reason.isEmpty() || facts.reason == japanese) {
+        return japanese;
+    }
+    return japanese + QStringLiteral("（") + facts.reason + QStringLiteral("）");
+}
+
+QString ReasonLine(const LinkFacts& facts)
+{
+    const QString reason = Reason(facts);
+    return reason.isEmpty() ? QString() : QStringLiteral("\n理由: ") + reason;
+}
+
+QString TrapAdvice(DeviceTrap trap)
+{
+    switch (trap) {
+    case DeviceTrap::BrlttyTookAdapter:
+        return QStringLiteral(
+            "\n点字ディスプレイ用の brltty が USB シリアル変換器を取ってしまったようです。"
+            "点字ディスプレイを使っていなければ「sudo apt remove brltty」で外すか、"
+            "「sudo systemctl mask brltty.service brltty-udev.service」で止めてから、変換器を挿し直してください。");
+    case DeviceTrap::ModemManagerProbing:
+        return QStringLiteral(
+            "\nModemManager がこのデバイスをモデムかどうか調べているのかもしれません。"
+            "数秒待ってからもう一度「通信開始」を押してください。"
+            "ModemManager にこのデバイスを触らせないようにするには、udev の規則で "
+            "ENV{ID_MM_DEVICE_IGNORE}=\"1\" を付けるか、「sudo systemctl stop ModemManager」で止めてください。");
+    case DeviceTrap::GroupNeedsNewLogin:
+    case DeviceTrap::None:
+        break;
+    }
+    return {};
+}
+
+// One line per port: what the system knows of it, so that people recognise their board.
+QString PortLine(const ExistingPort& port, Platform platform)
+{
+    const PortIdentity& id = port.identity;
+    QStringList known;
+    QString line = QStringLiteral("  COM") + QString::number(port.number);
+    if (platform == Platform::Windows) {
+        if (!id.description.isEmpty()) {
+            line += QStringLiteral(": ") + id.description;
+        }
+    } else {
+        line += QStringLiteral(" = ") + port.device;
+        if (!id.description.isEmpty()) {
+            known << id.description;
+        }
+    }
+    if (!id.manufacturer.isEmpty()) {
+        known << QStringLiteral("製造元 ") + id.manufacturer;
+    }
+    if (!id.serialNumber.isEmpty()) {
+        known << QStringLiteral("シリアル番号 ") + id.serialNumber;
+    }
+    if (platform == Platform::Linux && !id.byIdName.isEmpty()) {
+        known << (id.byIdName.startsWith(QLatin1Char('/')) ? id.byIdName
+                                                           : QStringLiteral("/dev/serial/by-id/") + id.byIdName);
+    }
+    if (!known.isEmpty()) {
+        line += QStringLiteral("（") + known.join(QStringLiteral("、")) + QStringLiteral("）");
+    }
+    return line;
+}
+
+QString PortList(const LinkFacts& facts, Platform platform)
+{
+    if (facts.ports.empty()) {
+        return QStringLiteral("\nこのコンピューターには開けるシリアルポートが見つかりません。");
+    }
+    QString list = QStringLiteral("\n使えるポート:");
+    for (const auto& port : facts.ports) {
+        list += QLatin1Char('\n') + PortLine(port, platform);
+    }
+    return list;
+}
+
+QString Missing(const LinkFacts& facts, Platform platform)
+{
+    const QString where = Where(facts, platform);
+    QString message = facts.device.isEmpty()
+        ? where + QStringLiteral(" に当たるシリアルポートがありません。")
+        : where + QStringLiteral(" が見つかりません。ボードがつながっているか確かめてください。") + ReasonLine(facts);
+    return message + TrapAdvice(facts.trap) + PortList(facts, platform);
+}
+
+QString PermissionDenied(const LinkFacts& facts, Platform platform)
+{
+    const QString where = Where(facts, platform) + QStringLiteral(" を開く権限がありません。");
+    if (platform == Platform::Windows) {
+        return where + QStringLiteral("このポートを使ってよいユーザーでサインインし直してから") + kPressConnect
+            + ReasonLine(facts);
+    }
+    if (facts.trap == DeviceTrap::GroupNeedsNewLogin) {
+        return where
+            + QStringLiteral(
+                "このユーザーはもうデバイスのグループに入っていますが、それはログインし直すまで効きません。"
+                "一度ログアウトしてログインし直してください（グループにもう一度加える必要はありません）。")
+            + ReasonLine(facts);
+    }
+    return where
+        + QStringLiteral("Linux では、デバイスの持ち主のグループ（ふつうは dialout）にユーザーを加え、"
+                         "ログインし直してください。")
+        + ReasonLine(facts);
+}
+
+QString StaleLock(const LinkFacts& facts, Platform platform)
+{
+    return Where(facts, platform) + QStringLiteral(" のロックファイル ") + facts.lockFile
+        + QStringLiteral(" が残っています。これを作ったプログラム（プロセス %1）はもう動いていませんが、"
+                         "このユーザーにはこのファイルを消せません。次のコマンドで消してから")
+              .arg(facts.lockOwner)
+        + kPressConnect + QStringLiteral("\n  sudo rm ") + facts.lockFile;
+}
+
+QString Lost(const LinkFacts& facts, Platform platform)
+{
+    QString seen;
+    if (facts.deviceGone) {
+        seen = QStringLiteral("デバイス ") + facts.device + QStringLiteral(" がなくなりました");
+    } else if (platform == Platform::Windows) {
+        seen = QStringLiteral("ポートが使えなくなりました（USB ケーブルが抜けたか、ドライバーが止まりました）");
+    } else {
+        seen = QStringLiteral("回線が切れました（相手側が閉じました）");
+    }
+    QString message = Where(facts, platform) + QStringLiteral(" との接続が切れました。ケーブルとボードを確かめてから")
+        + kPressConnect + QStringLiteral("\n理由: ") + seen;
+    if (!facts.reason.isEmpty()) {
+        message += QStringLiteral("（") + facts.reason + QStringLiteral("）");
+    }
+    return message;
+}
+
+} // namespace
+
+QString Quote(const QString& text)
+{
+    constexpr qsizetype kMaxCharacters = 20;
+    QString quoted;
+    qsizetype characters = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        // A surrogate pair is one character; its second half never starts one.
+        if (!c.isLowSurrogate() && ++characters > kMaxCharacters) {
+            return quoted + QStringLiteral("…");
+        }
+        quoted += c.category() == QChar::Other_Control ? QChar(QChar::ReplacementCharacter) : c;
+    }
+    return quoted;
+}
+
+QString FailureMessage(const LinkError& error, Platform platform)
+{
+    const LinkFacts& facts = error.facts();
+    switch (error.failure()) {
+    case LinkFailure::NotOpen:
+        return QStringLiteral("ポートが開いていません。ポート番号を確かめて") + kPressConnect;
+    case LinkFailure::PortTextUnreadable:
+        return QStringLiteral("「") + Quote(facts.entered) + QStringLiteral("」はポート番号として読めません。")
+            + NumberRange() + kPressConnect;
+    case LinkFailure::NumberRefused: {
+        const QString number = facts.entered.isEmpty() ? QString::number(facts.port) : Quote(facts.entered);
+        return QStringLiteral("ポート番号「") + number + QStringLiteral("」は使えません。") + NumberRange()
+            + kPressConnect;
+    }
+    case LinkFailure::SettingsRefused:
+        return QStringLiteral("回線の設定「") + facts.entered + QStringLiteral("」は正しくありません。");
+    case LinkFailure::DeviceMissing:
+        return Missing(facts, platform);
+    case LinkFailure::NotATerminal:
+        return Where(facts, platform)
+            + QStringLiteral(" はシリアルポート（端末デバイス）ではないので開けません。"
+                             "ボードのつながったポートの番号を入れて")
+            + kPressConnect + ReasonLine(facts);
+    case LinkFailure::PermissionDenied:
+        return PermissionDenied(facts, platform);
+    case LinkFailure::Busy:
+        return Where(facts, platform) + QStringLiteral(" は他のプログラムが使っています。そのプログラムを終えてから")
+            + kPressConnect + ReasonLine(facts) + TrapAdvice(facts.trap);
+    case LinkFailure::StaleLock:
+        return StaleLock(facts, platform);
+    case LinkFailure::SendFailed:
+        return Where(facts, platform) + QStringLiteral(" に送れませんでした。") + ReasonLine(facts);
+    case LinkFailure::Lost:
+        return Lost(facts, platform);
+    case LinkFailure::Other:
+        break;
+    }
+    return Where(facts, platform) + QStringLiteral(" を開けません。") + ReasonLine(facts);
+}
+
+} // namespace vorelin
