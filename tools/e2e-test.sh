@@ -43,18 +43,18 @@ done < <("$places_program")
 # COM7, not the box's own 4, so that the connect below finds the board only if the keys typed into
 # the box arrived there and the letter among them was dropped.
 "$build/tools/board/vorelin-board" --port 7 --reply-delay 0 >"$runtime/board.log" 2>&1 &
-pids+=($!)
+pids+=("$!")
 registered() { grep -q 'COM7 ->' "$runtime/board.log"; }
 wait_for 5 registered || fail "the simulated board did not register"
 
 "$build/app/vorelin" &
 panel=$!
-pids+=($panel)
+pids+=("$panel")
 # --onlyvisible: found once the window is mapped and viewable.
 window=$(timeout 20 xdotool search --sync --onlyvisible --name 'Vorelin Produced by Team Morvaine' | head -n 1)
 [ -n "$window" ] || fail "the panel's window did not appear"
 # With no window manager nobody gives the window the keyboard; do it, and wait until the server has.
-xdotool windowfocus --sync "$window"
+timeout 5 xdotool windowfocus --sync "$window" || fail "the panel's window could not be given the keyboard focus"
 focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ]; }
 wait_for 5 focused || fail "the panel's window never got the keyboard focus"
 
