@@ -2,6 +2,7 @@
 #include "BoardCommand.h"
 #include "BoardLink.h"
 #include "MainWindow.h"
+#include "PanelButtons.h"
 #include "PanelController.h"
 #include "Percentile.h"
 #include "PtyFixture.h"
@@ -44,24 +45,22 @@ constexpr int kByteTimeoutMs = 1'000;
 // The reader stops after this much silence; long enough that no pause of the event loop ends it early.
 constexpr int kBurstQuietMs = 1'000;
 
-// The buttons a burst cycles through, so that a lost or doubled byte shifts every later one.
-constexpr std::array<std::pair<const char*, vorelin::BoardCommand>, 15> kBurstButtons{{
-    {"GO", vorelin::BoardCommand::Forward},
-    {"Back", vorelin::BoardCommand::Reverse},
-    {"Stop", vorelin::BoardCommand::Halt},
-    {"Left_Big", vorelin::BoardCommand::LeftBig},
-    {"Left_Small", vorelin::BoardCommand::LeftSmall},
-    {"Right_Big", vorelin::BoardCommand::RightBig},
-    {"Right_Small", vorelin::BoardCommand::RightSmall},
-    {"LED0", vorelin::BoardCommand::Led0},
-    {"LED1", vorelin::BoardCommand::Led1},
-    {"LED2", vorelin::BoardCommand::Led2},
-    {"LED3", vorelin::BoardCommand::Led3},
-    {"LED4", vorelin::BoardCommand::Led4},
-    {"LED5", vorelin::BoardCommand::Led5},
-    {"LED6", vorelin::BoardCommand::Led6},
-    {"LED7", vorelin::BoardCommand::Led7},
-}};
+// The buttons a burst cycles through, so that a lost or doubled byte shifts every later one; the
+// speed buttons stay out, since each of their presses also waits to read the board's answer.
+std::vector<vorelin::testing::PanelButton> BurstButtons()
+{
+    std::vector<vorelin::testing::PanelButton> buttons;
+    for (const auto& button : vorelin::testing::kSendingButtons) {
+        const vorelin::CommandEntry* command = vorelin::FindCommandByByte(button.byte);
+        if (command == nullptr) {
+            throw std::runtime_error(std::string("no command sends the byte of ") + button.name);
+        }
+        if (!command->readsBack) {
+            buttons.push_back(button);
+        }
+    }
+    return buttons;
+}
 
 // One byte off the master, as the board would see it; nothing if none comes in time.
 std::optional<char> ReadOneByte(int master)
@@ -233,14 +232,15 @@ private:
 // Returns false when the wire did not carry exactly the presses, in order.
 bool Burst(Panel& panel)
 {
-    std::array<QPoint, kBurstButtons.size()> points{};
+    const std::vector<vorelin::testing::PanelButton> buttons = BurstButtons();
+    std::vector<QPoint> points;
     std::string expected;
     expected.reserve(kBurstPresses);
-    for (std::size_t b = 0; b < kBurstButtons.size(); ++b) {
-        points[b] = panel.Centre(kBurstButtons[b].first);
+    for (const auto& button : buttons) {
+        points.push_back(panel.Centre(button.name));
     }
     for (int i = 0; i < kBurstPresses; ++i) {
-        expected += vorelin::CommandByte(kBurstButtons[static_cast<std::size_t>(i) % kBurstButtons.size()].second);
+        expected += buttons[static_cast<std::size_t>(i) % buttons.size()].byte;
     }
 
     WireReader reader(panel.master(), expected.size());
@@ -258,7 +258,7 @@ bool Burst(Panel& panel)
     }
     const bool exact = received == expected;
     const double clickSeconds = std::chrono::duration<double>(clicked - start).count();
-    std::printf("burst: %d clicks on the window, cycling %zu buttons\n", kBurstPresses, kBurstButtons.size());
+    std::printf("burst: %d clicks on the window, cycling %zu buttons\n", kBurstPresses, buttons.size());
     if (exact && completedAt) {
         const double wireSeconds = std::chrono::duration<double>(*completedAt - start).count();
         std::printf("  wire: %zu bytes, all in order, none lost, none doubled\n", received.size());

@@ -4,12 +4,9 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
-cmake --preset default >/dev/null
-if ! grep -q '^vorelin_bench:' <(cmake --build --preset default --target help 2>/dev/null | sed 's/^\.\.\. //; s/$/:/'); then
-  echo "bench/ is not part of the build: add_subdirectory(bench) belongs under if(BUILD_TESTING) in CMakeLists.txt" >&2
-  exit 1
-fi
-cmake --build --preset default --target vorelin vorelin_bench vorelin_click_bench vorelin_startup_probe >/dev/null
+# The bench preset is the default build with VORELIN_BENCHMARKS on; the tests never need them.
+cmake --preset bench >/dev/null
+cmake --build --preset bench >/dev/null
 
 cxx="$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' build/CMakeCache.txt)"
 echo "== machine"

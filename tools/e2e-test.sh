@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# End to end as a user would: the built panel under Xvfb, a simulated board on COM4, and real X
+# End to end as a user would: the built panel under Xvfb, a simulated board on COM7, and real X
 # input (xdotool) typing in the port box and clicking every button at its place on the window.
+# e2e-test.sh BUILD_DIR [PLACES_PROGRAM]; the places come from the tests' shared button table.
 set -euo pipefail
-build=$(realpath "${1:?usage: e2e-test.sh BUILD_DIR}")
+build=$(realpath "${1:?usage: e2e-test.sh BUILD_DIR [PLACES_PROGRAM]}")
+places_program=${2:-$build/tools/vorelin_button_places}
 if [ "${VORELIN_E2E_INSIDE:-}" != 1 ]; then
-  VORELIN_E2E_INSIDE=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" "$0" "$build"
+  VORELIN_E2E_INSIDE=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" "$0" "$build" "$places_program"
 fi
 
 runtime=$(mktemp -d)
@@ -19,47 +21,66 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; echo "--- board log:"; cat "$runtime/board.log"; exit 1; }
 
-"$build/tools/board/vorelin-board" --port 4 --reply-delay 0 >"$runtime/board.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do grep -q 'COM4 ->' "$runtime/board.log" && break; sleep 0.05; done
-grep -q 'COM4 ->' "$runtime/board.log" || fail "the simulated board did not register"
+# Polls a condition until it holds or SECONDS pass; every wait below is for something observable.
+wait_for() {
+  local seconds=$1
+  shift
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.02
+  done
+}
+
+declare -A x y byte
+names=()
+while read -r name px py b; do
+  x[$name]=$px y[$name]=$py byte[$name]=$b
+  names+=("$name")
+done < <("$places_program")
+[ "${#names[@]}" -gt 0 ] || fail "no button places from $places_program"
+
+# COM7, not the box's own 4, so that the connect below finds the board only if the keys typed into
+# the box arrived there and the letter among them was dropped.
+"$build/tools/board/vorelin-board" --port 7 --reply-delay 0 >"$runtime/board.log" 2>&1 &
+pids+=("$!")
+registered() { grep -q 'COM7 ->' "$runtime/board.log"; }
+wait_for 5 registered || fail "the simulated board did not register"
 
 "$build/app/vorelin" &
 panel=$!
-pids+=($panel)
+pids+=("$panel")
+# --onlyvisible: found once the window is mapped and viewable.
 window=$(timeout 20 xdotool search --sync --onlyvisible --name 'Vorelin Produced by Team Morvaine' | head -n 1)
 [ -n "$window" ] || fail "the panel's window did not appear"
-sleep 0.5
+# With no window manager nobody gives the window the keyboard; do it, and wait until the server has.
+timeout 5 xdotool windowfocus --sync "$window" || fail "the panel's window could not be given the keyboard focus"
+focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ]; }
+wait_for 5 focused || fail "the panel's window never got the keyboard focus"
 
-click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.1; }
 bytes() { awk '{ for (i = 1; i <= NF; i++) if ($i ~ /^0x[0-9a-f][0-9a-f]$/) printf "%s ", $i }' "$runtime/board.log"; }
+# The server delivers the events in order, and the panel handles each before the next, so a click
+# needs no pause after it; only its result is waited for, where there is one.
+click() { xdotool mousemove --sync --window "$window" "${x[$1]}" "${y[$1]}" click 1; }
+arrived() { [ "$(bytes)" = "$expected" ]; }
 
-# Typing a letter into the port box must change nothing: the connect still finds COM4. The keys go
-# through XTEST to the focused box, as from a keyboard (a typed digit would make it COM47).
-click 496 228
-xdotool key End
-xdotool type --delay 50 a
-sleep 0.2
-[ -z "$(bytes)" ] || fail "typing in the port box sent $(bytes)"
+# Keys go through XTEST to the box that the click focused, as from a keyboard: "4", Backspace, a
+# letter, "7". Kept whole the box would read "a7"; not arriving it would still read "4".
+click Port_No_box
+xdotool key End BackSpace
+xdotool type --delay 20 a7
 
-click 452 304 # 通信開始
-declare -a places=(
-  "96 280 0x78" "96 408 0x77" "96 344 0x73" "32 328 0x71" "32 360 0x61" "160 328 0x65" "160 360 0x64"
-  "272 280 0x72" "272 408 0x76"
-)
-for n in 0 1 2 3 4 5 6 7; do places+=("$((56 + 64 * n)) 160 0x3$n"); done
+click Comm_Start
 expected=
-for place in "${places[@]}"; do
-  read -r x y byte <<<"$place"
-  click "$x" "$y"
-  expected+="$byte "
+for name in "${names[@]}"; do
+  [ "${byte[$name]}" != - ] || continue
+  click "$name"
+  expected+="${byte[$name]} "
+  wait_for 5 arrived || fail "after $name the board had received '$(bytes)', expected '$expected'"
 done
-for _ in $(seq 50); do [ "$(bytes)" = "$expected" ] && break; sleep 0.1; done
-[ "$(bytes)" = "$expected" ] || fail "the board received '$(bytes)', expected '$expected'"
 
-click 452 408 # 終了
-for _ in $(seq 50); do kill -0 "$panel" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$panel" 2>/dev/null && fail "終了 did not end the panel"
+click END
+timeout 10 tail --pid="$panel" -f /dev/null || fail "終了 did not end the panel"
 wait "$panel" || fail "the panel ended with status $?"
 [ "$(bytes)" = "$expected" ] || fail "終了 sent '$(bytes)' beyond what was pressed"
 echo "e2e: the simulated board received, in order: $expected"

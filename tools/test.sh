@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: tools/test.sh
+# The fuzz run comes first, in its own clang++ build, so that the default build's CTest summary is
+# the last thing printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
+cmake --workflow --preset fuzz
 cmake --workflow --preset default

@@ -2,6 +2,7 @@
 // the status line honest, and the panel carrying on.
 #include "WindowHarness.h"
 
+#include "PanelButtons.h"
 #include "SerialControl.h"
 
 #include <QCoreApplication>
@@ -19,31 +20,11 @@
 #include <mutex>
 #include <thread>
 
+using vorelin::testing::kSendingButtons;
 using vorelin::testing::Registry;
 using vorelin::testing::WindowHarness;
 
 namespace {
-
-// The byte-sending buttons with their bytes, in a fixed cycle.
-constexpr std::array<std::pair<const char*, char>, 17> kButtons{{
-    {"GO", 'x'},
-    {"Back", 'w'},
-    {"Stop", 's'},
-    {"Left_Big", 'q'},
-    {"Left_Small", 'a'},
-    {"Right_Big", 'e'},
-    {"Right_Small", 'd'},
-    {"Speed_Up", 'r'},
-    {"Speed_Down", 'v'},
-    {"LED0", '0'},
-    {"LED1", '1'},
-    {"LED2", '2'},
-    {"LED3", '3'},
-    {"LED4", '4'},
-    {"LED5", '5'},
-    {"LED6", '6'},
-    {"LED7", '7'},
-}};
 
 const QString kLost = QStringLiteral("接続が切れました");
 const QString kNotOpen = QStringLiteral("ポートが開いていません");
@@ -139,9 +120,9 @@ void FaultDrillTest::burstOfClicksArrivesExactlyInOrder()
     constexpr int kCycles = 200;
     std::string expected;
     for (int cycle = 0; cycle < kCycles; ++cycle) {
-        for (const auto& [name, byte] : kButtons) {
-            h_->Click(name);
-            expected += byte;
+        for (const auto& button : kSendingButtons) {
+            h_->Click(button.name);
+            expected += button.byte;
         }
     }
     const std::string received = reader.WaitFor(expected.size());

@@ -1,6 +1,8 @@
 // The window as a real Qt window: layout, fonts, focus, clicks through the window onto a pty, keys.
 #include "WindowHarness.h"
 
+#include "PanelButtons.h"
+
 #include <QAccessible>
 #include <QClipboard>
 #include <QFontDatabase>
@@ -15,6 +17,8 @@
 
 #include <memory>
 
+using vorelin::testing::kSendingButtons;
+using vorelin::testing::PanelButton;
 using vorelin::testing::Registry;
 using vorelin::testing::WindowHarness;
 
@@ -42,6 +46,8 @@ private Q_SLOTS:
     void controlsMatchTheTable();
     void japaneseTextUsesAProportionalGothic();
     void focusStartsOnGoAndTabWraps();
+    void sharedButtonTableIsTheWindows_data();
+    void sharedButtonTableIsTheWindows();
     void clickAtTheCentreSendsAndShows_data();
     void clickAtTheCentreSendsAndShows();
     void overlappingControlTakesTheClick_data();
@@ -225,34 +231,69 @@ void MainWindowTest::focusStartsOnGoAndTabWraps()
     QCOMPARE(visited, expected);
 }
 
+void MainWindowTest::sharedButtonTableIsTheWindows_data()
+{
+    QTest::addColumn<QRect>("twips");
+    QTest::addColumn<QPoint>("centre");
+    const auto row = [](const PanelButton& button) {
+        QTest::newRow(button.name) << QRect(button.place.left, button.place.top, button.place.width,
+            button.place.height) << QPoint(button.CentreX(), button.CentreY());
+    };
+    for (const PanelButton& button : kSendingButtons) {
+        row(button);
+    }
+    row(vorelin::testing::kConnectButton);
+    row(vorelin::testing::kEndButton);
+    row(vorelin::testing::kPortBox);
+}
+
+// The drills, the benchmarks and the end-to-end script press where the table says; this is where
+// the window has them, and a pointer there reaches that control.
+void MainWindowTest::sharedButtonTableIsTheWindows()
+{
+    QFETCH(QRect, twips);
+    QFETCH(QPoint, centre);
+
+    const QWidget* control = Control(QTest::currentDataTag());
+    QCOMPARE(control->geometry(), QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15));
+    QCOMPARE(centre, control->geometry().center());
+    QCOMPARE(h_->window->childAt(centre), control);
+}
+
 void MainWindowTest::clickAtTheCentreSendsAndShows_data()
 {
+    QTest::addColumn<QPoint>("centre");
     QTest::addColumn<QByteArray>("byte");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("text");
 
-    const auto row = [](const char* name, const char* byte, const char* label, const char* text) {
-        QTest::newRow(name) << QByteArray(byte) << QString::fromUtf8(label) << QString::fromUtf8(text);
-    };
-    row("GO", "x", "Houkou", "前進");
-    row("Back", "w", "Houkou", "後進");
-    row("Stop", "s", "Houkou", "停止");
-    row("Left_Big", "q", "Houkou", "大きく左");
-    row("Left_Small", "a", "Houkou", "小さく左");
-    row("Right_Big", "e", "Houkou", "大きく右");
-    row("Right_Small", "d", "Houkou", "小さく右 ");
-    for (int n = 0; n < 8; ++n) {
-        const std::string name = "LED" + std::to_string(n);
-        const std::string byte(1, static_cast<char>('0' + n));
-        const std::string caption = std::to_string(n + 1);
-        row(name.c_str(), byte.c_str(), "LEDNumber", caption.c_str());
+    // What each button shows; the bytes and places come from the table every test presses by.
+    const QHash<QString, QString> directions{{QStringLiteral("GO"), QStringLiteral("前進")},
+        {QStringLiteral("Back"), QStringLiteral("後進")}, {QStringLiteral("Stop"), QStringLiteral("停止")},
+        {QStringLiteral("Left_Big"), QStringLiteral("大きく左")},
+        {QStringLiteral("Left_Small"), QStringLiteral("小さく左")},
+        {QStringLiteral("Right_Big"), QStringLiteral("大きく右")},
+        {QStringLiteral("Right_Small"), QStringLiteral("小さく右 ")}};
+    for (const PanelButton& button : kSendingButtons) {
+        const QString name = QString::fromUtf8(button.name);
+        QString label = QStringLiteral("Houkou");
+        QString text = directions.value(name);
+        if (name.startsWith(QLatin1String("LED"))) {
+            label = QStringLiteral("LEDNumber");
+            text = QString::number(name.mid(3).toInt() + 1);
+        } else if (name.startsWith(QLatin1String("Speed_"))) {
+            label = QStringLiteral("PWM_Value");
+        } else {
+            QVERIFY2(directions.contains(name), button.name);
+        }
+        QTest::newRow(button.name) << QPoint(button.CentreX(), button.CentreY()) << QByteArray(1, button.byte) << label
+                                   << text;
     }
-    row("Speed_Up", "r", "PWM_Value", "");
-    row("Speed_Down", "v", "PWM_Value", "");
 }
 
 void MainWindowTest::clickAtTheCentreSendsAndShows()
 {
+    QFETCH(QPoint, centre);
     QFETCH(QByteArray, byte);
     QFETCH(QString, label);
     QFETCH(QString, text);
@@ -261,7 +302,7 @@ void MainWindowTest::clickAtTheCentreSendsAndShows()
     QCOMPARE(LabelText("Label12"), QStringLiteral("Now Comm Port:COM4"));
     QVERIFY(h_->link->IsOpen());
 
-    Click(QTest::currentDataTag());
+    ClickAt(centre);
     QCOMPARE(QByteArray::fromStdString(h_->pty->Read(1)), byte);
     QCOMPARE(QByteArray::fromStdString(h_->pty->ReadRest()), QByteArray());
     QCOMPARE(LabelText(label.toUtf8().constData()), text);
