@@ -135,12 +135,13 @@ MainWindow::MainWindow(QWidget* parent)
     setWindowTitle(QStringLiteral("Vorelin Produced by Team Morvaine"));
     setWindowIcon(PanelIcon());
     resize(8130 / kTwipsPerPixel, 6690 / kTwipsPerPixel);
-    // The window's own font, which a control that sets none (the status line) keeps: the same
-    // gothic at the usual 9 points, set a little narrower so that "COM Port not Found..." and
-    // "Now Comm Port:COM4" fit the status line's 121 pixels.
-    QFont windowFont(QString::fromUtf8(kFontFamily));
-    windowFont.setPointSize(9);
-    windowFont.setStretch(90);
+    // The window's own font, which the status line keeps; it must show every port line whole.
+    QStringList statusTexts{QString::fromUtf8(kNoPortText.data(), static_cast<qsizetype>(kNoPortText.size()))};
+    for (int number = 1; number <= 255; ++number) {
+        statusTexts << QString::fromUtf8(kPortLinePrefix.data(), static_cast<qsizetype>(kPortLinePrefix.size()))
+                + QString::number(number);
+    }
+    const QFont windowFont = FontToFit(QFont(QString::fromUtf8(kFontFamily)), statusTexts, 1815 / kTwipsPerPixel);
     setFont(windowFont);
     serialControl_->setObjectName(QStringLiteral("MSComm1"));
 

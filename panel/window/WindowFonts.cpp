@@ -1,6 +1,10 @@
 // Which installed gothic draws the panel where its own family is missing.
 #include "WindowFonts.h"
 
+#include <QFontMetrics>
+
+#include <algorithm>
+
 namespace vorelin {
 
 QStringList PanelFontSubstitutes(Platform platform)
@@ -19,6 +23,27 @@ QStringList PanelFontSubstitutes(Platform platform)
         return {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")};
     }
     return {};
+}
+
+QFont FontToFit(QFont base, const QStringList& texts, int width)
+{
+    const auto fits = [&](const QFont& font) {
+        const QFontMetrics metrics(font);
+        return std::all_of(texts.begin(), texts.end(), [&](const QString& text) {
+            // Bold or italic glyphs may reach past their advance; either end must stay inside.
+            return std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).right() + 1) <= width;
+        });
+    };
+    for (const int points : {9, 8, 7}) {
+        base.setPointSize(points);
+        for (int stretch = QFont::Unstretched; stretch >= QFont::Condensed; stretch -= 5) {
+            base.setStretch(stretch);
+            if (fits(base)) {
+                return base;
+            }
+        }
+    }
+    return base;
 }
 
 } // namespace vorelin

@@ -3,6 +3,7 @@
 
 #include "Platform.h"
 
+#include <QFont>
 #include <QStringList>
 
 namespace vorelin {
@@ -11,5 +12,10 @@ inline constexpr const char* kPanelFontFamily = "ＭＳ Ｐゴシック";
 
 // In the order they are tried; the first one installed wins.
 [[nodiscard]] QStringList PanelFontSubstitutes(Platform platform);
+
+// The window's own font, which the status line keeps: `base` at the usual 9 points, narrowed (or,
+// where the font will not narrow, made smaller) just enough that every one of `texts` fits `width`
+// pixels. Measured, not assumed: the family that draws it differs per platform and machine.
+[[nodiscard]] QFont FontToFit(QFont base, const QStringList& texts, int width);
 
 } // namespace vorelin
