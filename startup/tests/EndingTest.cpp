@@ -96,12 +96,13 @@ QString Xdotool(const QString& display, const QStringList& arguments)
     return QString::fromLocal8Bit(xdotool.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
 }
 
-// Runs the probe as nobody, as a second user would try the port; its exit status is the answer.
-int OpenAsNobody(const std::string& device)
+// Runs the probe, as nobody when we may, as a second user would try the port; its exit status is
+// the answer.
+int OpenAsSecondUser(const std::string& device, bool asNobody)
 {
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0) {
+        if (asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0)) {
             ::_exit(10);
         }
         ::execl(VORELIN_PORT_OPEN_PROBE, VORELIN_PORT_OPEN_PROBE, device.c_str(), static_cast<char*>(nullptr));
@@ -137,9 +138,6 @@ class EndingFromOutside : public ::testing::TestWithParam<EndingCase> { };
 
 TEST_P(EndingFromOutside, ClosesThePortForAnotherUserAndSendsNothing)
 {
-    if (::geteuid() != 0) {
-        GTEST_SKIP() << "needs root to start the second user's child as nobody";
-    }
     for (const char* tool : {"Xvfb", "xdotool"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
             GTEST_SKIP() << tool << " is not installed (tools/deps.sh installs it)";
@@ -195,8 +193,13 @@ TEST_P(EndingFromOutside, ClosesThePortForAnotherUserAndSendsNothing)
     EXPECT_EQ(panel.exitCode(), c.exitCode);
 
     EXPECT_FALSE(std::filesystem::exists(lock)) << lock << " was left behind";
-    EXPECT_EQ(OpenAsNobody(pty.slavePath()), 0) << "10: could not drop privileges, 11: no probe, 1: refused";
+    const bool asNobody = ::geteuid() == 0;
+    EXPECT_EQ(OpenAsSecondUser(pty.slavePath(), asNobody), 0)
+        << "10: could not drop privileges, 11: no probe, 1: refused";
     EXPECT_EQ(pty.ReadRest(), "");
+    if (!asNobody) {
+        GTEST_SKIP() << "reopened as the same user only: a child that runs as nobody needs root";
+    }
 }
 
 // Qt ends the program itself with status 1 when the X connection breaks.
