@@ -5,7 +5,7 @@ packages=(
   cmake g++ make pkgconf ca-certificates
   qt6-base-dev qt6-serialport-dev libqt6serialport6 qt6-qpa-plugins
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  fonts-ipafont-gothic
+  fonts-ipafont-gothic qt6-translations-l10n librsvg2-bin
   xvfb xauth xdotool x11-utils imagemagick
   clang libclang-rt-14-dev
   libx11-dev
