@@ -67,7 +67,8 @@ public:
     {
         std::array<int, 2> ends{-1, -1};
         if (::pipe2(ends.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
-            qWarning("vorelin: no pipe for signals (%s); SIGTERM will end the panel without closing the port",
+            qWarning("vorelin: シグナルを受けるパイプを作れません (%s)。Ctrl+C や kill で終わると、ポートの"
+                     "ロックファイルが残ります。「終了」で終えてください。",
                 strerror(errno));
         } else {
             readEnd_.Reset(ends[0]);
@@ -110,9 +111,9 @@ public:
             return false;
         }
         const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
-        // Qt never destroys its own top-level window while the program runs: if it is gone, another
-        // client (xdotool windowclose, a window manager's kill) took it, and the panel would live on
-        // with no window, holding the port. Queued, so that Qt finishes its own event first.
+        // Qt forgets a native window's id before it destroys the window itself, so a match means
+        // that another client (xdotool windowclose, a window manager's kill) took it; Qt 6.4 would
+        // then live on with no window, holding the port. Queued, so that Qt finishes its own event.
         if (window_->internalWinId() != 0 && destroyed->window == window_->internalWinId()) {
             QMetaObject::invokeMethod(this, &Watch::End, Qt::QueuedConnection);
         }

@@ -29,8 +29,8 @@ QTranslator* InstallQtTranslations(QCoreApplication& app, const QStringList& fol
             return translator.release();
         }
     }
-    qWarning("vorelin: %s was found neither beside the program nor in Qt's translations; Qt's own texts "
-             "stay English (on Debian: apt-get install qt6-translations-l10n)",
+    qWarning("vorelin: %s が見つからないため、Qt の標準の文字（メニューやボタン）は英語のままです。"
+             "Debian では apt-get install qt6-translations-l10n で入ります。",
         kQtTranslation);
     return nullptr;
 }

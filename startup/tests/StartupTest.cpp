@@ -1,6 +1,8 @@
-// Qt's own texts come out Japanese, found beside the program first; the panel's own texts stay.
+// Start-up pieces in the test's own process: a signal asks to end, the exit-time close, and Qt's own
+// texts in Japanese, found beside the program first, while the panel's own texts stay.
 #include "Startup.h"
 #include "MainWindow.h"
+#include "SessionEnd.h"
 
 #include <QApplication>
 #include <QFile>
@@ -8,10 +10,16 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -24,6 +32,10 @@ class StartupTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void signalAsksToEndOnce_data();
+    void signalAsksToEndOnce();
+    void closeRunsAtExitOnlyWhileArmed_data();
+    void closeRunsAtExitOnlyWhileArmed();
     void translationFolders_data();
     void translationFolders();
     void theFolderBesideTheProgramComesFirst();
@@ -43,6 +55,72 @@ private:
         return std::unique_ptr<QTranslator>(vorelin::InstallQtTranslations(*QCoreApplication::instance(), folders));
     }
 };
+
+void StartupTest::signalAsksToEndOnce_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+void StartupTest::signalAsksToEndOnce()
+{
+    QFETCH(int, signal);
+    struct sigaction before { };
+    QCOMPARE(::sigaction(signal, nullptr, &before), 0);
+    {
+        QWidget window;
+        vorelin::SessionEnd end(window);
+        QSignalSpy asked(&end, &vorelin::SessionEnd::endRequested);
+        QCOMPARE(::raise(signal), 0);
+        QCOMPARE(::raise(signal), 0); // a second one while ending asks nothing more
+        QVERIFY(asked.wait(5000));
+        QCoreApplication::processEvents();
+        QCOMPARE(asked.size(), 1);
+    }
+    struct sigaction after { };
+    QCOMPARE(::sigaction(signal, nullptr, &after), 0);
+    QVERIFY(after.sa_handler == before.sa_handler);
+}
+
+void StartupTest::closeRunsAtExitOnlyWhileArmed_data()
+{
+    QTest::addColumn<bool>("armed");
+    QTest::addColumn<QByteArray>("closed");
+    QTest::newRow("exit while the guard lives") << true << QByteArray("closed");
+    QTest::newRow("exit after the guard went") << false << QByteArray();
+}
+
+void StartupTest::closeRunsAtExitOnlyWhileArmed()
+{
+    QFETCH(bool, armed);
+    QFETCH(QByteArray, closed);
+    int ends[2];
+    QCOMPARE(::pipe(ends), 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::close(ends[0]);
+        const int out = ends[1];
+        auto guard = std::make_unique<vorelin::CloseAtExit>([out] { (void)!::write(out, "closed", 6); });
+        if (!armed) {
+            guard.reset();
+        }
+        std::exit(0); // as Qt's X11 plugin does when the display goes: main's objects stay
+    }
+    ::close(ends[1]);
+    QByteArray received;
+    char buffer[16];
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) {
+        received.append(buffer, n);
+    }
+    ::close(ends[0]);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(received, closed);
+}
 
 void StartupTest::translationFolders_data()
 {
@@ -87,7 +165,8 @@ void StartupTest::missingTranslationLeavesQtEnglish()
 {
     QTemporaryDir empty;
     QVERIFY(empty.isValid());
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("qtbase_ja\\.qm was found neither")));
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression(QStringLiteral("qtbase_ja\\.qm が見つからない.*qt6-translations-l10n")));
     QVERIFY(!InstallFrom(vorelin::QtTranslationFolders(empty.path(), empty.path())));
     QMessageBox box;
     box.setStandardButtons(QMessageBox::Cancel);
