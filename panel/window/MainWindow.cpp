@@ -81,6 +81,16 @@ constexpr std::array<ControlSpec, 34> kControls{{
     {"END", Kind::Button, "終了", 5520, 5640, 2535, 975, 18, true, false, Align::None, 8, nullptr},
 }};
 
+constexpr const ControlSpec& SpecOf(std::string_view name)
+{
+    for (const ControlSpec& spec : kControls) {
+        if (name == spec.name) {
+            return spec;
+        }
+    }
+    throw "no such control"; // only ever evaluated at compile time
+}
+
 constexpr std::array<const char*, 4> kLabelNames{"Houkou", "LEDNumber", "PWM_Value", "Label12"};
 
 constexpr std::array<std::pair<const char*, DriveButton>, 7> kDriveButtons{{
@@ -141,7 +151,8 @@ MainWindow::MainWindow(QWidget* parent)
         statusTexts << QString::fromUtf8(kPortLinePrefix.data(), static_cast<qsizetype>(kPortLinePrefix.size()))
                 + QString::number(number);
     }
-    const QFont windowFont = FontToFit(QFont(QString::fromUtf8(kFontFamily)), statusTexts, 1815 / kTwipsPerPixel);
+    constexpr int kStatusWidth = SpecOf("Label12").width / kTwipsPerPixel;
+    const QFont windowFont = FontToFit(QFont(QString::fromUtf8(kFontFamily)), statusTexts, kStatusWidth);
     setFont(windowFont);
     serialControl_->setObjectName(QStringLiteral("MSComm1"));
 

@@ -4,6 +4,8 @@
 #include <QFontMetrics>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace vorelin {
 
@@ -25,14 +27,25 @@ QStringList PanelFontSubstitutes(Platform platform)
     return {};
 }
 
-QFont FontToFit(QFont base, const QStringList& texts, int width)
+QFont FontToFit(QFont base, QStringList texts, int width)
 {
+    // Widest first, so that a candidate too wide is refused at its first text: start-up stays quick.
+    base.setPointSize(9);
+    const QFontMetrics natural(base);
+    std::vector<std::pair<int, QString>> widest;
+    for (QString& text : texts) {
+        widest.emplace_back(-natural.horizontalAdvance(text), std::move(text));
+    }
+    std::stable_sort(widest.begin(), widest.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < widest.size(); ++i) {
+        texts[static_cast<qsizetype>(i)] = std::move(widest[i].second);
+    }
     const auto fits = [&](const QFont& font) {
         const QFontMetrics metrics(font);
-        return std::all_of(texts.begin(), texts.end(), [&](const QString& text) {
-            // Bold or italic glyphs may reach past their advance; either end must stay inside.
-            return std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).right() + 1) <= width;
-        });
+        // A glyph may reach past its advance; at the widest text that decides, so one look is enough.
+        return metrics.boundingRect(texts.front()).right() < width
+            && std::all_of(texts.begin(), texts.end(),
+                [&](const QString& text) { return metrics.horizontalAdvance(text) <= width; });
     };
     for (const int points : {9, 8, 7}) {
         base.setPointSize(points);

@@ -16,6 +16,6 @@ inline constexpr const char* kPanelFontFamily = "ＭＳ Ｐゴシック";
 // The window's own font, which the status line keeps: `base` at the usual 9 points, narrowed (or,
 // where the font will not narrow, made smaller) just enough that every one of `texts` fits `width`
 // pixels. Measured, not assumed: the family that draws it differs per platform and machine.
-[[nodiscard]] QFont FontToFit(QFont base, const QStringList& texts, int width);
+[[nodiscard]] QFont FontToFit(QFont base, QStringList texts, int width);
 
 } // namespace vorelin
