@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include <algorithm>
 #include <string_view>
@@ -129,6 +131,18 @@ QFont FontOf(const ControlSpec& spec)
     return font;
 }
 
+// The width a control's caption may take: a button's inside its bevel and margins, a label's all.
+int RoomFor(const QWidget& widget)
+{
+    if (const auto* button = qobject_cast<const QPushButton*>(&widget)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        return button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+    }
+    return widget.contentsRect().width();
+}
+
 Qt::Alignment AlignmentOf(Align align)
 {
     return (align == Align::Left ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignTop;
@@ -189,6 +203,9 @@ MainWindow::MainWindow(QWidget* parent)
             spec.height / kTwipsPerPixel);
         if (spec.points > 0) {
             widget->setFont(FontOf(spec));
+        }
+        if (spec.points > 0 && spec.kind != Kind::TextBox) {
+            widget->setFont(NarrowToFit(widget->font(), text, RoomFor(*widget), spec.align != Align::Left));
         }
         if (spec.accessibleName != nullptr) {
             widget->setAccessibleName(QString::fromUtf8(spec.accessibleName));

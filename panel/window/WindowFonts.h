@@ -18,4 +18,10 @@ inline constexpr const char* kPanelFontFamily = "ＭＳ Ｐゴシック";
 // pixels. Measured, not assumed: the family that draws it differs per platform and machine.
 [[nodiscard]] QFont FontToFit(QFont base, QStringList texts, int width);
 
+// `font` as it is, or narrowed in steps down to condensed, until `text`, left-aligned or centred,
+// fits `width` pixels at both ends; size and weight stay as the control table gives them. The table's sizes were made
+// for one face on one platform: another face (or Windows' synthetic bold, a pixel wider per letter) would otherwise
+// clip "SpeedDown" at both ends of its button.
+[[nodiscard]] QFont NarrowToFit(QFont font, const QString& text, int width, bool centred);
+
 } // namespace vorelin

@@ -80,6 +80,8 @@ private Q_SLOTS:
     void windowCarriesOurIconAtEverySize();
     void fontSubstitutesPerPlatform_data();
     void fontSubstitutesPerPlatform();
+    void narrowingKeepsSizeAndWeight_data();
+    void narrowingKeepsSizeAndWeight();
     void captionFitsItsControl_data();
     void captionFitsItsControl();
     void statusLineShowsEveryPortWhole_data();
@@ -275,7 +277,7 @@ void MainWindowTest::fontSubstitutesPerPlatform_data()
     QTest::newRow("Windows") << vorelin::Platform::Windows
                              << QStringList{QStringLiteral("MS PGothic"), QStringLiteral("MS UI Gothic"),
                                     QStringLiteral("Yu Gothic UI"), QStringLiteral("Yu Gothic"),
-                                    QStringLiteral("Meiryo")};
+                                    QStringLiteral("Meiryo"), QStringLiteral("IPAPGothic")};
 }
 
 void MainWindowTest::fontSubstitutesPerPlatform()
@@ -291,6 +293,43 @@ void MainWindowTest::fontSubstitutesPerPlatform()
         }
         QCOMPARE(QFont::substitutes(QStringLiteral("ＭＳ Ｐゴシック")), lower);
     }
+}
+
+void MainWindowTest::narrowingKeepsSizeAndWeight_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("spare"); // pixels of room beyond the caption's natural width
+    QTest::addColumn<bool>("narrowed");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("room to spare") << QStringLiteral("Speed_Down") << 20 << false << true;
+    QTest::newRow("exactly its width") << QStringLiteral("Speed_Down") << 0 << false << true;
+    QTest::newRow("a pixel per letter short") << QStringLiteral("Speed_Down") << -9 << true << true;
+    QTest::newRow("far too little") << QStringLiteral("Speed_Down") << -200 << true << false;
+    // An italic's ink leans past its advance; centred with room, that is no reason to narrow it.
+    QTest::newRow("centred italic with room") << QStringLiteral("Label5") << 20 << false << true;
+}
+
+void MainWindowTest::narrowingKeepsSizeAndWeight()
+{
+    QFETCH(QString, control);
+    QFETCH(int, spare);
+    QFETCH(bool, narrowed);
+    QFETCH(bool, fits);
+    const QWidget* widget = Control(control.toUtf8().constData());
+    const QString caption = widget->property("text").toString();
+    const QFont table = widget->font();
+    QVERIFY(table.stretch() == QFont::AnyStretch || table.stretch() == QFont::Unstretched);
+    const QFontMetrics natural(table);
+    const int width = std::max({natural.horizontalAdvance(caption), natural.boundingRect(caption).width()}) + spare;
+
+    const QFont font = vorelin::NarrowToFit(table, caption, width, true);
+    QCOMPARE(font.family(), table.family());
+    QCOMPARE(font.pointSizeF(), table.pointSizeF());
+    QCOMPARE(font.weight(), table.weight());
+    QCOMPARE(font.italic(), table.italic());
+    QCOMPARE(font.stretch() < QFont::Unstretched, narrowed);
+    QVERIFY(font.stretch() >= QFont::Condensed);
+    QCOMPARE(QFontMetrics(font).horizontalAdvance(caption) <= width, fits);
 }
 
 void MainWindowTest::captionFitsItsControl_data()
