@@ -2,19 +2,31 @@
 #include "BoardLink.h"
 #include "MainWindow.h"
 #include "PanelController.h"
+#include "SessionEnd.h"
+#include "Startup.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vorelin"));
+    vorelin::InstallQtTranslations(app,
+        vorelin::QtTranslationFolders(
+            QCoreApplication::applicationDirPath(), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
 
     vorelin::MainWindow window;
     vorelin::BoardLink link(window.serialControl());
     vorelin::PanelController controller(window, link);
     window.Attach(controller);
     QObject::connect(&window, &vorelin::MainWindow::programEnded, &app, &QCoreApplication::quit);
+
+    // A signal or a window taken away by another client ends the panel as 終了 does: the port is
+    // closed (its lock file removed) and no command is sent; the exit status is 0, as for 終了.
+    vorelin::SessionEnd sessionEnd(window);
+    QObject::connect(&sessionEnd, &vorelin::SessionEnd::endRequested, &window, [&controller] { controller.Exit(); });
+    const vorelin::CloseAtExit closeAtExit([&link] { link.ClosePort(); });
 
     controller.StartUp();
     window.show();

@@ -3,15 +3,20 @@
 
 #include "PanelController.h"
 #include "SerialControl.h"
+#include "WindowFonts.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFont>
+#include <QIcon>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include <algorithm>
 #include <string_view>
@@ -33,11 +38,11 @@ struct ControlSpec {
     bool italic;
     Align align;
     int tab;
-    const char* accessibleName; // for captions that are symbols
+    const char* accessibleName; // where the caption alone does not say what the control is
 };
 
 constexpr int kTwipsPerPixel = 15;
-constexpr const char* kFontFamily = "ＭＳ Ｐゴシック";
+constexpr const char* kFontFamily = kPanelFontFamily;
 
 // In table order; labels come first so that every control stacks above the labels it overlaps.
 constexpr std::array<ControlSpec, 34> kControls{{
@@ -73,10 +78,20 @@ constexpr std::array<ControlSpec, 34> kControls{{
     {"Back", Kind::Button, "↓", 960, 5640, 975, 975, 18, true, false, Align::None, 4, "後進"},
     {"Speed_Up", Kind::Button, "SpeedUp", 3000, 3720, 2175, 975, 18, true, false, Align::None, 5, nullptr},
     {"Speed_Down", Kind::Button, "SpeedDown", 3000, 5640, 2175, 975, 18, true, false, Align::None, 6, nullptr},
-    {"Port_No_box", Kind::TextBox, "4", 6840, 3240, 1215, 375, 11.25, false, false, Align::Centre, 30, nullptr},
+    {"Port_No_box", Kind::TextBox, "4", 6840, 3240, 1215, 375, 11.25, false, false, Align::Centre, 30, "ポート番号"},
     {"Comm_Start", Kind::Button, "通信開始", 5520, 4080, 2535, 975, 18, true, false, Align::None, 7, nullptr},
     {"END", Kind::Button, "終了", 5520, 5640, 2535, 975, 18, true, false, Align::None, 8, nullptr},
 }};
+
+constexpr const ControlSpec& SpecOf(std::string_view name)
+{
+    for (const ControlSpec& spec : kControls) {
+        if (name == spec.name) {
+            return spec;
+        }
+    }
+    throw "no such control"; // only ever evaluated at compile time
+}
 
 constexpr std::array<const char*, 4> kLabelNames{"Houkou", "LEDNumber", "PWM_Value", "Label12"};
 
@@ -90,12 +105,20 @@ constexpr std::array<std::pair<const char*, DriveButton>, 7> kDriveButtons{{
     {"Right_Small", DriveButton::Right_Small},
 }};
 
-// That family exists only on Windows; without a substitute Qt falls back to a monospaced face,
-// or to boxes where no Japanese font is installed.
 void RegisterFontSubstitutes()
 {
-    QFont::insertSubstitutions(
-        QString::fromUtf8(kFontFamily), {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
+    QFont::insertSubstitutions(QString::fromUtf8(kFontFamily), PanelFontSubstitutes(kThisPlatform));
+}
+
+// PNGs rendered from our SVG at build time and built into the program.
+QIcon PanelIcon()
+{
+    QIcon icon;
+    const QDir icons(QStringLiteral(":/vorelin/icons"));
+    for (const QString& file : icons.entryList({QStringLiteral("*.png")}, QDir::Files)) {
+        icon.addFile(icons.filePath(file));
+    }
+    return icon;
 }
 
 QFont FontOf(const ControlSpec& spec)
@@ -106,6 +129,18 @@ QFont FontOf(const ControlSpec& spec)
     font.setItalic(spec.italic);
     font.setStretch(QFont::Unstretched); // not inherited from the window's narrower font
     return font;
+}
+
+// The width a control's caption may take: a button's inside its bevel and margins, a label's all.
+int RoomFor(const QWidget& widget)
+{
+    if (const auto* button = qobject_cast<const QPushButton*>(&widget)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        return button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+    }
+    return widget.contentsRect().width();
 }
 
 Qt::Alignment AlignmentOf(Align align)
@@ -122,13 +157,16 @@ MainWindow::MainWindow(QWidget* parent)
     RegisterFontSubstitutes();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Vorelin Produced by Team Morvaine"));
+    setWindowIcon(PanelIcon());
     resize(8130 / kTwipsPerPixel, 6690 / kTwipsPerPixel);
-    // The window's own font, which a control that sets none (the status line) keeps: the same
-    // gothic at the usual 9 points, set a little narrower so that "COM Port not Found..." and
-    // "Now Comm Port:COM4" fit the status line's 121 pixels.
-    QFont windowFont(QString::fromUtf8(kFontFamily));
-    windowFont.setPointSize(9);
-    windowFont.setStretch(90);
+    // The window's own font, which the status line keeps; it must show every port line whole.
+    QStringList statusTexts{QString::fromUtf8(kNoPortText.data(), static_cast<qsizetype>(kNoPortText.size()))};
+    for (int number = 1; number <= 255; ++number) {
+        statusTexts << QString::fromUtf8(kPortLinePrefix.data(), static_cast<qsizetype>(kPortLinePrefix.size()))
+                + QString::number(number);
+    }
+    constexpr int kStatusWidth = SpecOf("Label12").width / kTwipsPerPixel;
+    const QFont windowFont = FontToFit(QFont(QString::fromUtf8(kFontFamily)), statusTexts, kStatusWidth);
     setFont(windowFont);
     serialControl_->setObjectName(QStringLiteral("MSComm1"));
 
@@ -165,6 +203,9 @@ MainWindow::MainWindow(QWidget* parent)
             spec.height / kTwipsPerPixel);
         if (spec.points > 0) {
             widget->setFont(FontOf(spec));
+        }
+        if (spec.points > 0 && spec.kind != Kind::TextBox) {
+            widget->setFont(NarrowToFit(widget->font(), text, RoomFor(*widget), spec.align != Align::Left));
         }
         if (spec.accessibleName != nullptr) {
             widget->setAccessibleName(QString::fromUtf8(spec.accessibleName));

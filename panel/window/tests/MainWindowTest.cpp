@@ -1,4 +1,5 @@
 // The window as a real Qt window: layout, fonts, focus, clicks through the window onto a pty, keys.
+#include "WindowFonts.h"
 #include "WindowHarness.h"
 
 #include "PanelButtons.h"
@@ -8,13 +9,18 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using vorelin::testing::kSendingButtons;
@@ -23,6 +29,35 @@ using vorelin::testing::Registry;
 using vorelin::testing::WindowHarness;
 
 namespace {
+
+// Where a text's pixels fall when drawn with `font` from x = 0, and how many there are.
+struct Ink {
+    QRect bounds;
+    int pixels = 0;
+};
+
+Ink InkOf(const QFont& font, const QString& text)
+{
+    const QFontMetrics metrics(font);
+    QImage image(metrics.horizontalAdvance(text) * 2 + 40, metrics.height() * 2, QImage::Format_Grayscale8);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(20, metrics.ascent() + metrics.height() / 2, text);
+    }
+    Ink ink;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 160) {
+                ink.bounds |= QRect(x - 20, y - metrics.height() / 2, 1, 1);
+                ++ink.pixels;
+            }
+        }
+    }
+    return ink;
+}
 
 struct KeyStroke {
     int key;
@@ -33,6 +68,7 @@ struct KeyStroke {
 } // namespace
 
 Q_DECLARE_METATYPE(QList<KeyStroke>)
+Q_DECLARE_METATYPE(vorelin::Platform)
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -45,6 +81,15 @@ private Q_SLOTS:
     void controlsMatchTheTable_data();
     void controlsMatchTheTable();
     void japaneseTextUsesAProportionalGothic();
+    void windowCarriesOurIconAtEverySize();
+    void fontSubstitutesPerPlatform_data();
+    void fontSubstitutesPerPlatform();
+    void narrowingKeepsSizeAndWeight_data();
+    void narrowingKeepsSizeAndWeight();
+    void captionFitsItsControl_data();
+    void captionFitsItsControl();
+    void statusLineShowsEveryPortWhole_data();
+    void statusLineShowsEveryPortWhole();
     void focusStartsOnGoAndTabWraps();
     void sharedButtonTableIsTheWindows_data();
     void sharedButtonTableIsTheWindows();
@@ -132,7 +177,7 @@ void MainWindowTest::controlsMatchTheTable_data()
     row("PWM_Value", "label", "?", 3240, 4920, 1695, 495, 21.75, true, false, "centre");
     row("Speed_Down", "button", "SpeedDown", 3000, 5640, 2175, 975, 18, true, false, "");
     row("Label10", "label", "ポート番号を", 5280, 3360, 1695, 375, 12, false, false, "centre");
-    row("Port_No_box", "textbox", "4", 6840, 3240, 1215, 375, 11.25, false, false, "centre");
+    row("Port_No_box", "textbox", "4", 6840, 3240, 1215, 375, 11.25, false, false, "centre", "ポート番号");
     row("Label11", "label", "に変えて", 5880, 3720, 1935, 495, 14.25, false, false, "centre");
     row("Comm_Start", "button", "通信開始", 5520, 4080, 2535, 975, 18, true, false, "");
     row("Label12", "label", "COM Port not Found...", 5760, 5160, 1815, 255, 0, false, false, "left");
@@ -176,6 +221,9 @@ void MainWindowTest::controlsMatchTheTable()
         const auto* box = qobject_cast<const QLineEdit*>(widget);
         QVERIFY(box);
         QCOMPARE(box->text(), text);
+        QCOMPARE(box->accessibleName(), accessibleName);
+        QCOMPARE(QAccessible::queryAccessibleInterface(const_cast<QLineEdit*>(box))->text(QAccessible::Name),
+            accessibleName);
         alignment = box->alignment();
     }
     if (align == QLatin1String("centre")) {
@@ -209,6 +257,181 @@ void MainWindowTest::japaneseTextUsesAProportionalGothic()
     for (const QString& text : {QStringLiteral("COM Port not Found..."), QStringLiteral("Now Comm Port:COM4")}) {
         QVERIFY2(status->fontMetrics().horizontalAdvance(text) <= status->width(), qPrintable(text));
     }
+}
+
+void MainWindowTest::windowCarriesOurIconAtEverySize()
+{
+    const QIcon icon = h_->window->windowIcon();
+    QVERIFY(!icon.isNull());
+    QList<QSize> sizes = icon.availableSizes();
+    std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
+    QCOMPARE(sizes,
+        QList<QSize>({QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48), QSize(64, 64), QSize(128, 128),
+            QSize(256, 256)}));
+    // Drawn from our SVG, not an empty or generic picture: the mark's dark frame is at its corner.
+    const QImage large = icon.pixmap(QSize(256, 256)).toImage();
+    QCOMPARE(large.size(), QSize(256, 256));
+    QCOMPARE(large.pixelColor(128, 12), QColor(0x2f, 0x48, 0x58));
+}
+
+void MainWindowTest::fontSubstitutesPerPlatform_data()
+{
+    QTest::addColumn<vorelin::Platform>("platform");
+    QTest::addColumn<QStringList>("families");
+    QTest::newRow("Linux") << vorelin::Platform::Linux
+                           << QStringList{QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")};
+    QTest::newRow("Windows") << vorelin::Platform::Windows
+                             << QStringList{QStringLiteral("MS PGothic"), QStringLiteral("MS UI Gothic"),
+                                    QStringLiteral("Yu Gothic UI"), QStringLiteral("Yu Gothic"),
+                                    QStringLiteral("Meiryo"), QStringLiteral("IPAPGothic")};
+}
+
+void MainWindowTest::fontSubstitutesPerPlatform()
+{
+    QFETCH(vorelin::Platform, platform);
+    QFETCH(QStringList, families);
+    QCOMPARE(vorelin::PanelFontSubstitutes(platform), families);
+    if (platform == vorelin::kThisPlatform) {
+        // Qt keeps the substitutes in lower case.
+        QStringList lower;
+        for (const QString& family : families) {
+            lower << family.toLower();
+        }
+        QCOMPARE(QFont::substitutes(QStringLiteral("ＭＳ Ｐゴシック")), lower);
+    }
+}
+
+void MainWindowTest::narrowingKeepsSizeAndWeight_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("spare"); // pixels of room beyond the caption's natural width
+    QTest::addColumn<bool>("narrowed");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("room to spare") << QStringLiteral("Speed_Down") << 20 << false << true;
+    QTest::newRow("exactly its width") << QStringLiteral("Speed_Down") << 0 << false << true;
+    QTest::newRow("a pixel per letter short") << QStringLiteral("Speed_Down") << -9 << true << true;
+    QTest::newRow("far too little") << QStringLiteral("Speed_Down") << -200 << true << false;
+    // An italic's ink leans past its advance; centred with room, that is no reason to narrow it.
+    QTest::newRow("centred italic with room") << QStringLiteral("Label5") << 20 << false << true;
+}
+
+void MainWindowTest::narrowingKeepsSizeAndWeight()
+{
+    QFETCH(QString, control);
+    QFETCH(int, spare);
+    QFETCH(bool, narrowed);
+    QFETCH(bool, fits);
+    const QWidget* widget = Control(control.toUtf8().constData());
+    const QString caption = widget->property("text").toString();
+    const QFont table = widget->font();
+    QVERIFY(table.stretch() == QFont::AnyStretch || table.stretch() == QFont::Unstretched);
+    const QFontMetrics natural(table);
+    const int width = std::max({natural.horizontalAdvance(caption), natural.boundingRect(caption).width()}) + spare;
+
+    const QFont font = vorelin::NarrowToFit(table, caption, width, true);
+    QCOMPARE(font.family(), table.family());
+    QCOMPARE(font.pointSizeF(), table.pointSizeF());
+    QCOMPARE(font.weight(), table.weight());
+    QCOMPARE(font.italic(), table.italic());
+    QCOMPARE(font.stretch() < QFont::Unstretched, narrowed);
+    QVERIFY(font.stretch() >= QFont::Condensed);
+    QCOMPARE(QFontMetrics(font).horizontalAdvance(caption) <= width, fits);
+}
+
+void MainWindowTest::captionFitsItsControl_data()
+{
+    QTest::addColumn<bool>("bold");
+    for (const char* name : {"Label5", "Label1", "Label7", "Label3", "LEDNumber", "Label6", "Label8", "Label2",
+             "Houkou", "Label4", "PWM_Value", "Label10", "Label11", "Label12"}) {
+        QTest::newRow(name) << false;
+    }
+    for (const char* name : {"LED0", "LED1", "LED2", "LED3", "LED4", "LED5", "LED6", "LED7", "GO", "Left_Big", "Stop",
+             "Right_Big", "Left_Small", "Right_Small", "Back", "Speed_Up", "Speed_Down", "Comm_Start", "END"}) {
+        QTest::newRow(name) << true;
+    }
+}
+
+void MainWindowTest::captionFitsItsControl()
+{
+    QFETCH(bool, bold);
+    const QWidget* widget = Control(QTest::currentDataTag());
+    const QFont font = widget->font();
+    QRect room = widget->contentsRect();
+    QString text;
+    if (const auto* button = qobject_cast<const QPushButton*>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        text = button->text();
+    } else {
+        text = qobject_cast<const QLabel*>(widget)->text();
+    }
+    const Ink ink = InkOf(font, text);
+    const int advance = QFontMetrics(font).horizontalAdvance(text);
+    // Centred in its room: the drawn text must stay inside it at both ends.
+    const int start = (room.width() - advance) / 2;
+    QVERIFY2(advance <= room.width() && start + ink.bounds.left() >= 0 && start + ink.bounds.right() < room.width(),
+        qPrintable(QStringLiteral("%1 px of ink from %2 in %3 px with %4")
+                       .arg(ink.bounds.width())
+                       .arg(ink.bounds.left())
+                       .arg(room.width())
+                       .arg(QFontInfo(font).family())));
+    QVERIFY2(ink.bounds.height() <= room.height(), qPrintable(QString::number(ink.bounds.height())));
+    if (bold) {
+        const QFontInfo info(font);
+        QVERIFY(info.bold());
+        // Bold really drawn bold, not a regular face under a bold name.
+        QFont regular = font;
+        regular.setWeight(QFont::Normal);
+        QVERIFY2(ink.pixels > InkOf(regular, text).pixels * 11 / 10, qPrintable(info.family()));
+    }
+}
+
+void MainWindowTest::statusLineShowsEveryPortWhole_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("not found") << QStringLiteral("COM Port not Found...");
+    for (int number = 1; number <= 255; ++number) {
+        const QString text = QStringLiteral("Now Comm Port:COM%1").arg(number);
+        QTest::newRow(qPrintable(text)) << text;
+    }
+}
+
+void MainWindowTest::statusLineShowsEveryPortWhole()
+{
+    QFETCH(QString, text);
+    auto* status = Control<QLabel>("Label12");
+    QCOMPARE(status->geometry(), QRect(5760 / 15, 5160 / 15, 1815 / 15, 255 / 15));
+    QCOMPARE(status->font(), h_->window->font());
+    const QFontMetrics metrics = status->fontMetrics();
+    QVERIFY2(metrics.horizontalAdvance(text) <= status->contentsRect().width(),
+        qPrintable(QString::number(metrics.horizontalAdvance(text))));
+    QVERIFY(metrics.height() <= status->height());
+
+    // As the label itself draws it: a copy with room to spare shows where the text ends, and the
+    // status line's own picture must hold it all (its last column blank, its ink the copy's).
+    status->setText(text);
+    QLabel roomy(text);
+    roomy.setFont(status->font());
+    roomy.setAlignment(status->alignment());
+    roomy.resize(status->width() * 3, status->height());
+    const QImage wide = roomy.grab().toImage();
+    const QImage own = status->grab().toImage();
+    const auto inkColumns = [](const QImage& image, int width) {
+        int last = -1;
+        for (int x = 0; x < width; ++x) {
+            for (int y = 0; y < image.height(); ++y) {
+                if (qGray(image.pixel(x, y)) < 128) {
+                    last = x;
+                }
+            }
+        }
+        return last;
+    };
+    const int end = inkColumns(wide, wide.width());
+    QVERIFY2(end >= 0 && end < status->width() - 1, qPrintable(QString::number(end)));
+    QCOMPARE(inkColumns(own, own.width()), end);
 }
 
 void MainWindowTest::focusStartsOnGoAndTabWraps()

@@ -1,0 +1,27 @@
+// The panel's font family, and the families that stand in for it where it is not installed.
+#pragma once
+
+#include "Platform.h"
+
+#include <QFont>
+#include <QStringList>
+
+namespace vorelin {
+
+inline constexpr const char* kPanelFontFamily = "ＭＳ Ｐゴシック";
+
+// In the order they are tried; the first one installed wins.
+[[nodiscard]] QStringList PanelFontSubstitutes(Platform platform);
+
+// The window's own font, which the status line keeps: `base` at the usual 9 points, narrowed (or,
+// where the font will not narrow, made smaller) just enough that every one of `texts` fits `width`
+// pixels. Measured, not assumed: the family that draws it differs per platform and machine.
+[[nodiscard]] QFont FontToFit(QFont base, QStringList texts, int width);
+
+// `font` as it is, or narrowed in steps down to condensed, until `text`, left-aligned or centred,
+// fits `width` pixels at both ends; size and weight stay as the control table gives them. The table's sizes were made
+// for one face on one platform: another face (or Windows' synthetic bold, a pixel wider per letter) would otherwise
+// clip "SpeedDown" at both ends of its button.
+[[nodiscard]] QFont NarrowToFit(QFont font, const QString& text, int width, bool centred);
+
+} // namespace vorelin

@@ -1,0 +1,38 @@
+// Qt's Japanese texts, found the same way installed, unpacked or in the build tree.
+#include "Startup.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTranslator>
+
+#include <memory>
+
+namespace vorelin {
+
+QStringList QtTranslationFolders(const QString& applicationDir, const QString& qtTranslationsDir)
+{
+    QStringList folders{QDir(applicationDir).filePath(QStringLiteral("translations"))};
+    if (!qtTranslationsDir.isEmpty()) {
+        folders << qtTranslationsDir;
+    }
+    return folders;
+}
+
+QTranslator* InstallQtTranslations(QCoreApplication& app, const QStringList& folders)
+{
+    const QString name = QString::fromLatin1(kQtTranslation);
+    auto translator = std::make_unique<QTranslator>();
+    for (const QString& folder : folders) {
+        if (translator->load(name, folder)) {
+            translator->setParent(&app);
+            QCoreApplication::installTranslator(translator.get());
+            return translator.release();
+        }
+    }
+    qWarning("vorelin: %s が見つからないため、Qt の標準の文字（メニューやボタン）は英語のままです。"
+             "Debian では apt-get install qt6-translations-l10n で入ります。",
+        kQtTranslation);
+    return nullptr;
+}
+
+} // namespace vorelin

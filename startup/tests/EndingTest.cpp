@@ -1,0 +1,214 @@
+// The built panel, connected to a pty under its own X server, ended from outside: the port must
+// come free for another user, with no byte sent.
+#include "PtyFixture.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+
+namespace vorelin {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+constexpr int kTimeoutMs = 20000;
+
+enum class Ending { Signal, WindowDestroyed, DisplayLost };
+
+struct EndingCase {
+    const char* name;
+    Ending ending;
+    int signal;
+    int exitCode;
+};
+
+std::ostream& operator<<(std::ostream& out, const EndingCase& c)
+{
+    return out << c.name;
+}
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// An X server of this test's own, on the first free display.
+class XServer {
+public:
+    XServer()
+    {
+        process_.start(QStringLiteral("Xvfb"),
+            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                QStringLiteral("1024x768x24"), QStringLiteral("-dpi"), QStringLiteral("96"),
+                QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (process_.waitForStarted(kTimeoutMs) && process_.waitForReadyRead(kTimeoutMs)) {
+            display_ = QLatin1Char(':') + QString::fromLatin1(process_.readLine().trimmed());
+        }
+    }
+    ~XServer() { Stop(); }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    [[nodiscard]] const QString& display() const { return display_; }
+    void Stop()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.terminate();
+            process_.waitForFinished(kTimeoutMs);
+        }
+    }
+
+private:
+    QProcess process_;
+    QString display_;
+};
+
+QString Xdotool(const QString& display, const QStringList& arguments)
+{
+    QProcess xdotool;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    xdotool.setProcessEnvironment(environment);
+    xdotool.start(QStringLiteral("xdotool"), arguments);
+    xdotool.waitForFinished(kTimeoutMs);
+    return QString::fromLocal8Bit(xdotool.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
+// Runs the probe, as nobody when we may, as a second user would try the port; its exit status is
+// the answer.
+int OpenAsSecondUser(const std::string& device, bool asNobody)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0)) {
+            ::_exit(10);
+        }
+        ::execl(VORELIN_PORT_OPEN_PROBE, VORELIN_PORT_OPEN_PROBE, device.c_str(), static_cast<char*>(nullptr));
+        ::_exit(11);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+// A lock file that a failing run leaves would make other tests on this machine see a busy port.
+class RemoveWhenDone {
+public:
+    explicit RemoveWhenDone(std::string path)
+        : path_(std::move(path))
+    {
+    }
+    ~RemoveWhenDone()
+    {
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
+    RemoveWhenDone(const RemoveWhenDone&) = delete;
+    RemoveWhenDone& operator=(const RemoveWhenDone&) = delete;
+
+private:
+    std::string path_;
+};
+
+class EndingFromOutside : public ::testing::TestWithParam<EndingCase> { };
+
+TEST_P(EndingFromOutside, ClosesThePortForAnotherUserAndSendsNothing)
+{
+    for (const char* tool : {"Xvfb", "xdotool"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+            GTEST_SKIP() << tool << " is not installed (tools/deps.sh installs it)";
+        }
+    }
+    const EndingCase& c = GetParam();
+    testing::TestApp();
+    testing::Registry registry;
+    testing::Pty pty;
+    registry.Register(4, pty.slavePath());
+    // Only the lock and the exclusive mode a panel leaves behind may keep nobody out, not the mode bits.
+    ASSERT_EQ(::chmod(pty.slavePath().c_str(), 0666), 0);
+    const std::string lock = "/run/lock/LCK.."
+        + std::filesystem::path(pty.slavePath()).parent_path().filename().string() + "_"
+        + std::filesystem::path(pty.slavePath()).filename().string();
+
+    const RemoveWhenDone removeLock(lock); // after the panel below is gone
+
+    XServer x;
+    ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not start";
+    QProcess panel;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), x.display());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    panel.setProcessEnvironment(environment);
+    panel.setProcessChannelMode(QProcess::ForwardedChannels);
+    panel.start(QStringLiteral(VORELIN_PANEL), {});
+    ASSERT_TRUE(panel.waitForStarted(kTimeoutMs));
+
+    const QString window = Xdotool(x.display(),
+        {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+            QStringLiteral("Vorelin Produced by Team Morvaine")});
+    ASSERT_FALSE(window.isEmpty()) << "the panel's window did not appear";
+    // 通信開始, at its place on the window, as the operator clicks it.
+    Xdotool(x.display(),
+        {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("452"), QStringLiteral("304"),
+            QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(lock); }, 10s)) << lock << " never appeared";
+
+    switch (c.ending) {
+    case Ending::Signal:
+        ASSERT_EQ(::kill(static_cast<pid_t>(panel.processId()), c.signal), 0);
+        break;
+    case Ending::WindowDestroyed:
+        Xdotool(x.display(), {QStringLiteral("windowclose"), window});
+        break;
+    case Ending::DisplayLost:
+        x.Stop();
+        break;
+    }
+    ASSERT_TRUE(panel.waitForFinished(kTimeoutMs)) << "the panel lives on";
+    EXPECT_EQ(panel.exitStatus(), QProcess::NormalExit) << "ended by signal " << panel.exitCode();
+    EXPECT_EQ(panel.exitCode(), c.exitCode);
+
+    EXPECT_FALSE(std::filesystem::exists(lock)) << lock << " was left behind";
+    const bool asNobody = ::geteuid() == 0;
+    EXPECT_EQ(OpenAsSecondUser(pty.slavePath(), asNobody), 0)
+        << "10: could not drop privileges, 11: no probe, 1: refused";
+    EXPECT_EQ(pty.ReadRest(), "");
+    if (!asNobody) {
+        GTEST_SKIP() << "reopened as the same user only: a child that runs as nobody needs root";
+    }
+}
+
+// Qt ends the program itself with status 1 when the X connection breaks.
+INSTANTIATE_TEST_SUITE_P(Panel, EndingFromOutside,
+    ::testing::Values(EndingCase{"SIGTERM", Ending::Signal, SIGTERM, 0},
+        EndingCase{"SIGINT", Ending::Signal, SIGINT, 0}, EndingCase{"SIGHUP", Ending::Signal, SIGHUP, 0},
+        EndingCase{"WindowDestroyed", Ending::WindowDestroyed, 0, 0},
+        EndingCase{"DisplayLost", Ending::DisplayLost, 0, 1}),
+    [](const ::testing::TestParamInfo<EndingCase>& row) { return std::string(row.param.name); });
+
+} // namespace
+} // namespace vorelin

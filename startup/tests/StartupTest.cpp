@@ -1,0 +1,225 @@
+// Start-up pieces in the test's own process: a signal asks to end, the exit-time close, and Qt's own
+// texts in Japanese, found beside the program first, while the panel's own texts stay.
+#include "Startup.h"
+#include "MainWindow.h"
+#include "SessionEnd.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTranslator>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+const QString kDebianTranslations = QStringLiteral("/usr/share/qt6/translations");
+
+} // namespace
+
+class StartupTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void signalAsksToEndOnce_data();
+    void signalAsksToEndOnce();
+    void closeRunsAtExitOnlyWhileArmed_data();
+    void closeRunsAtExitOnlyWhileArmed();
+    void translationFolders_data();
+    void translationFolders();
+    void theFolderBesideTheProgramComesFirst();
+    void missingTranslationLeavesQtEnglish();
+    void messageBoxButtonsComeOutJapanese_data();
+    void messageBoxButtonsComeOutJapanese();
+    void portBoxMenuIsJapaneseAndPanelTextsStay();
+
+private:
+    [[nodiscard]] static bool HaveDebianTranslation()
+    {
+        return QFile::exists(kDebianTranslations + QStringLiteral("/qtbase_ja.qm"));
+    }
+    // Installed for one test only; gone (and uninstalled) when the pointer goes.
+    [[nodiscard]] static std::unique_ptr<QTranslator> InstallFrom(const QStringList& folders)
+    {
+        return std::unique_ptr<QTranslator>(vorelin::InstallQtTranslations(*QCoreApplication::instance(), folders));
+    }
+};
+
+void StartupTest::signalAsksToEndOnce_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+void StartupTest::signalAsksToEndOnce()
+{
+    QFETCH(int, signal);
+    struct sigaction before { };
+    QCOMPARE(::sigaction(signal, nullptr, &before), 0);
+    {
+        QWidget window;
+        vorelin::SessionEnd end(window);
+        QSignalSpy asked(&end, &vorelin::SessionEnd::endRequested);
+        QCOMPARE(::raise(signal), 0);
+        QCOMPARE(::raise(signal), 0); // a second one while ending asks nothing more
+        QVERIFY(asked.wait(5000));
+        QCoreApplication::processEvents();
+        QCOMPARE(asked.size(), 1);
+    }
+    struct sigaction after { };
+    QCOMPARE(::sigaction(signal, nullptr, &after), 0);
+    QVERIFY(after.sa_handler == before.sa_handler);
+}
+
+void StartupTest::closeRunsAtExitOnlyWhileArmed_data()
+{
+    QTest::addColumn<bool>("armed");
+    QTest::addColumn<QByteArray>("closed");
+    QTest::newRow("exit while the guard lives") << true << QByteArray("closed");
+    QTest::newRow("exit after the guard went") << false << QByteArray();
+}
+
+void StartupTest::closeRunsAtExitOnlyWhileArmed()
+{
+    QFETCH(bool, armed);
+    QFETCH(QByteArray, closed);
+    int ends[2];
+    QCOMPARE(::pipe(ends), 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::close(ends[0]);
+        const int out = ends[1];
+        auto guard = std::make_unique<vorelin::CloseAtExit>([out] { (void)!::write(out, "closed", 6); });
+        if (!armed) {
+            guard.reset();
+        }
+        std::exit(0); // as Qt's X11 plugin does when the display goes: main's objects stay
+    }
+    ::close(ends[1]);
+    QByteArray received;
+    char buffer[16];
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) {
+        received.append(buffer, n);
+    }
+    ::close(ends[0]);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(received, closed);
+}
+
+void StartupTest::translationFolders_data()
+{
+    QTest::addColumn<QString>("applicationDir");
+    QTest::addColumn<QString>("qtDir");
+    QTest::addColumn<QStringList>("folders");
+    QTest::newRow("installed on Debian") << QStringLiteral("/usr/bin") << kDebianTranslations
+                                         << QStringList{QStringLiteral("/usr/bin/translations"), kDebianTranslations};
+    QTest::newRow("unpacked on Windows") << QStringLiteral("C:/Vorelin") << QStringLiteral("C:/Qt/translations")
+                                         << QStringList{QStringLiteral("C:/Vorelin/translations"),
+                                                QStringLiteral("C:/Qt/translations")};
+    QTest::newRow("Qt without translations")
+        << QStringLiteral("/opt/vorelin") << QString() << QStringList{QStringLiteral("/opt/vorelin/translations")};
+}
+
+void StartupTest::translationFolders()
+{
+    QFETCH(QString, applicationDir);
+    QFETCH(QString, qtDir);
+    QFETCH(QStringList, folders);
+    QCOMPARE(vorelin::QtTranslationFolders(applicationDir, qtDir), folders);
+}
+
+void StartupTest::theFolderBesideTheProgramComesFirst()
+{
+    if (!HaveDebianTranslation()) {
+        QSKIP("qtbase_ja.qm is missing: apt-get install qt6-translations-l10n (tools/deps.sh)");
+    }
+    QTemporaryDir program;
+    QVERIFY(program.isValid());
+    QVERIFY(QDir(program.path()).mkdir(QStringLiteral("translations")));
+    const QString shipped = program.filePath(QStringLiteral("translations/qtbase_ja.qm"));
+    QVERIFY(QFile::copy(kDebianTranslations + QStringLiteral("/qtbase_ja.qm"), shipped));
+
+    const auto translator = InstallFrom(vorelin::QtTranslationFolders(program.path(), kDebianTranslations));
+    QVERIFY(translator);
+    QCOMPARE(translator->filePath(), shipped);
+    QCOMPARE(translator->language(), QStringLiteral("ja"));
+}
+
+void StartupTest::missingTranslationLeavesQtEnglish()
+{
+    QTemporaryDir empty;
+    QVERIFY(empty.isValid());
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression(QStringLiteral("qtbase_ja\\.qm が見つからない.*qt6-translations-l10n")));
+    QVERIFY(!InstallFrom(vorelin::QtTranslationFolders(empty.path(), empty.path())));
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Cancel);
+    QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Cancel"));
+}
+
+void StartupTest::messageBoxButtonsComeOutJapanese_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Cancel") << int(QMessageBox::Cancel) << QStringLiteral("キャンセル");
+    QTest::newRow("Yes") << int(QMessageBox::Yes) << QStringLiteral("はい(&Y)");
+    QTest::newRow("No") << int(QMessageBox::No) << QStringLiteral("いいえ(&N)");
+}
+
+void StartupTest::messageBoxButtonsComeOutJapanese()
+{
+    QFETCH(int, button);
+    QFETCH(QString, text);
+    if (!HaveDebianTranslation()) {
+        QSKIP("qtbase_ja.qm is missing: apt-get install qt6-translations-l10n (tools/deps.sh)");
+    }
+    const auto translator = InstallFrom({kDebianTranslations});
+    QVERIFY(translator);
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::StandardButton(button));
+    QCOMPARE(box.button(QMessageBox::StandardButton(button))->text(), text);
+}
+
+void StartupTest::portBoxMenuIsJapaneseAndPanelTextsStay()
+{
+    if (!HaveDebianTranslation()) {
+        QSKIP("qtbase_ja.qm is missing: apt-get install qt6-translations-l10n (tools/deps.sh)");
+    }
+    const auto translator = InstallFrom({kDebianTranslations});
+    QVERIFY(translator);
+    vorelin::MainWindow window;
+    auto* box = window.findChild<QLineEdit*>(QStringLiteral("Port_No_box"));
+    QVERIFY(box);
+    const std::unique_ptr<QMenu> menu(box->createStandardContextMenu());
+    QStringList texts;
+    for (const QAction* action : menu->actions()) {
+        if (!action->isSeparator()) {
+            texts << action->text().section(QLatin1Char('\t'), 0, 0);
+        }
+    }
+    QCOMPARE(texts,
+        QStringList({QStringLiteral("元に戻す(&U)"), QStringLiteral("やり直す(&R)"), QStringLiteral("切り取り(&T)"),
+            QStringLiteral("コピー(&C)"), QStringLiteral("貼り付け(&P)"), QStringLiteral("削除"),
+            QStringLiteral("すべてを選択")}));
+    QCOMPARE(window.findChild<QPushButton*>(QStringLiteral("Comm_Start"))->text(), QStringLiteral("通信開始"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Vorelin Produced by Team Morvaine"));
+}
+
+QTEST_MAIN(StartupTest)
+#include "StartupTest.moc"
