@@ -14,7 +14,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <limits>
 #include <stdexcept>
 
 namespace vorelin::testing {
@@ -42,13 +41,8 @@ std::string Pty::Read(std::size_t count, std::chrono::milliseconds timeout)
 std::string Pty::ReadRest(std::chrono::milliseconds quiet)
 {
     std::string bytes;
-    while (pty_.master) {
-        const std::string more =
-            pty::ReadUntil(pty_.master.Get(), std::numeric_limits<std::size_t>::max(), pty::Clock::now() + quiet);
-        if (more.empty()) {
-            break;
-        }
-        bytes += more;
+    if (pty_.master) {
+        static_cast<void>(pty::ReadInto(bytes, pty_.master.Get(), {.quiet = quiet}));
     }
     return bytes;
 }
