@@ -16,16 +16,7 @@ pid=$!
 trap 'kill $pid 2>/dev/null || true; rm -rf "$work"' EXIT
 fail() { echo "screenshot: $*" >&2; exit 1; }
 
-# Polls a condition until it holds or SECONDS pass; every wait below is for something observable.
-wait_for() {
-  local seconds=$1
-  shift
-  local deadline=$((SECONDS + seconds))
-  until "$@"; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.05
-  done
-}
+. "$(dirname "$0")/wait-for.sh"
 
 # --onlyvisible: found once the window is mapped and viewable.
 id=$(timeout 20 xdotool search --sync --onlyvisible --name "Vorelin Produced by Team Morvaine" 2>/dev/null | head -n 1) ||
