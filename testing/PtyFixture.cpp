@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +16,12 @@
 #include <stdexcept>
 
 namespace vorelin::testing {
+namespace {
+
+// Far beyond any pause of a loaded event loop, so that only a panel that stopped reading trips it.
+constexpr auto kWriteRoomTimeout = std::chrono::seconds(30);
+
+} // namespace
 
 QCoreApplication& TestApp()
 {
@@ -53,8 +58,9 @@ void Pty::Write(std::string_view bytes)
     while (!bytes.empty()) {
         const ssize_t n = ::write(pty_.master.Get(), bytes.data(), bytes.size());
         if (n < 0 && errno == EAGAIN) {
-            pollfd pfd{pty_.master.Get(), POLLOUT, 0};
-            ::poll(&pfd, 1, 100);
+            if (!pty::WaitWritable(pty_.master.Get(), pty::Clock::now() + kWriteRoomTimeout)) {
+                throw std::runtime_error("the panel read nothing off the pty for too long");
+            }
             continue;
         }
         if (n < 0) {

@@ -1,4 +1,4 @@
-// Deadline-bound reads on a pty end: the one poll-and-read loop of the tests and the benchmarks.
+// Deadline-bound waits and reads on a pty end: the one poll-and-read loop of the tests and the benchmarks.
 #include "TimedRead.h"
 
 #include "Errno.h"
@@ -20,13 +20,11 @@ Clock::time_point QuietUntil(Clock::time_point last, Clock::duration quiet)
     return quiet >= Clock::time_point::max() - last ? Clock::time_point::max() : last + quiet;
 }
 
-} // namespace
-
-bool WaitReadable(int fd, Clock::time_point deadline)
+bool Wait(int fd, short events, Clock::time_point deadline)
 {
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        pollfd p{fd, POLLIN, 0};
+        pollfd p{fd, events, 0};
         // poll() takes an int: a far deadline waits in steps, each of them rechecked.
         const int wait = static_cast<int>(std::clamp<decltype(left)>(left, 0, std::numeric_limits<int>::max()));
         const int ready = ::poll(&p, 1, wait);
@@ -43,6 +41,18 @@ bool WaitReadable(int fd, Clock::time_point deadline)
             ThrowErrno("poll");
         }
     }
+}
+
+} // namespace
+
+bool WaitReadable(int fd, Clock::time_point deadline)
+{
+    return Wait(fd, POLLIN, deadline);
+}
+
+bool WaitWritable(int fd, Clock::time_point deadline)
+{
+    return Wait(fd, POLLOUT, deadline);
 }
 
 ReadEnd ReadInto(std::string& bytes, int fd, const ReadLimits& limits)

@@ -26,6 +26,8 @@ enum class ReadEnd {
 
 // True when fd has something to read (or has hung up) before the deadline.
 [[nodiscard]] bool WaitReadable(int fd, Clock::time_point deadline);
+// True when fd has room for a write (or has hung up) before the deadline.
+[[nodiscard]] bool WaitWritable(int fd, Clock::time_point deadline);
 
 // Appends what arrives on fd to `bytes` until one of the limits is met; says which.
 [[nodiscard]] ReadEnd ReadInto(std::string& bytes, int fd, const ReadLimits& limits);

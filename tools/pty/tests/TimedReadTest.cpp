@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <ostream>
@@ -111,6 +112,33 @@ TEST_P(TimedReadTest, EndsAsTheLineSays)
     if (reader && c.end != ReadEnd::Closed) {
         EXPECT_EQ(vorelin::pty::ReadUntil(reader.Get(), c.leftOver.size() + 1, Clock::now() + 50ms), c.leftOver);
     }
+}
+
+// The wait a writer needs when the panel is slow to read: no room until the other side reads.
+TEST(WaitWritableTest, WaitsForRoomUntilTheOtherSideReads)
+{
+    vorelin::pty::Pty pty = vorelin::pty::OpenPty();
+    const std::string block(4096, 'w');
+    // The kernel moves written bytes on to the slave's side a little later, so one EAGAIN does not
+    // yet mean full: the line is full once no room comes within the wait.
+    constexpr std::size_t kMost = 64 * 1024 * 1024;
+    std::size_t written = 0;
+    bool full = false;
+    while (!full && written < kMost) {
+        const ssize_t n = ::write(pty.master.Get(), block.data(), block.size());
+        if (n > 0) {
+            written += static_cast<std::size_t>(n);
+        } else {
+            ASSERT_EQ(errno, EAGAIN);
+            full = !vorelin::pty::WaitWritable(pty.master.Get(), Clock::now() + 100ms);
+        }
+    }
+    ASSERT_TRUE(full) << "no wait ever ran out after " << written << " bytes";
+
+    std::string drained;
+    static_cast<void>(vorelin::pty::ReadInto(drained, pty.slave.Get(), {.quiet = 200ms}));
+    EXPECT_FALSE(drained.empty());
+    EXPECT_TRUE(vorelin::pty::WaitWritable(pty.master.Get(), Clock::now() + 2s)) << "no room after the read";
 }
 
 const std::vector<Case> kCases = {
