@@ -66,6 +66,11 @@ TEST_P(TimedReadTest, EndsAsTheLineSays)
     switch (c.peer) {
     case Peer::Writes:
         WriteAll(pty.slave.Get(), c.sent);
+        // Written bytes are readable once the slave's side has passed them on; a short quiet limit
+        // must not be met by that hand-over.
+        if (!c.sent.empty()) {
+            ASSERT_TRUE(vorelin::pty::WaitReadable(fd, Clock::now() + 2s));
+        }
         break;
     case Peer::Trickles:
         trickle = std::jthread([&] {
@@ -77,7 +82,6 @@ TEST_P(TimedReadTest, EndsAsTheLineSays)
         break;
     case Peer::HangsUp:
         WriteAll(pty.slave.Get(), c.sent);
-        // Written bytes are readable once the slave's side has passed them on.
         ASSERT_TRUE(vorelin::pty::WaitReadable(fd, Clock::now() + 2s));
         pty.slave.Reset();
         break;
