@@ -7,15 +7,14 @@
 #include "Percentile.h"
 #include "PtyFixture.h"
 #include "SerialControl.h"
+#include "TimedRead.h"
 
 #include <QApplication>
 #include <QTest>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -26,13 +25,13 @@
 #include <utility>
 #include <vector>
 
-using Fd = vorelin::pty::UniqueFd;
+using vorelin::pty::UniqueFd;
 using vorelin::testing::Pty;
 using vorelin::testing::Registry;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using vorelin::pty::Clock;
 using Micros = std::chrono::duration<double, std::micro>;
 
 constexpr int kWarmUpPresses = 1'000; // fonts, style caches and the first paints settle here
@@ -41,9 +40,9 @@ constexpr int kBurstPresses = 100'000;
 constexpr vorelin::PortNumber kPort = 4;
 // Start bit, eight data bits, stop bit.
 constexpr double kCharacterMicros = 10.0 / 9600.0 * 1e6;
-constexpr int kByteTimeoutMs = 1'000;
+constexpr auto kByteTimeout = std::chrono::seconds(1);
 // The reader stops after this much silence; long enough that no pause of the event loop ends it early.
-constexpr int kBurstQuietMs = 1'000;
+constexpr auto kBurstQuiet = std::chrono::seconds(1);
 
 // The buttons a burst cycles through, so that a lost or doubled byte shifts every later one; the
 // speed buttons stay out, since each of their presses also waits to read the board's answer.
@@ -65,15 +64,11 @@ std::vector<vorelin::testing::PanelButton> BurstButtons()
 // One byte off the master, as the board would see it; nothing if none comes in time.
 std::optional<char> ReadOneByte(int master)
 {
-    pollfd pfd{master, POLLIN, 0};
-    if (::poll(&pfd, 1, kByteTimeoutMs) != 1 || (pfd.revents & POLLIN) == 0) {
+    const std::string byte = vorelin::pty::ReadUntil(master, 1, Clock::now() + kByteTimeout);
+    if (byte.size() != 1) {
         return std::nullopt;
     }
-    char byte = 0;
-    if (::read(master, &byte, 1) != 1) {
-        return std::nullopt;
-    }
-    return byte;
+    return byte.front();
 }
 
 struct Spread {
@@ -184,7 +179,7 @@ public:
 
 private:
     Pty pty_;
-    Fd slave_;
+    UniqueFd slave_;
 };
 
 // Drains the master on its own thread, because the pty holds only a few KiB and a writer with no
@@ -207,21 +202,13 @@ public:
 private:
     void Run(int master, std::size_t expected)
     {
-        std::array<char, 4096> buffer{};
-        for (;;) {
-            pollfd pfd{master, POLLIN, 0};
-            if (::poll(&pfd, 1, kBurstQuietMs) != 1 || (pfd.revents & POLLIN) == 0) {
-                return;
-            }
-            const ssize_t n = ::read(master, buffer.data(), buffer.size());
-            if (n <= 0) {
-                return;
-            }
-            received_.append(buffer.data(), static_cast<std::size_t>(n));
-            if (!completedAt_ && received_.size() >= expected) {
-                completedAt_ = Clock::now();
-            }
+        const vorelin::pty::ReadLimits untilAll{.count = expected, .quiet = kBurstQuiet};
+        if (vorelin::pty::ReadInto(received_, master, untilAll) != vorelin::pty::ReadEnd::Count) {
+            return;
         }
+        completedAt_ = Clock::now();
+        // Anything after the last press is a doubled byte, which the comparison must see.
+        static_cast<void>(vorelin::pty::ReadInto(received_, master, {.quiet = kBurstQuiet}));
     }
 
     std::string received_;

@@ -19,7 +19,7 @@
 #include <memory>
 #include <string>
 
-using Fd = vorelin::pty::UniqueFd;
+using vorelin::pty::UniqueFd;
 using vorelin::testing::Pty;
 using vorelin::testing::Registry;
 
@@ -97,7 +97,7 @@ private:
     }
 
     Pty pty_;
-    Fd counter_;
+    UniqueFd counter_;
     vorelin::SerialControl control_;
     vorelin::BoardLink link_{control_};
     // Looked at only to know when a fill is complete; the reads go through the link alone.

@@ -4,6 +4,9 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
+# Google Benchmark and Xlib are installed for this script only; the tests never need them.
+bash tools/deps.sh bench
+
 # The bench preset is the default build with VORELIN_BENCHMARKS on; the tests never need them.
 cmake --preset bench >/dev/null
 cmake --build --preset bench >/dev/null

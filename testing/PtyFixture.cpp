@@ -9,15 +9,19 @@
 #include <QDir>
 #include <QFile>
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <limits>
 #include <stdexcept>
 
 namespace vorelin::testing {
+namespace {
+
+// Far beyond any pause of a loaded event loop, so that only a panel that stopped reading trips it.
+constexpr auto kWriteRoomTimeout = std::chrono::seconds(30);
+
+} // namespace
 
 QCoreApplication& TestApp()
 {
@@ -42,13 +46,8 @@ std::string Pty::Read(std::size_t count, std::chrono::milliseconds timeout)
 std::string Pty::ReadRest(std::chrono::milliseconds quiet)
 {
     std::string bytes;
-    while (pty_.master) {
-        const std::string more =
-            pty::ReadUntil(pty_.master.Get(), std::numeric_limits<std::size_t>::max(), pty::Clock::now() + quiet);
-        if (more.empty()) {
-            break;
-        }
-        bytes += more;
+    if (pty_.master) {
+        static_cast<void>(pty::ReadInto(bytes, pty_.master.Get(), {.quiet = quiet}));
     }
     return bytes;
 }
@@ -59,8 +58,9 @@ void Pty::Write(std::string_view bytes)
     while (!bytes.empty()) {
         const ssize_t n = ::write(pty_.master.Get(), bytes.data(), bytes.size());
         if (n < 0 && errno == EAGAIN) {
-            pollfd pfd{pty_.master.Get(), POLLOUT, 0};
-            ::poll(&pfd, 1, 100);
+            if (!pty::WaitWritable(pty_.master.Get(), pty::Clock::now() + kWriteRoomTimeout)) {
+                throw std::runtime_error("the panel read nothing off the pty for too long");
+            }
             continue;
         }
         if (n < 0) {

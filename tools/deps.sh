@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, by group; quick when all are there:
-# tools/deps.sh [--check] [run|screenshot|test|windows ...]   (no group: every group)
+# tools/deps.sh [--check] [run|screenshot|test|bench|windows ...]   (no group: every group)
 set -euo pipefail
 
 usage() {
-  echo "usage: tools/deps.sh [--check] [run|screenshot|test|windows ...]"
+  echo "usage: tools/deps.sh [--check] [run|screenshot|test|bench|windows ...]"
   echo "  run         build and run the panel"
   echo "  screenshot  show the panel on a virtual screen and save a picture of it"
   echo "  test        build and run every test (includes screenshot)"
+  echo "  bench       build and run the benchmark programs of bench/ (includes test)"
   echo "  windows     cross-build, test under Wine and package for Windows"
   echo "  no group installs every group; --check installs nothing and fails if any is missing"
 }
@@ -22,9 +23,13 @@ group_packages() {
       echo xvfb xauth xdotool x11-utils imagemagick ;;
     test)
       group_packages screenshot
-      echo libgtest-dev libgmock-dev googletest libbenchmark-dev \
-        clang libclang-rt-14-dev libx11-dev \
+      echo libgtest-dev libgmock-dev googletest \
+        clang libclang-rt-14-dev \
         dpkg-dev file lintian desktop-file-utils ;;
+    bench)
+      # The benchmarks build on the tests' pty support; Xlib is for the start-up probe alone.
+      group_packages test
+      echo libbenchmark-dev libx11-dev ;;
     windows)
       echo g++-mingw-w64-x86-64-posix wine wine64 nsis zip unzip xz-utils librsvg2-bin imagemagick ;;
     *) return 1 ;;
@@ -37,11 +42,11 @@ for arg in "$@"; do
   case $arg in
     --check) check=1 ;;
     -h | --help) usage; exit 0 ;;
-    run | screenshot | test | windows) groups+=("$arg") ;;
+    run | screenshot | test | bench | windows) groups+=("$arg") ;;
     *) echo "deps: unknown group or option: $arg" >&2; usage >&2; exit 2 ;;
   esac
 done
-[ ${#groups[@]} -gt 0 ] || groups=(run test windows)
+[ ${#groups[@]} -gt 0 ] || groups=(run test bench windows)
 
 declare -A wanted=()
 packages=()

@@ -21,16 +21,7 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; echo "--- board log:"; cat "$runtime/board.log"; exit 1; }
 
-# Polls a condition until it holds or SECONDS pass; every wait below is for something observable.
-wait_for() {
-  local seconds=$1
-  shift
-  local deadline=$((SECONDS + seconds))
-  until "$@"; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.02
-  done
-}
+. "$(dirname "$0")/wait-for.sh"
 
 declare -A x y byte
 names=()

@@ -1,4 +1,4 @@
-// Deadline-bound reads on a pty end.
+// Deadline-bound waits and reads on a pty end: the one poll-and-read loop of the tests and the benchmarks.
 #include "TimedRead.h"
 
 #include "Errno.h"
@@ -12,16 +12,29 @@
 
 namespace vorelin::pty {
 
-bool WaitReadable(int fd, Clock::time_point deadline)
+namespace {
+
+// The quiet limit's deadline, kept from overflowing when quiet is "never".
+Clock::time_point QuietUntil(Clock::time_point last, Clock::duration quiet)
+{
+    return quiet >= Clock::time_point::max() - last ? Clock::time_point::max() : last + quiet;
+}
+
+bool Wait(int fd, short events, Clock::time_point deadline)
 {
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        pollfd p{fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
+        pollfd p{fd, events, 0};
+        // poll() takes an int: a far deadline waits in steps, each of them rechecked.
+        const int wait = static_cast<int>(std::clamp<decltype(left)>(left, 0, std::numeric_limits<int>::max()));
+        const int ready = ::poll(&p, 1, wait);
         if (ready > 0) {
             return true;
         }
         if (ready == 0) {
+            if (left > wait) {
+                continue;
+            }
             return false;
         }
         if (errno != EINTR) {
@@ -30,21 +43,46 @@ bool WaitReadable(int fd, Clock::time_point deadline)
     }
 }
 
-std::string ReadUntil(int fd, std::size_t count, Clock::time_point deadline)
+} // namespace
+
+bool WaitReadable(int fd, Clock::time_point deadline)
 {
-    std::string bytes;
+    return Wait(fd, POLLIN, deadline);
+}
+
+bool WaitWritable(int fd, Clock::time_point deadline)
+{
+    return Wait(fd, POLLOUT, deadline);
+}
+
+ReadEnd ReadInto(std::string& bytes, int fd, const ReadLimits& limits)
+{
     std::array<char, 4096> buffer{};
-    while (bytes.size() < count && WaitReadable(fd, deadline)) {
-        const ssize_t n = ::read(fd, buffer.data(), std::min(buffer.size(), count - bytes.size()));
+    std::size_t got = 0;
+    auto quietUntil = QuietUntil(Clock::now(), limits.quiet);
+    while (got < limits.count) {
+        if (!WaitReadable(fd, std::min(limits.deadline, quietUntil))) {
+            return ReadEnd::Timeout;
+        }
+        const ssize_t n = ::read(fd, buffer.data(), std::min(buffer.size(), limits.count - got));
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
             continue;
         }
-        // 0 or EIO: the other end is closed, and nothing more will come.
+        // 0, EIO on a hung-up master, EBADF on a closed one: waiting again would only spin.
         if (n <= 0) {
-            break;
+            return ReadEnd::Closed;
         }
         bytes.append(buffer.data(), static_cast<std::size_t>(n));
+        got += static_cast<std::size_t>(n);
+        quietUntil = QuietUntil(Clock::now(), limits.quiet);
     }
+    return ReadEnd::Count;
+}
+
+std::string ReadUntil(int fd, std::size_t count, Clock::time_point deadline)
+{
+    std::string bytes;
+    static_cast<void>(ReadInto(bytes, fd, {.count = count, .deadline = deadline}));
     return bytes;
 }
 

@@ -4,20 +4,19 @@
 
 #include "PanelButtons.h"
 #include "SerialControl.h"
+#include "TimedRead.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QSerialPort>
 #include <QTest>
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 using vorelin::testing::kSendingButtons;
@@ -55,18 +54,18 @@ private:
     void Run(int master)
     {
         while (!stop_) {
-            pollfd pfd{master, POLLIN, 0};
-            if (::poll(&pfd, 1, 20) <= 0 || !(pfd.revents & POLLIN)) {
-                continue;
+            std::string chunk;
+            // A short deadline, so that the destructor's stop is seen soon after it is asked for.
+            const auto end = vorelin::pty::ReadInto(
+                chunk, master, {.deadline = vorelin::pty::Clock::now() + std::chrono::milliseconds(20)});
+            if (!chunk.empty()) {
+                const std::lock_guard lock(mutex_);
+                bytes_ += chunk;
+                arrived_.notify_all();
             }
-            char buffer[4096];
-            const ssize_t n = ::read(master, buffer, sizeof buffer);
-            if (n <= 0) {
+            if (end == vorelin::pty::ReadEnd::Closed) {
                 return;
             }
-            const std::lock_guard lock(mutex_);
-            bytes_.append(buffer, static_cast<std::size_t>(n));
-            arrived_.notify_all();
         }
     }
 
