@@ -35,7 +35,7 @@ LinkError NotOpen()
 
 std::string ListOfPorts()
 {
-    const auto ports = NumberPorts(ReadRegistrations(), ListSystemPorts());
+    const auto ports = NumberPorts(kThisPlatform, ReadRegistrations(), ListSystemPorts());
     if (ports.empty()) {
         return "このコンピューターにはシリアルポートが見つかりません。";
     }
@@ -133,7 +133,7 @@ void SerialControl::SetPortOpen(bool open)
     }
 
     const auto registrations = ReadRegistrations();
-    const auto device = ResolvePort(commPort_, registrations, ListSystemPorts());
+    const auto device = ResolvePort(kThisPlatform, commPort_, registrations, ListSystemPorts());
     if (!device) {
         throw LinkError(LinkFailure::DeviceMissing,
             "COM" + std::to_string(commPort_) + " に当たるシリアルポートがありません。\n" + ListOfPorts());
