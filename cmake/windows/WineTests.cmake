@@ -3,3 +3,9 @@
 if(NOT BUILD_TESTING OR NOT CMAKE_CROSSCOMPILING OR CMAKE_HOST_WIN32)
     return()
 endif()
+
+set(vorelin_windows_tools ${PROJECT_SOURCE_DIR}/tools/windows)
+
+# Every button through the packaged panel onto ptys mapped as COM4 and COM12.
+add_test(NAME wine_end_to_end_test COMMAND ${vorelin_windows_tools}/wine-e2e-test.sh ${PROJECT_BINARY_DIR})
+set_tests_properties(wine_end_to_end_test PROPERTIES TIMEOUT 300)

@@ -9,8 +9,8 @@ qt=$(realpath "$1")
 shift
 
 here=$(dirname "$(realpath "$0")")
-# shellcheck source=tools/windows/wine-prefix.sh
-source "$here/wine-prefix.sh"
+# shellcheck source=tools/windows/wine-test-lib.sh
+source "$here/wine-test-lib.sh"
 
 wine_prefix_make
 if [[ ${WINE_RUN_KEEP_DISPLAY:-0} != 1 ]]; then
