@@ -9,3 +9,11 @@ set(vorelin_windows_tools ${PROJECT_SOURCE_DIR}/tools/windows)
 # Every button through the packaged panel onto ptys mapped as COM4 and COM12.
 add_test(NAME wine_end_to_end_test COMMAND ${vorelin_windows_tools}/wine-e2e-test.sh ${PROJECT_BINARY_DIR})
 set_tests_properties(wine_end_to_end_test PROPERTIES TIMEOUT 300)
+
+# The portable zip's file list, and every import of what it carries.
+add_test(NAME windows_zip_contents_test COMMAND ${vorelin_windows_tools}/zip-contents-test.sh ${PROJECT_BINARY_DIR})
+set_tests_properties(windows_zip_contents_test PROPERTIES TIMEOUT 120)
+
+# The installer run silently, the installed panel started, then uninstalled.
+add_test(NAME wine_installer_test COMMAND ${vorelin_windows_tools}/wine-installer-test.sh ${PROJECT_BINARY_DIR})
+set_tests_properties(wine_installer_test PROPERTIES TIMEOUT 400)

@@ -13,6 +13,10 @@ wine_test_cleanup() {
     rm -rf "$wine_test_root"
 }
 trap wine_test_cleanup EXIT
+# A run ended from outside (a CTest timeout, ^C) still cleans up: exit runs the EXIT trap.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # A fresh prefix in WINEPREFIX; mono and gecko left out, which nothing here needs and which would
 # otherwise ask to be downloaded.
