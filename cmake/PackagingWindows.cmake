@@ -25,7 +25,8 @@ endforeach()
 # Qt's own texts (standard buttons of the message boxes, the context menu of the port box) in Japanese;
 # the panel looks for them in translations/ beside the program.
 find_file(VORELIN_QTBASE_JA qtbase_ja.qm
-    HINTS "${VORELIN_WINDOWS_QT_DIR}/translations" /usr/share/qt6/translations
+    HINTS "${VORELIN_WINDOWS_QT_DIR}/translations" "${VORELIN_WINDOWS_QT_DIR}/share/qt6/translations"
+          /usr/share/qt6/translations
     NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH)
 if(NOT VORELIN_QTBASE_JA)
     message(FATAL_ERROR "qtbase_ja.qm not found: install Debian's qt6-translations-l10n or set VORELIN_QTBASE_JA")

@@ -20,8 +20,15 @@ export WINEPATH
 WINEPATH="$(wine_windows_path "$qt/bin");$(wine_windows_path /usr/lib/gcc/x86_64-w64-mingw32/12-posix);$(wine_windows_path /usr/x86_64-w64-mingw32/lib)"
 export QT_PLUGIN_PATH
 QT_PLUGIN_PATH=$(wine_windows_path "$qt/plugins")
+# Qt for Windows does not take the platform from QT_QPA_PLATFORM under Wine; its -platform option works.
+program=$1
+shift
+platform=()
+if [[ -n ${QT_QPA_PLATFORM:-} ]]; then
+    platform=(-platform "$QT_QPA_PLATFORM")
+fi
 set +e
-wine "$@"
+wine "$program" "${platform[@]}" "$@"
 status=$?
 set -e
 exit "$status"
