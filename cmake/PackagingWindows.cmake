@@ -33,6 +33,16 @@ if(NOT VORELIN_QTBASE_JA)
 endif()
 install(FILES "${VORELIN_QTBASE_JA}" DESTINATION translations)
 
+# The symbols in the DLLs as shipped (libstdc++ alone carries 20 MB of them) help no one who runs the
+# panel; stripped, the packages are under half the size and quicker to build.
+if(CMAKE_STRIP)
+    install(CODE "
+        file(GLOB_RECURSE vorelin_binaries \"\${CMAKE_INSTALL_PREFIX}/*.dll\" \"\${CMAKE_INSTALL_PREFIX}/*.exe\")
+        foreach(binary IN LISTS vorelin_binaries)
+            execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\${binary}\" COMMAND_ERROR_IS_FATAL ANY)
+        endforeach()")
+endif()
+
 set(CPACK_GENERATOR NSIS ZIP)
 set(CPACK_PACKAGE_NAME Vorelin)
 set(CPACK_PACKAGE_VENDOR "Team Morvaine")

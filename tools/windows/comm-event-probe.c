@@ -7,8 +7,8 @@
 
 int main(void)
 {
-    HANDLE port = CreateFileA("\\\\.\\COM4", GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING,
-        FILE_FLAG_OVERLAPPED, NULL);
+    HANDLE port =
+        CreateFileA("\\\\.\\COM4", GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, NULL);
     if (port == INVALID_HANDLE_VALUE) {
         printf("COM4 did not open: error %lu\n", GetLastError());
         return 1;
@@ -39,8 +39,8 @@ int main(void)
     done = NULL;
     const BOOL readReported = GetQueuedCompletionStatus(completions, &bytes, &key, &done, 2000);
     printf("overlapped ReadFile: %s, %lu bytes \"%.*s\"\n",
-        readReported && done == &read ? "reported through the completion port" : "not reported", bytes,
-        (int)bytes, data);
+        readReported && done == &read ? "reported through the completion port" : "not reported", bytes, (int)bytes,
+        data);
     CloseHandle(port);
     return 0;
 }

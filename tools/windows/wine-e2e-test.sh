@@ -89,7 +89,7 @@ declare -a places=(
 )
 for n in 0 1 2 3 4 5 6 7; do places+=("$((56 + 64 * n)) 160 0x3$n"); done
 press_all() {
-    local expected= place x y byte
+    local expected='' place x y byte
     for place in "${places[@]}"; do
         read -r x y byte <<<"$place"
         click "$x" "$y"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the Windows test scripts: a Wine prefix, an X display and a packaged panel, each owned by
 # the calling script, made in its own temporary folder and removed (with everything running in it)
 # when the script exits. Nothing here touches another run's prefix, display or files.
@@ -46,7 +47,8 @@ xvfb_start() {
         sleep 0.05
     done
     [[ -s $fd_file ]] || { echo "Xvfb did not start" >&2; return 1; }
-    export DISPLAY=":$(head -n 1 "$fd_file")"
+    DISPLAY=":$(head -n 1 "$fd_file")"
+    export DISPLAY
 }
 
 # The portable zip built from BUILD_DIR with CPack and unpacked; prints the folder holding vorelin.exe.
