@@ -1,12 +1,15 @@
-// Port numbering: registrations, then ttyS, ttyUSB, ttyACM and the rest, each family in numeric order.
+// Port numbering: COMn as the system names it on Windows; on Linux registrations, then ttyS, ttyUSB,
+// ttyACM and the rest, each family in numeric order.
 #include "PortNaming.h"
 
 #include <QSerialPortInfo>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <map>
+#include <string_view>
 
 namespace vorelin {
 namespace {
@@ -43,11 +46,67 @@ SortKey KeyOf(const std::string& device)
     return key;
 }
 
+bool InRange(int number)
+{
+    return number >= kLowestPortNumber && number <= kHighestPortNumber;
+}
+
+std::string ComName(int number)
+{
+    return "COM" + std::to_string(number);
+}
+
+// The COM number in a Windows port location ("COM4", "\\.\COM10", "com3"), or nothing.
+std::optional<int> ComNumberOf(std::string_view location)
+{
+    static constexpr std::string_view kDevicePrefix = "\\\\.\\";
+    if (location.starts_with(kDevicePrefix)) {
+        location.remove_prefix(kDevicePrefix.size());
+    }
+    if (location.size() < 4 || location.size() > 6) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (std::toupper(static_cast<unsigned char>(location[i])) != "COM"[i]) {
+            return std::nullopt;
+        }
+    }
+    if (location[3] == '0') {
+        return std::nullopt; // "COM04" is not a name Windows gives
+    }
+    int number = 0;
+    const char* last = location.data() + location.size();
+    const auto [end, ec] = std::from_chars(location.data() + 3, last, number);
+    if (ec != std::errc{} || end != last || !InRange(number)) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+std::vector<NumberedPort> NumberWindowsPorts(const std::vector<std::string>& systemPorts)
+{
+    std::map<int, std::string> byNumber;
+    for (const auto& location : systemPorts) {
+        if (const auto number = ComNumberOf(location)) {
+            byNumber[*number] = ComName(*number);
+        }
+    }
+    std::vector<NumberedPort> numbered;
+    numbered.reserve(byNumber.size());
+    for (auto& [number, device] : byNumber) {
+        numbered.push_back({number, std::move(device)});
+    }
+    return numbered;
+}
+
 } // namespace
 
 std::vector<NumberedPort> NumberPorts(
-    const std::vector<PortRegistration>& registrations, std::vector<std::string> systemPorts)
+    Platform platform, const std::vector<PortRegistration>& registrations, std::vector<std::string> systemPorts)
 {
+    if (platform == Platform::Windows) {
+        return NumberWindowsPorts(systemPorts);
+    }
     std::sort(systemPorts.begin(), systemPorts.end(),
         [](const std::string& a, const std::string& b) { return KeyOf(a) < KeyOf(b); });
 
@@ -56,7 +115,7 @@ std::vector<NumberedPort> NumberPorts(
         byNumber[static_cast<int>(i) + 1] = systemPorts[i];
     }
     for (const auto& registration : registrations) {
-        if (registration.number >= kLowestPortNumber && registration.number <= kHighestPortNumber) {
+        if (InRange(registration.number)) {
             byNumber[registration.number] = registration.device;
         }
     }
@@ -69,10 +128,16 @@ std::vector<NumberedPort> NumberPorts(
     return numbered;
 }
 
-std::optional<std::string> ResolvePort(
-    int number, const std::vector<PortRegistration>& registrations, const std::vector<std::string>& systemPorts)
+std::optional<std::string> ResolvePort(Platform platform, int number,
+    const std::vector<PortRegistration>& registrations, const std::vector<std::string>& systemPorts)
 {
-    for (auto& port : NumberPorts(registrations, systemPorts)) {
+    if (platform == Platform::Windows) {
+        if (!InRange(number)) {
+            return std::nullopt;
+        }
+        return ComName(number);
+    }
+    for (auto& port : NumberPorts(platform, registrations, systemPorts)) {
         if (port.number == number) {
             return std::move(port.device);
         }

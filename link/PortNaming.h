@@ -1,6 +1,8 @@
-// How a port number names a device: registered links first, then the system's ports in a fixed order.
+// How a port number names a device: COMn itself on Windows; elsewhere registered links first, then the
+// system's ports in a fixed order.
 #pragma once
 
+#include "Platform.h"
 #include "PortRegistry.h"
 
 #include <optional>
@@ -19,14 +21,17 @@ struct NumberedPort {
 inline constexpr int kLowestPortNumber = 1;
 inline constexpr int kHighestPortNumber = 255;
 
-// systemPorts are device paths in any order (e.g. "/dev/ttyUSB0"). The result lists every number that
-// names a device, in ascending order: a registration wins over the system port of the same number.
+// systemPorts are the system's port locations in any order ("/dev/ttyUSB0"; "\\.\COM4" or "COM4" on
+// Windows). The result lists every number that names a device, in ascending order. On Linux a
+// registration wins over the system port of the same number; on Windows each port carries its own COM
+// number, registrations do not apply, and anything that is not COM1..COM255 is left out.
 [[nodiscard]] std::vector<NumberedPort> NumberPorts(
-    const std::vector<PortRegistration>& registrations, std::vector<std::string> systemPorts);
+    Platform platform, const std::vector<PortRegistration>& registrations, std::vector<std::string> systemPorts);
 
-// The device that COMn names, or nothing when no device carries that number.
-[[nodiscard]] std::optional<std::string> ResolvePort(
-    int number, const std::vector<PortRegistration>& registrations, const std::vector<std::string>& systemPorts);
+// The device that COMn names, or nothing when no device carries that number. On Windows that is COMn
+// itself whether or not the system lists it: the open is what tells whether it exists.
+[[nodiscard]] std::optional<std::string> ResolvePort(Platform platform, int number,
+    const std::vector<PortRegistration>& registrations, const std::vector<std::string>& systemPorts);
 
 // Reads this machine's serial ports.
 [[nodiscard]] std::vector<std::string> ListSystemPorts();

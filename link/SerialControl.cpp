@@ -29,7 +29,8 @@ LinkError NotOpen()
 // The ports that a missing-port message may offer, each with what the system knows of it.
 std::vector<ExistingPort> PortsToOffer(const QString& missing)
 {
-    const auto numbered = PortsThatWouldOpen(kThisPlatform, NumberPorts(ReadRegistrations(), ListSystemPorts()),
+    const auto numbered = PortsThatWouldOpen(kThisPlatform,
+        NumberPorts(kThisPlatform, ReadRegistrations(), ListSystemPorts()),
         missing, [](const QString& device) { return QFileInfo::exists(device); });
     std::vector<ExistingPort> ports;
     ports.reserve(numbered.size());
@@ -149,7 +150,7 @@ void SerialControl::SetPortOpen(bool open)
 
 QString SerialControl::ResolveDevice() const
 {
-    const auto device = ResolvePort(commPort_, ReadRegistrations(), ListSystemPorts());
+    const auto device = ResolvePort(kThisPlatform, commPort_, ReadRegistrations(), ListSystemPorts());
     if (!device) {
         LinkFacts facts;
         facts.port = commPort_;

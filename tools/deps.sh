@@ -31,7 +31,10 @@ group_packages() {
       group_packages test
       echo libbenchmark-dev libx11-dev ;;
     windows)
-      echo g++-mingw-w64-x86-64-posix wine wine64 nsis zip unzip xz-utils librsvg2-bin imagemagick ;;
+      # The host's Qt tools (moc, rcc) serve the cross build; Debian's googletest sources are built for it.
+      echo g++-mingw-w64-x86-64-posix qt6-base-dev qt6-translations-l10n googletest \
+        wine wine64 nsis zip unzip xz-utils librsvg2-bin imagemagick \
+        xvfb xauth xdotool x11-utils python3 ;;
     *) return 1 ;;
   esac
 }

@@ -1,4 +1,4 @@
-// The rule that turns a port number into a device, without this machine's ports.
+// The rule that turns a port number into a device, for both platforms, without this machine's ports.
 #include "PortNaming.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@ namespace {
 
 struct NamingCase {
     const char* name;
+    Platform platform;
     std::vector<PortRegistration> registrations;
     std::vector<std::string> systemPorts;
     int number;
@@ -19,38 +20,88 @@ class PortNamingTest : public ::testing::TestWithParam<NamingCase> { };
 TEST_P(PortNamingTest, ResolvesNumberToDevice)
 {
     const auto& c = GetParam();
-    EXPECT_EQ(ResolvePort(c.number, c.registrations, c.systemPorts), c.device);
+    EXPECT_EQ(ResolvePort(c.platform, c.number, c.registrations, c.systemPorts), c.device);
 }
+
+constexpr auto kLinux = Platform::Linux;
+constexpr auto kWindows = Platform::Windows;
 
 const std::vector<std::string> kDesktop{
     "/dev/ttyUSB10", "/dev/ttyACM0", "/dev/ttyS1", "/dev/ttyUSB2", "/dev/ttyS0", "/dev/rfcomm0", "/dev/ttyAMA0"};
 
-INSTANTIATE_TEST_SUITE_P(Rule, PortNamingTest,
-    ::testing::Values(NamingCase{"BuiltInPortsComeFirst", {}, kDesktop, 1, "/dev/ttyS0"},
-        NamingCase{"SecondBuiltIn", {}, kDesktop, 2, "/dev/ttyS1"},
-        NamingCase{"FirstUsbAdapterIsCom3", {}, kDesktop, 3, "/dev/ttyUSB2"},
-        NamingCase{"UsbInNumericNotTextOrder", {}, kDesktop, 4, "/dev/ttyUSB10"},
-        NamingCase{"AcmAfterUsb", {}, kDesktop, 5, "/dev/ttyACM0"},
-        NamingCase{"RestByName", {}, kDesktop, 6, "/dev/rfcomm0"},
-        NamingCase{"RestByNameLast", {}, kDesktop, 7, "/dev/ttyAMA0"},
-        NamingCase{"BeyondTheLastPort", {}, kDesktop, 8, std::nullopt},
-        NamingCase{"LaptopWithOneBoardIsCom1", {}, {"/dev/ttyACM0"}, 1, "/dev/ttyACM0"},
-        NamingCase{"NoPortsAtAll", {}, {}, 1, std::nullopt},
-        NamingCase{"RegistrationWins", {{1, "/dev/pts/7"}}, kDesktop, 1, "/dev/pts/7"},
-        NamingCase{"RegistrationDoesNotShiftOthers", {{1, "/dev/pts/7"}}, kDesktop, 2, "/dev/ttyS1"},
-        NamingCase{"RegistrationBeyondPorts", {{4, "/dev/pts/3"}}, {}, 4, "/dev/pts/3"},
-        NamingCase{"ZeroNamesNothing", {}, kDesktop, 0, std::nullopt},
-        NamingCase{"NegativeNamesNothing", {}, kDesktop, -1, std::nullopt},
-        NamingCase{"RegistrationOutOfRangeIgnored", {{256, "/dev/pts/1"}}, {}, 256, std::nullopt},
-        NamingCase{"SimilarPrefixIsNotBuiltIn", {}, {"/dev/ttySAC0", "/dev/ttyS3"}, 1, "/dev/ttyS3"}),
+// Windows reports its ports as device paths; COM10 and above only work in that form, which QSerialPort
+// builds itself from the plain name.
+const std::vector<std::string> kOnlyCom4{"\\\\.\\COM4"};
+const std::vector<std::string> kThreePorts{"\\\\.\\COM10", "\\\\.\\COM3", "\\\\.\\COM4"};
+
+INSTANTIATE_TEST_SUITE_P(Linux, PortNamingTest,
+    ::testing::Values(NamingCase{"BuiltInPortsComeFirst", kLinux, {}, kDesktop, 1, "/dev/ttyS0"},
+        NamingCase{"SecondBuiltIn", kLinux, {}, kDesktop, 2, "/dev/ttyS1"},
+        NamingCase{"FirstUsbAdapterIsCom3", kLinux, {}, kDesktop, 3, "/dev/ttyUSB2"},
+        NamingCase{"UsbInNumericNotTextOrder", kLinux, {}, kDesktop, 4, "/dev/ttyUSB10"},
+        NamingCase{"AcmAfterUsb", kLinux, {}, kDesktop, 5, "/dev/ttyACM0"},
+        NamingCase{"RestByName", kLinux, {}, kDesktop, 6, "/dev/rfcomm0"},
+        NamingCase{"RestByNameLast", kLinux, {}, kDesktop, 7, "/dev/ttyAMA0"},
+        NamingCase{"BeyondTheLastPort", kLinux, {}, kDesktop, 8, std::nullopt},
+        NamingCase{"LaptopWithOneBoardIsCom1", kLinux, {}, {"/dev/ttyACM0"}, 1, "/dev/ttyACM0"},
+        NamingCase{"NoPortsAtAll", kLinux, {}, {}, 1, std::nullopt},
+        NamingCase{"RegistrationWins", kLinux, {{1, "/dev/pts/7"}}, kDesktop, 1, "/dev/pts/7"},
+        NamingCase{"RegistrationDoesNotShiftOthers", kLinux, {{1, "/dev/pts/7"}}, kDesktop, 2, "/dev/ttyS1"},
+        NamingCase{"RegistrationBeyondPorts", kLinux, {{4, "/dev/pts/3"}}, {}, 4, "/dev/pts/3"},
+        NamingCase{"ZeroNamesNothing", kLinux, {}, kDesktop, 0, std::nullopt},
+        NamingCase{"NegativeNamesNothing", kLinux, {}, kDesktop, -1, std::nullopt},
+        NamingCase{"RegistrationOutOfRangeIgnored", kLinux, {{256, "/dev/pts/1"}}, {}, 256, std::nullopt},
+        NamingCase{"SimilarPrefixIsNotBuiltIn", kLinux, {}, {"/dev/ttySAC0", "/dev/ttyS3"}, 1, "/dev/ttyS3"},
+        NamingCase{"ComLikeDeviceIsNumberedInTurn", kLinux, {}, {"COM4"}, 1, "COM4"}),
     [](const auto& param) { return std::string(param.param.name); });
 
-TEST(PortNumbering, ListsEveryNumberInOrderForTheErrorMessage)
+INSTANTIATE_TEST_SUITE_P(Windows, PortNamingTest,
+    ::testing::Values(NamingCase{"OnlyCom4IsFourNotOne", kWindows, {}, kOnlyCom4, 4, "COM4"},
+        NamingCase{"OnlyCom4LeavesOneUnlistedButNamed", kWindows, {}, kOnlyCom4, 1, "COM1"},
+        NamingCase{"ThreePortsCom3", kWindows, {}, kThreePorts, 3, "COM3"},
+        NamingCase{"ThreePortsCom10KeepsItsNumber", kWindows, {}, kThreePorts, 10, "COM10"},
+        NamingCase{"UnlistedNumberIsStillCom", kWindows, {}, kThreePorts, 12, "COM12"},
+        NamingCase{"NoPortsAtAllStillNamesCom", kWindows, {}, {}, 4, "COM4"},
+        NamingCase{"HighestNumber", kWindows, {}, {}, 255, "COM255"},
+        NamingCase{"Com256Refused", kWindows, {}, {}, 256, std::nullopt},
+        NamingCase{"ZeroRefused", kWindows, {}, kOnlyCom4, 0, std::nullopt},
+        NamingCase{"NegativeRefused", kWindows, {}, kOnlyCom4, -4, std::nullopt},
+        NamingCase{"RegistrationsDoNotApply", kWindows, {{4, "/dev/pts/3"}}, kOnlyCom4, 4, "COM4"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+struct ListCase {
+    const char* name;
+    Platform platform;
+    std::vector<PortRegistration> registrations;
+    std::vector<std::string> systemPorts;
+    std::vector<NumberedPort> expected;
+};
+
+class PortListTest : public ::testing::TestWithParam<ListCase> { };
+
+// The list only feeds the message shown when an open fails, but it must name each port by the number
+// that opens it.
+TEST_P(PortListTest, ListsEveryNumberInOrderForTheErrorMessage)
 {
-    const auto ports = NumberPorts({{9, "/dev/pts/4"}, {2, "/dev/pts/5"}}, {"/dev/ttyUSB0", "/dev/ttyS0"});
-    const std::vector<NumberedPort> expected{{1, "/dev/ttyS0"}, {2, "/dev/pts/5"}, {9, "/dev/pts/4"}};
-    EXPECT_EQ(ports, expected);
+    const auto& c = GetParam();
+    EXPECT_EQ(NumberPorts(c.platform, c.registrations, c.systemPorts), c.expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rule, PortListTest,
+    ::testing::Values(ListCase{"LinuxRegistrationsAmongSystemPorts", kLinux, {{9, "/dev/pts/4"}, {2, "/dev/pts/5"}},
+                          {"/dev/ttyUSB0", "/dev/ttyS0"}, {{1, "/dev/ttyS0"}, {2, "/dev/pts/5"}, {9, "/dev/pts/4"}}},
+        ListCase{"WindowsOnlyCom4", kWindows, {}, kOnlyCom4, {{4, "COM4"}}},
+        ListCase{
+            "WindowsByOwnNumberNotTextOrder", kWindows, {}, kThreePorts, {{3, "COM3"}, {4, "COM4"}, {10, "COM10"}}},
+        ListCase{"WindowsPlainAndDeviceForms", kWindows, {}, {"COM7", "\\\\.\\COM2", "com5"},
+            {{2, "COM2"}, {5, "COM5"}, {7, "COM7"}}},
+        ListCase{"WindowsSameNumberOnce", kWindows, {}, {"COM4", "\\\\.\\COM4"}, {{4, "COM4"}}},
+        ListCase{"WindowsLeavesOutWhatNoNumberOpens", kWindows, {},
+            {"\\\\.\\COM256", "\\\\.\\COM0", "COM04", "COM", "COMX", "LPT1", "\\\\.\\COM99999999999", "COM5"},
+            {{5, "COM5"}}},
+        ListCase{"WindowsIgnoresRegistrations", kWindows, {{2, "/dev/pts/5"}}, {"COM1"}, {{1, "COM1"}}},
+        ListCase{"WindowsNoPorts", kWindows, {}, {}, {}}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace
 } // namespace vorelin

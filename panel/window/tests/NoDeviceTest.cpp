@@ -1,0 +1,96 @@
+// The real window, link and controller with no device behind the number: built for every platform,
+// and run on Windows (under Wine in the Windows build) where the open goes to COMn itself.
+#include "BoardLink.h"
+#include "MainWindow.h"
+#include "PanelController.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace vorelin {
+
+class NoDeviceTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Port registrations live in the runtime directory: this run sees none but its own (none at all).
+    void initTestCase()
+    {
+        QVERIFY(runtime_.isValid());
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
+    }
+
+    void init()
+    {
+        window_ = std::make_unique<MainWindow>();
+        link_ = std::make_unique<BoardLink>(window_->serialControl());
+        controller_ = std::make_unique<PanelController>(*window_, *link_);
+        window_->Attach(*controller_);
+        window_->SetFailureSink([this](const QString&, const QString& message) { failures_ << message; });
+        controller_->StartUp();
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    }
+
+    void cleanup()
+    {
+        controller_.reset();
+        link_.reset();
+        window_.reset();
+        failures_.clear();
+    }
+
+    void connectFailsAndEveryButtonStillAnswers_data()
+    {
+        QTest::addColumn<QString>("number");
+        // No machine this runs on has a port behind these numbers; 255 is the highest a port can have.
+        QTest::newRow("two hundred") << QStringLiteral("200");
+        QTest::newRow("highest") << QStringLiteral("255");
+    }
+
+    void connectFailsAndEveryButtonStillAnswers()
+    {
+        QFETCH(QString, number);
+        auto* box = window_->findChild<QLineEdit*>(QStringLiteral("Port_No_box"));
+        QVERIFY(box);
+        box->setText(number);
+        Click("Comm_Start");
+        QVERIFY(!link_->IsOpen());
+        QCOMPARE(failures_.size(), 1);
+        QVERIFY2(failures_.front().contains(QStringLiteral("COM") + number), qPrintable(failures_.front()));
+
+        // With nothing open, each press says so and the window goes on taking presses.
+        for (const char* name : {"GO", "Back", "Stop", "Left_Big", "Left_Small", "Right_Big", "Right_Small", "Speed_Up",
+                 "Speed_Down", "LED0", "LED1", "LED2", "LED3", "LED4", "LED5", "LED6", "LED7"}) {
+            const auto before = failures_.size();
+            Click(name);
+            QVERIFY2(failures_.size() > before, name);
+            QVERIFY(!link_->IsOpen());
+        }
+        QVERIFY(window_->isVisible());
+    }
+
+private:
+    void Click(const char* name) const
+    {
+        auto* button = window_->findChild<QPushButton*>(QString::fromLatin1(name));
+        QVERIFY2(button, name);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    QTemporaryDir runtime_;
+    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<BoardLink> link_;
+    std::unique_ptr<PanelController> controller_;
+    QStringList failures_;
+};
+
+} // namespace vorelin
+
+QTEST_MAIN(vorelin::NoDeviceTest)
+#include "NoDeviceTest.moc"

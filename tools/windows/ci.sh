@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# CI for Windows: cross-builds the windows preset, runs its tests (unit tests, end to end, installer and
+# zip, all under Wine), and leaves the installer and the zip in build-windows/package/. Each step's
+# time is printed, to keep an eye on CI's limit on a 2-core machine.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+missing=
+for tool in x86_64-w64-mingw32-g++-posix wine wineserver makensis rsvg-convert convert Xvfb xdotool import \
+    unzip python3; do
+    command -v "$tool" >/dev/null || missing+=" $tool"
+done
+[[ -f /usr/src/googletest/CMakeLists.txt ]] || missing+=" googletest(sources)"
+if [[ -n $missing ]]; then
+    echo "windows ci: missing$missing (tools/deps.sh installs the windows group)" >&2
+    exit 1
+fi
+
+step() {
+    local name=$1 start=$SECONDS
+    shift
+    echo "=== windows ci: $name"
+    "$@"
+    echo "=== windows ci: $name took $((SECONDS - start)) s"
+}
+
+step "build" tools/windows/build.sh
+step "tests under Wine" ctest --preset windows
+rm -rf build-windows/package
+step "packages" cpack --config build-windows/CPackConfig.cmake -B build-windows/package
+ls -l build-windows/package/vorelin-*-windows-x64.exe build-windows/package/vorelin-*-windows-x64.zip

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Shows the packaged Windows panel under Wine and Xvfb and saves a PNG of its window:
+# tools/windows/screenshot.sh [out.png] [windows-build-dir]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+out=$(realpath -m "${1:-$top/docs/panel-windows.png}")
+build=$(realpath -m "${2:-$top/build-windows}")
+# shellcheck source=tools/windows/wine-test-lib.sh
+source "$top/tools/windows/wine-test-lib.sh"
+
+app=$(zip_unpack "$build")
+wine_prefix_make
+xvfb_start
+wine "$app/vorelin.exe" >/dev/null 2>&1 &
+id=$(window_wait '^Vorelin Produced by Team Morvaine$' 90) || { echo "screenshot: the window did not appear" >&2; exit 1; }
+sleep 2 # let the first frame paint
+import -window "$id" "$out"
+echo "screenshot: $out"

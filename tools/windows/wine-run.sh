@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Runs one Windows program under Wine in a Wine prefix of its own, made here and removed afterwards,
+# so that runs sharing the machine never see each other's prefix, ports or processes.
+# Usage: wine-run.sh QT_FOR_WINDOWS PROGRAM.exe [ARGS...]   (also CTest's cross-compiling emulator)
+# The program finds Qt's DLLs and plugins, and the compiler's run-time DLLs, through WINEPATH and
+# QT_PLUGIN_PATH; WINE_RUN_KEEP_DISPLAY=1 keeps DISPLAY for programs that need a real X display.
+set -euo pipefail
+qt=$(realpath "$1")
+shift
+
+here=$(dirname "$(realpath "$0")")
+# shellcheck source=tools/windows/wine-test-lib.sh
+source "$here/wine-test-lib.sh"
+
+wine_prefix_make
+if [[ ${WINE_RUN_KEEP_DISPLAY:-0} != 1 ]]; then
+    unset DISPLAY WAYLAND_DISPLAY
+fi
+export WINEPATH
+WINEPATH="$(wine_windows_path "$qt/bin");$(wine_windows_path /usr/lib/gcc/x86_64-w64-mingw32/12-posix);$(wine_windows_path /usr/x86_64-w64-mingw32/lib)"
+export QT_PLUGIN_PATH
+QT_PLUGIN_PATH=$(wine_windows_path "$qt/plugins")
+# Qt for Windows does not take the platform from QT_QPA_PLATFORM under Wine; its -platform option works.
+program=$1
+shift
+platform=()
+if [[ -n ${QT_QPA_PLATFORM:-} ]]; then
+    platform=(-platform "$QT_QPA_PLATFORM")
+fi
+set +e
+wine "$program" "${platform[@]}" "$@"
+status=$?
+set -e
+exit "$status"

@@ -1,0 +1,80 @@
+# shellcheck shell=bash
+# Sourced by the Windows test scripts: a Wine prefix, an X display and a packaged panel, each owned by
+# the calling script, made in its own temporary folder and removed (with everything running in it)
+# when the script exits. Nothing here touches another run's prefix, display or files.
+
+wine_test_root=$(mktemp -d "${TMPDIR:-/tmp}/vorelin-wine.XXXXXX")
+wine_test_cleanups=()
+
+wine_test_cleanup() {
+    local i
+    for ((i = ${#wine_test_cleanups[@]} - 1; i >= 0; i--)); do
+        eval "${wine_test_cleanups[i]}" >/dev/null 2>&1 || true
+    done
+    rm -rf "$wine_test_root"
+}
+trap wine_test_cleanup EXIT
+# A run ended from outside (a CTest timeout, ^C) still cleans up: exit runs the EXIT trap.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# A fresh prefix in WINEPREFIX; mono and gecko left out, which nothing here needs and which would
+# otherwise ask to be downloaded.
+wine_prefix_make() {
+    export WINEPREFIX="$wine_test_root/prefix"
+    export WINEARCH=win64
+    export WINEDEBUG=${WINEDEBUG:--all}
+    export WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
+    export XDG_RUNTIME_DIR="$wine_test_root/runtime"
+    export HOME="$wine_test_root/home"
+    mkdir -p "$XDG_RUNTIME_DIR" "$HOME"
+    chmod 700 "$XDG_RUNTIME_DIR"
+    # wineserver -k acts on WINEPREFIX only: it ends this prefix's processes and no one else's.
+    wine_test_cleanups+=("WINEPREFIX='$WINEPREFIX' wineserver -k")
+    env -u DISPLAY -u WAYLAND_DISPLAY wineboot -i >/dev/null 2>&1
+    wineserver -w
+}
+
+# An Xvfb display of our own, on a number the server picks itself, in DISPLAY.
+xvfb_start() {
+    local fd_file="$wine_test_root/display"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp 3>"$fd_file" >/dev/null 2>&1 &
+    wine_test_cleanups+=("kill $!")
+    local _
+    for _ in $(seq 100); do
+        [[ -s $fd_file ]] && break
+        sleep 0.05
+    done
+    [[ -s $fd_file ]] || { echo "Xvfb did not start" >&2; return 1; }
+    DISPLAY=":$(head -n 1 "$fd_file")"
+    export DISPLAY
+}
+
+# The portable zip built from BUILD_DIR with CPack and unpacked; prints the folder holding vorelin.exe.
+zip_unpack() {
+    local build=$1 out="$wine_test_root/zip"
+    cpack --config "$build/CPackConfig.cmake" -G ZIP -B "$out" >"$wine_test_root/cpack-zip.log" 2>&1 ||
+        { cat "$wine_test_root/cpack-zip.log" >&2; return 1; }
+    mkdir -p "$wine_test_root/unpacked"
+    unzip -q "$out"/*.zip -d "$wine_test_root/unpacked"
+    echo "$wine_test_root/unpacked/$(basename "$out"/*.zip .zip)"
+}
+
+# A Unix path as Wine's Z: drive names it.
+wine_windows_path() {
+    local path
+    path=$(realpath -m "$1")
+    printf 'Z:%s' "${path//\//\\}"
+}
+
+# The first visible window whose title matches PATTERN, waited for up to SECONDS.
+window_wait() {
+    local pattern=$1 seconds=${2:-60} _ id
+    for _ in $(seq $((seconds * 10))); do
+        id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n 1 || true)
+        [[ -n $id ]] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
