@@ -58,7 +58,7 @@ cases=(
   "run |  | :0 | 1000 | all-but librsvg2-bin | refuses | 1 | yes | installing failed;as root;apt-get install -y --no-install-recommends librsvg2-bin | starting the panel"
   "run | --screenshot out.png | - | 0 | none | no | 0 | yes | fake-apt-get: -q -o DPkg::Lock::Timeout=300 update;xvfb;xauth;xdotool;imagemagick;qt6-base-dev | fake-sudo;libgtest-dev;lintian;clang;mingw"
   "deps |  | - | 0 | none | no | 0 | yes | fake-apt-get;qt6-base-dev;qt6-translations-l10n;libgtest-dev;libbenchmark-dev;libx11-dev;clang;xdotool;lintian;desktop-file-utils;g++-mingw-w64-x86-64-posix;wine64;nsis | fake-sudo"
-  "deps | windows | - | 0 | none | no | 0 | yes | g++-mingw-w64-x86-64-posix;wine;nsis;zip;unzip;xz-utils;librsvg2-bin;imagemagick | qt6-base-dev;libgtest-dev"
+  "deps | windows | - | 0 | none | no | 0 | yes | g++-mingw-w64-x86-64-posix;qt6-base-dev;googletest;wine;nsis;zip;unzip;xz-utils;librsvg2-bin;imagemagick | libgtest-dev;clang;lintian"
   "deps | test | - | 1000 | all-but lintian | no | 1 | yes | missing: lintian;as root | qt6-base-dev"
   "deps | test | - | 0 | none | no | 0 | yes | fake-apt-get;libgtest-dev;clang;xvfb;lintian | libbenchmark-dev;libx11-dev;qt6-base-dev"
   "deps | bench | - | 0 | none | no | 0 | yes | fake-apt-get;libbenchmark-dev;libx11-dev;libgtest-dev;xvfb | qt6-base-dev;mingw"
