@@ -188,6 +188,21 @@ TEST_P(DeviceDeparts, WatchCallsOnceWithinOneSecond)
 INSTANTIATE_TEST_SUITE_P(HowTheAdapterGoes, DeviceDeparts, ::testing::ValuesIn(kDepartures),
     [](const ::testing::TestParamInfo<DepartureCase>& row) { return std::string(row.param.name); });
 
+// The serial control set up for COM7, a registered pty, as the panel sets it up.
+struct ControlOnPty {
+    ControlOnPty()
+    {
+        registry.Register(7, pty.slavePath());
+        control.SetSettings(QStringLiteral("9600,n,8,1"));
+        control.SetCommPort(7);
+    }
+
+    QCoreApplication& app = testing::TestApp();
+    testing::Registry registry;
+    testing::Pty pty;
+    SerialControl control;
+};
+
 // The watch is set up again at every connect: the first one and a later one must both be watched.
 class HungUpAfterConnects : public ::testing::TestWithParam<int> { };
 
@@ -196,13 +211,9 @@ TEST_P(HungUpAfterConnects, OpenPortReportsTheLossOnceAndClosesWithinOneSecond)
     if (::geteuid() != 0) {
         GTEST_SKIP() << "vhangup() needs CAP_SYS_TTY_CONFIG; as an ordinary user no tty can be hung up";
     }
-    testing::TestApp();
-    testing::Registry registry;
-    testing::Pty pty;
-    registry.Register(7, pty.slavePath());
-    SerialControl control;
-    control.SetSettings(QStringLiteral("9600,n,8,1"));
-    control.SetCommPort(7);
+    ControlOnPty line;
+    testing::Pty& pty = line.pty;
+    SerialControl& control = line.control;
     for (int connect = 1; connect < GetParam(); ++connect) {
         control.SetPortOpen(true);
         control.SetPortOpen(false);
@@ -238,13 +249,9 @@ INSTANTIATE_TEST_SUITE_P(Connects, HungUpAfterConnects, ::testing::Values(1, 3))
 
 TEST(HangupWatch, BusyLineAndCloseAreNotTakenForAHangup)
 {
-    testing::TestApp();
-    testing::Registry registry;
-    testing::Pty pty;
-    registry.Register(7, pty.slavePath());
-    SerialControl control;
-    control.SetSettings(QStringLiteral("9600,n,8,1"));
-    control.SetCommPort(7);
+    ControlOnPty line;
+    testing::Pty& pty = line.pty;
+    SerialControl& control = line.control;
     int lost = 0;
     control.SetPortLostHandler([&](const LinkError&) { ++lost; });
     for (int round = 0; round < 3; ++round) {
