@@ -10,10 +10,9 @@ if [ "${VORELIN_SCREENSHOT_INSIDE:-}" != 1 ]; then
   VORELIN_SCREENSHOT_INSIDE=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" "$0" "$out" "$build"
 fi
 
-work=$(mktemp -d)
 "$build/app/vorelin" &
 pid=$!
-trap 'kill $pid 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill $pid 2>/dev/null || true' EXIT
 fail() { echo "screenshot: $*" >&2; exit 1; }
 
 . "$(dirname "$0")/wait-for.sh"
@@ -23,18 +22,5 @@ id=$(timeout 20 xdotool search --sync --onlyvisible --name "Vorelin Produced by 
   true
 [ -n "$id" ] || fail "the window did not appear"
 
-# A window is mapped before anything is drawn in it: take the picture once it has more than one colour
-# and two grabs in a row agree, so that neither an empty frame nor one half painted is saved.
-last=
-painted() {
-  import -window "$id" "$work/grab.png" 2>/dev/null || return 1
-  [ "$(identify -format '%k' "$work/grab.png")" -gt 1 ] || return 1
-  local now
-  now=$(identify -format '%#' "$work/grab.png")
-  [ "$now" = "$last" ] && return 0
-  last=$now
-  return 1
-}
-wait_for 10 painted || fail "the window was never painted"
-cp "$work/grab.png" "$out"
+save_when_painted 10 "$id" "$out" || fail "the window was never painted"
 echo "screenshot: $out"

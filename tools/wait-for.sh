@@ -9,3 +9,26 @@ wait_for() {
     sleep 0.02
   done
 }
+
+# save_when_painted SECONDS WINDOW_ID OUT.png: saves the window's picture once it has been painted.
+# A window is mapped before anything is drawn in it, so the picture is taken once a grab has more
+# than one colour and two grabs in a row agree: neither an empty frame nor a half-painted one is saved.
+save_when_painted() {
+  local seconds=$1 id=$2 out=$3 grab last= now
+  grab=$(mktemp --suffix=.png)
+  painted() {
+    import -window "$id" "$grab" 2>/dev/null || return 1
+    [ "$(identify -format '%k' "$grab")" -gt 1 ] || return 1
+    now=$(identify -format '%#' "$grab")
+    [ "$now" = "$last" ] && return 0
+    last=$now
+    return 1
+  }
+  if wait_for "$seconds" painted; then
+    cp "$grab" "$out"
+    rm -f "$grab"
+  else
+    rm -f "$grab"
+    return 1
+  fi
+}

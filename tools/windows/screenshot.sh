@@ -7,12 +7,13 @@ out=$(realpath -m "${1:-$top/docs/panel-windows.png}")
 build=$(realpath -m "${2:-$top/build-windows}")
 # shellcheck source=tools/windows/wine-test-lib.sh
 source "$top/tools/windows/wine-test-lib.sh"
+# shellcheck source=tools/wait-for.sh
+source "$top/tools/wait-for.sh"
 
 app=$(zip_unpack "$build")
 wine_prefix_make
 xvfb_start
 wine "$app/vorelin.exe" >/dev/null 2>&1 &
 id=$(window_wait '^Vorelin Produced by Team Morvaine$' 90) || { echo "screenshot: the window did not appear" >&2; exit 1; }
-sleep 2 # let the first frame paint
-import -window "$id" "$out"
+save_when_painted 30 "$id" "$out" || { echo "screenshot: the window was never painted" >&2; exit 1; }
 echo "screenshot: $out"

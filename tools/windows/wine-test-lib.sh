@@ -3,6 +3,9 @@
 # the calling script, made in its own temporary folder and removed (with everything running in it)
 # when the script exits. Nothing here touches another run's prefix, display or files.
 
+# shellcheck source=tools/wait-for.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../wait-for.sh"
+
 wine_test_root=$(mktemp -d "${TMPDIR:-/tmp}/vorelin-wine.XXXXXX")
 wine_test_cleanups=()
 
@@ -41,12 +44,7 @@ xvfb_start() {
     local fd_file="$wine_test_root/display"
     Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp 3>"$fd_file" >/dev/null 2>&1 &
     wine_test_cleanups+=("kill $!")
-    local _
-    for _ in $(seq 100); do
-        [[ -s $fd_file ]] && break
-        sleep 0.05
-    done
-    [[ -s $fd_file ]] || { echo "Xvfb did not start" >&2; return 1; }
+    wait_for 5 test -s "$fd_file" || { echo "Xvfb did not start" >&2; return 1; }
     DISPLAY=":$(head -n 1 "$fd_file")"
     export DISPLAY
 }
@@ -70,11 +68,8 @@ wine_windows_path() {
 
 # The first visible window whose title matches PATTERN, waited for up to SECONDS.
 window_wait() {
-    local pattern=$1 seconds=${2:-60} _ id
-    for _ in $(seq $((seconds * 10))); do
-        id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n 1 || true)
-        [[ -n $id ]] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    return 1
+    local pattern=$1 seconds=${2:-60} id=
+    visible() { id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n 1) && [[ -n $id ]]; }
+    wait_for "$seconds" visible || return 1
+    echo "$id"
 }
