@@ -2,6 +2,7 @@
 #include "SerialControl.h"
 
 #include "HangupWatch.h"
+#include "LockWatch.h"
 #include "OpenFailure.h"
 #include "PortNaming.h"
 
@@ -77,6 +78,7 @@ SerialControl::SerialControl(QObject* parent)
               }
           },
           this))
+    , lockWatch_(new LockWatch(this))
 {
     connect(port_, &QSerialPort::errorOccurred, this, &SerialControl::OnPortError);
     connect(port_, &QSerialPort::readyRead, this, &SerialControl::DropOldestPending);
@@ -139,6 +141,7 @@ void SerialControl::SetPortOpen(bool open)
         hangupWatch_->Stop();
         port_->close();
         port_->clearError();
+        lockWatch_->Stop();
         return;
     }
 
@@ -317,6 +320,7 @@ void SerialControl::SettleOpenedPort()
     }
     decoder_.resetState();
     hangupWatch_->Watch(WatchableHandle(port_->handle()), device_);
+    lockWatch_->Watch(HeldLockFile(device_, LockDirectories(kThisPlatform)), WatchableHandle(port_->handle()));
 }
 
 void SerialControl::DropOldestPending()
@@ -335,6 +339,7 @@ LinkError SerialControl::CloseAfterLoss(const QString& reason)
         port_->close();
     }
     port_->clearError();
+    lockWatch_->Stop();
     // On a hang-up Qt's text is whatever errno last held (often "Inappropriate ioctl for
     // device"), so the message says first what can be seen: whether the device node is still there.
     LinkFacts facts = PortFacts();

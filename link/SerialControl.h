@@ -14,6 +14,7 @@
 namespace vorelin {
 
 class HangupWatch;
+class LockWatch;
 
 class SerialControl : public QObject {
     Q_OBJECT
@@ -68,6 +69,7 @@ private:
 
     QSerialPort* port_;
     HangupWatch* hangupWatch_;
+    LockWatch* lockWatch_; // made after port_, so destroyed after the port has closed and unlocked
     QStringDecoder decoder_{QStringDecoder::Utf8};
     QString settings_;
     qint32 baudRate_ = 9600;

@@ -34,7 +34,7 @@ struct EndingCase {
     const char* name;
     Ending ending;
     int signal;
-    int exitCode;
+    int exitCode; // for a panel killed by its signal: that signal
 };
 
 std::ostream& operator<<(std::ostream& out, const EndingCase& c)
@@ -189,10 +189,13 @@ TEST_P(EndingFromOutside, ClosesThePortForAnotherUserAndSendsNothing)
         break;
     }
     ASSERT_TRUE(panel.waitForFinished(kTimeoutMs)) << "the panel lives on";
-    EXPECT_EQ(panel.exitStatus(), QProcess::NormalExit) << "ended by signal " << panel.exitCode();
+    const bool killed = c.ending == Ending::Signal && c.signal == c.exitCode;
+    EXPECT_EQ(panel.exitStatus(), killed ? QProcess::CrashExit : QProcess::NormalExit)
+        << "ended with " << panel.exitCode();
     EXPECT_EQ(panel.exitCode(), c.exitCode);
 
-    EXPECT_FALSE(std::filesystem::exists(lock)) << lock << " was left behind";
+    // Without a chance to close the port the panel leaves the lock to its watcher, which needs a moment.
+    EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists(lock); }, 1s)) << lock << " was left behind";
     const bool asNobody = ::geteuid() == 0;
     EXPECT_EQ(OpenAsSecondUser(pty.slavePath(), asNobody), 0)
         << "10: could not drop privileges, 11: no probe, 1: refused";
@@ -202,10 +205,12 @@ TEST_P(EndingFromOutside, ClosesThePortForAnotherUserAndSendsNothing)
     }
 }
 
-// Qt ends the program itself with status 1 when the X connection breaks.
+// Qt ends the program itself with status 1 when the X connection breaks. SIGKILL, and SIGSEGV as a
+// crash, end the panel before any code of its own can run.
 INSTANTIATE_TEST_SUITE_P(Panel, EndingFromOutside,
     ::testing::Values(EndingCase{"SIGTERM", Ending::Signal, SIGTERM, 0},
         EndingCase{"SIGINT", Ending::Signal, SIGINT, 0}, EndingCase{"SIGHUP", Ending::Signal, SIGHUP, 0},
+        EndingCase{"SIGKILL", Ending::Signal, SIGKILL, SIGKILL}, EndingCase{"Crash", Ending::Signal, SIGSEGV, SIGSEGV},
         EndingCase{"WindowDestroyed", Ending::WindowDestroyed, 0, 0},
         EndingCase{"DisplayLost", Ending::DisplayLost, 0, 1}),
     [](const ::testing::TestParamInfo<EndingCase>& row) { return std::string(row.param.name); });
