@@ -59,6 +59,6 @@ else()
     set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
     # qt6-translations-l10n: the panel loads Qt's own Japanese texts (qtbase_ja.qm) at start.
     set(CPACK_DEBIAN_PACKAGE_DEPENDS
-        "libc6 (>= 2.34), libstdc++6 (>= 12), libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6serialport6 (>= 6.4), qt6-qpa-plugins, fonts-ipafont-gothic, qt6-translations-l10n")
+        "libc6 (>= 2.34), libstdc++6 (>= 12), libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6serialport6 (>= 6.4), qt6-qpa-plugins, qt6-wayland, fonts-ipafont-gothic, qt6-translations-l10n")
     include(CPack)
 endif()

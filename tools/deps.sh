@@ -17,14 +17,15 @@ group_packages() {
   case $1 in
     run)
       echo cmake g++ make pkgconf ca-certificates \
-        qt6-base-dev qt6-serialport-dev libqt6serialport6 qt6-qpa-plugins \
+        qt6-base-dev qt6-serialport-dev libqt6serialport6 qt6-qpa-plugins qt6-wayland \
         qt6-translations-l10n fonts-ipafont-gothic librsvg2-bin ;;
     screenshot)
       echo xvfb xauth xdotool x11-utils imagemagick ;;
     test)
       group_packages screenshot
+      # weston: the Wayland tests' compositor (headless, and inside Xvfb for input).
       echo libgtest-dev libgmock-dev googletest \
-        clang libclang-rt-14-dev \
+        clang libclang-rt-14-dev weston \
         dpkg-dev file lintian desktop-file-utils ;;
     bench)
       # The benchmarks build on the tests' pty support; Xlib is for the start-up probe alone.

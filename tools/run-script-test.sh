@@ -51,8 +51,9 @@ cases=(
   "run | --screenshot=sub/shot.png --no-simulator | - | 1000 | all | no | 0 | yes | starting the panel on a virtual screen, picture to @CASE@/sub/shot.png | simulated board"
   "run |  | :0 | 1000 | all | no | 0 | yes | run: starting the panel;stopping before the build | building the panel only"
   "run | --no-simulator | wayland-0 | 1000 | all | no | 0 | yes | run: starting the panel (stopping | simulated board"
+  "run | --no-simulator | wayland-gone | 1000 | all | no | 1 | no | WAYLAND_DISPLAY is 'wayland-gone';no Wayland compositor listens at @CASE@/runtime/wayland-gone;DISPLAY is not set | starting the panel"
   "run |  | :0 | 1000 | all-but libgtest-dev | no | 0 | yes | building the panel only: the test packages are not installed | deps: installing"
-  "run |  | :0 | 1000 | none | no | 1 | yes | not root and sudo is not installed;as root;apt-get install -y --no-install-recommends;qt6-base-dev;qt6-translations-l10n;librsvg2-bin;fonts-ipafont-gothic | libgtest-dev;xdotool;xvfb;clang;lintian;libbenchmark-dev;mingw;starting the panel"
+  "run |  | :0 | 1000 | none | no | 1 | yes | not root and sudo is not installed;as root;apt-get install -y --no-install-recommends;qt6-base-dev;qt6-wayland;qt6-translations-l10n;librsvg2-bin;fonts-ipafont-gothic | libgtest-dev;xdotool;xvfb;clang;lintian;libbenchmark-dev;mingw;starting the panel"
   "run |  | :0 | 1000 | all-but qt6-translations-l10n | no | 1 | yes | missing: qt6-translations-l10n;apt-get install -y --no-install-recommends qt6-translations-l10n | qt6-base-dev;starting the panel"
   "run |  | :0 | 1000 | none | yes | 0 | yes | fake-sudo: env DEBIAN_FRONTEND=noninteractive apt-get;install -y --no-install-recommends;qt6-translations-l10n;librsvg2-bin | libgtest-dev;xdotool;lintian;mingw"
   "run |  | :0 | 1000 | all-but librsvg2-bin | refuses | 1 | yes | installing failed;as root;apt-get install -y --no-install-recommends librsvg2-bin | starting the panel"
@@ -90,7 +91,11 @@ for row in "${cases[@]}"; do
   [ "$sudo" = refuses ] && vars+=(FAKE_SUDO_STATUS=1)
   case $display in
     -) ;;
-    wayland-*) vars+=(WAYLAND_DISPLAY="$display") ;;
+    wayland-*)
+      vars+=(WAYLAND_DISPLAY="$display")
+      # A compositor's socket, for the name that stands for a live one; perl-base is always there.
+      [ "$display" != wayland-0 ] || perl -MIO::Socket::UNIX \
+        -e 'IO::Socket::UNIX->new(Type => SOCK_STREAM(), Local => $ARGV[0], Listen => 1) or die' "$case_dir/runtime/$display" ;;
     *) vars+=(DISPLAY="$display") ;;
   esac
   [ "$script" = run ] && vars+=(VORELIN_RUN_STOP_BEFORE_BUILD=1)

@@ -45,6 +45,22 @@ run: there is no display here (neither DISPLAY nor WAYLAND_DISPLAY is set), so t
 EOF
   exit 1
 fi
+# With Wayland alone, a name that reaches no compositor makes Qt abort ("no Qt platform plugin could be
+# initialized"); say what is missing instead.
+if [ -z "$screenshot" ] && [ -z "${DISPLAY:-}" ]; then
+  socket=$WAYLAND_DISPLAY
+  [ "${socket#/}" != "$socket" ] || socket=${XDG_RUNTIME_DIR:-}/$socket
+  if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -S "$socket" ]; then
+    why="nothing there"
+    [ -n "${XDG_RUNTIME_DIR:-}" ] || why="XDG_RUNTIME_DIR is not set"
+    cat >&2 <<EOF
+run: WAYLAND_DISPLAY is '$WAYLAND_DISPLAY', but no Wayland compositor listens at $socket ($why),
+     and DISPLAY is not set, so there is no X server either. Run tools/run.sh from a terminal
+     inside your desktop session, where both are set for you.
+EOF
+    exit 1
+  fi
+fi
 
 groups=(run)
 [ -z "$screenshot" ] || groups+=(screenshot)
