@@ -22,5 +22,7 @@ id=$(timeout 20 xdotool search --sync --onlyvisible --name "Vorelin Produced by 
   true
 [ -n "$id" ] || fail "the window did not appear"
 
+# Xvfb starts its pointer at the middle of the screen, which is over 終了, drawn lighter when hovered.
+xdotool mousemove --sync 1023 767
 save_when_painted 10 "$id" "$out" || fail "the window was never painted"
 echo "screenshot: $out"
