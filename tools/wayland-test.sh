@@ -5,6 +5,7 @@
 # backend inside Xvfb, driven by xdotool); and a compositor that goes away while the panel is
 # connected ends the panel with the port free for another user and no lock left.
 # wayland-test.sh PANEL BOARD PLACES_PROGRAM FIND_PICTURE PORT_OPEN_PROBE
+# VORELIN_WAYLAND_FAILED_SHOT=FILE.png keeps what the compositor showed when a step fails.
 set -euo pipefail
 [ $# -eq 5 ] || { echo "usage: wayland-test.sh PANEL BOARD PLACES_PROGRAM FIND_PICTURE PORT_OPEN_PROBE" >&2; exit 2; }
 for tool in weston weston-screenshooter xvfb-run xdotool import; do
@@ -29,7 +30,10 @@ cleanup() {
 trap cleanup EXIT
 fail() {
   echo "FAIL: $*"
-  [ -z "${output:-}" ] || import -window "$output" "${VORELIN_WAYLAND_FAILED_SHOT:-/dev/null}" 2>/dev/null || true
+  # What the compositor showed, when asked for; import would wait for a click on a window that is gone.
+  if [ -n "${VORELIN_WAYLAND_FAILED_SHOT:-}" ] && [ -n "${output:-}" ]; then
+    timeout 5 import -window "$output" "$VORELIN_WAYLAND_FAILED_SHOT" 2>/dev/null || true
+  fi
   for log in "$runtime"/*.log; do echo "--- $log:"; tail -n 20 "$log"; done
   exit 1
 }
@@ -82,7 +86,7 @@ shown() {
   "$find_picture" "$runtime"/shots/*.png "$runtime/x11.png" >"$runtime/place" 2>/dev/null
 }
 wait_for 20 shown || {
-  cp "$runtime"/shots/*.png "${VORELIN_WAYLAND_FAILED_SHOT:-/dev/null}" 2>/dev/null || true
+  [ -z "${VORELIN_WAYLAND_FAILED_SHOT:-}" ] || cp "$runtime"/shots/*.png "$VORELIN_WAYLAND_FAILED_SHOT" 2>/dev/null || true
   fail "the panel never appeared on the headless compositor as it looks under X11"
 }
 echo "wayland-test: on the headless compositor the window matches the X11 picture, at $(cat "$runtime/place")"
