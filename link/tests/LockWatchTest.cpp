@@ -18,6 +18,7 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -127,6 +128,9 @@ public:
         }
         pid_ = ::fork();
         if (pid_ == 0) {
+            // The crashes below would leave core files in the build tree.
+            const rlimit none{0, 0};
+            ::setrlimit(RLIMIT_CORE, &none);
             ::close(orders[1]);
             ::close(reports[0]);
             Run(take, orders[0], reports[1]);

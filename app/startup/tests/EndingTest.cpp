@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -164,6 +165,11 @@ TEST_P(EndingFromOutside, ClosesThePortForAnotherUserAndSendsNothing)
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     panel.setProcessEnvironment(environment);
     panel.setProcessChannelMode(QProcess::ForwardedChannels);
+    // The crash would leave a core file in the build tree.
+    panel.setChildProcessModifier([] {
+        const rlimit none{0, 0};
+        ::setrlimit(RLIMIT_CORE, &none);
+    });
     panel.start(QStringLiteral(VORELIN_PANEL), {});
     ASSERT_TRUE(panel.waitForStarted(kTimeoutMs));
 
