@@ -12,9 +12,11 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vorelin"));
-    vorelin::InstallQtTranslations(app,
-        vorelin::QtTranslationFolders(
-            QCoreApplication::applicationDirPath(), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    const QStringList translationFolders = vorelin::QtTranslationFolders(
+        QCoreApplication::applicationDirPath(), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    for (const char* file : vorelin::kQtTranslations) {
+        vorelin::InstallQtTranslations(app, translationFolders, file);
+    }
 
     vorelin::MainWindow window;
     vorelin::BoardLink link(window.serialControl());

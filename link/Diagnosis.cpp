@@ -14,6 +14,7 @@
 // The group checks need the POSIX user and group calls, which a Windows build does not have; there
 // every trap is None anyway.
 #ifndef _WIN32
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -256,6 +257,27 @@ DeviceTrap DiagnosePermission(Platform platform, const QString& device, const QS
     }
     const auto facts = ReadGroupFacts(device, root);
     return facts ? JudgePermission(*facts) : DeviceTrap::None;
+}
+
+std::optional<DeviceAccess> ReadDeviceAccess(Platform platform, const QString& device)
+{
+#ifndef _WIN32
+    struct stat info { };
+    if (platform == Platform::Windows || ::stat(QFile::encodeName(device).constData(), &info) != 0) {
+        return std::nullopt;
+    }
+    DeviceAccess access;
+    const group* owner = ::getgrgid(info.st_gid);
+    access.group = owner != nullptr ? QString::fromLocal8Bit(owner->gr_name) : QString::number(info.st_gid);
+    access.groupMayOpen = (info.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
+    const passwd* user = ::getpwuid(::geteuid());
+    access.userName = user != nullptr ? QString::fromLocal8Bit(user->pw_name) : QString::number(::geteuid());
+    return access;
+#else
+    (void)platform;
+    (void)device;
+    return std::nullopt;
+#endif
 }
 
 PortIdentity IdentifyPort(Platform platform, const QString& device, const QString& root)

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace vorelin {
@@ -35,6 +36,15 @@ struct PortIdentity {
     QString serialNumber;
     QString byIdName; // Linux: the name under /dev/serial/by-id/ that points at the device
 };
+
+// Who may open a device node, and who is asking; nothing on Windows or when the node cannot be read.
+struct DeviceAccess {
+    QString group; // the node's group, by name (its number when the group database has no name)
+    bool groupMayOpen = false; // the group has both read and write permission
+    QString userName; // the user this process runs as
+};
+
+[[nodiscard]] std::optional<DeviceAccess> ReadDeviceAccess(Platform platform, const QString& device);
 
 [[nodiscard]] PortIdentity IdentifyPort(
     Platform platform, const QString& device, const QString& root = QStringLiteral("/"));

@@ -10,6 +10,8 @@
 #include <QSignalBlocker>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace vorelin {
 namespace {
 
@@ -21,6 +23,14 @@ bool MeansDeviceGone(QSerialPort::SerialPortError error)
     return error == QSerialPort::ResourceError || error == QSerialPort::ReadError || error == QSerialPort::WriteError;
 }
 
+// The system's reason as facts: its own text, what it means, and its number where it is the C library's.
+void NoteReason(LinkFacts& facts, QSerialPort::SerialPortError error, const QString& reason)
+{
+    facts.reason = reason;
+    facts.cause = CauseOf(error, reason);
+    facts.systemError = SystemErrorOf(reason);
+}
+
 LinkError NotOpen()
 {
     return LinkError(LinkFailure::NotOpen);
@@ -29,14 +39,19 @@ LinkError NotOpen()
 // The ports that a missing-port message may offer, each with what the system knows of it.
 std::vector<ExistingPort> PortsToOffer(const QString& missing)
 {
-    const auto numbered = PortsThatWouldOpen(kThisPlatform,
-        NumberPorts(kThisPlatform, ReadRegistrations(), ListSystemPorts()),
-        missing, [](const QString& device) { return QFileInfo::exists(device); });
+    const auto registrations = ReadRegistrations();
+    const auto numbered =
+        PortsThatWouldOpen(kThisPlatform, NumberPorts(kThisPlatform, registrations, ListSystemPorts()), missing,
+            [](const QString& device) { return ReadOfferFacts(kThisPlatform, device); });
     std::vector<ExistingPort> ports;
     ports.reserve(numbered.size());
     for (const auto& port : numbered) {
         const QString device = QString::fromStdString(port.device);
-        ports.push_back({port.number, device, IdentifyPort(kThisPlatform, device)});
+        const bool registered = std::any_of(registrations.begin(), registrations.end(),
+            [&](const PortRegistration& each) { return each.number == port.number && each.device == port.device; });
+        PortIdentity identity = IdentifyPort(kThisPlatform, device);
+        const PortKind kind = PortKindOf(kThisPlatform, device, registered, identity);
+        ports.push_back({port.number, device, std::move(identity), kind});
     }
     return ports;
 }
@@ -191,8 +206,7 @@ LinkError SerialControl::OpenFailure() const
 {
     const QSerialPort::SerialPortError error = port_->error();
     LinkFacts facts = PortFacts();
-    facts.reason = port_->errorString();
-    facts.cause = CauseOf(error, facts.reason);
+    NoteReason(facts, error, port_->errorString());
     LinkFailure failure = ClassifyOpenError(kThisPlatform, error, facts.reason);
     switch (failure) {
     case LinkFailure::DeviceMissing:
@@ -201,6 +215,11 @@ LinkError SerialControl::OpenFailure() const
         break;
     case LinkFailure::PermissionDenied:
         facts.trap = DiagnosePermission(kThisPlatform, device_);
+        if (const auto access = ReadDeviceAccess(kThisPlatform, device_)) {
+            facts.deviceGroup = access->group;
+            facts.groupMayOpen = access->groupMayOpen;
+            facts.userName = access->userName;
+        }
         break;
     case LinkFailure::Busy:
         if (NoteStaleLock(facts)) {
@@ -240,8 +259,7 @@ void SerialControl::SetOutput(const QString& text)
         if (error == QSerialPort::NoError) {
             facts.cause = SystemCause::TimedOut;
         } else {
-            facts.reason = port_->errorString();
-            facts.cause = CauseOf(error, facts.reason);
+            NoteReason(facts, error, port_->errorString());
         }
         // Drop what did not leave, so that it cannot go out later as a byte nobody pressed for.
         port_->clear(QSerialPort::Output);
@@ -338,7 +356,7 @@ LinkError SerialControl::CloseAfterLoss(const QString& reason)
     // On a hang-up Qt's text is whatever errno last held (often "Inappropriate ioctl for
     // device"), so the message says first what can be seen: whether the device node is still there.
     LinkFacts facts = PortFacts();
-    facts.reason = reason;
+    NoteReason(facts, QSerialPort::ResourceError, reason);
     facts.deviceGone = kThisPlatform == Platform::Linux && !QFileInfo::exists(device_);
     return LinkError(LinkFailure::Lost, std::move(facts));
 }

@@ -2,6 +2,7 @@
 // texts in Japanese, found beside the program first, while the panel's own texts stay.
 #include "Startup.h"
 #include "MainWindow.h"
+#include "OpenFailure.h"
 #include "SessionEnd.h"
 
 #include <QApplication>
@@ -43,6 +44,7 @@ private Q_SLOTS:
     void messageBoxButtonsComeOutJapanese_data();
     void messageBoxButtonsComeOutJapanese();
     void portBoxMenuIsJapaneseAndPanelTextsStay();
+    void serialPortReasonsComeOutJapaneseAndStillMeanBusy();
 
 private:
     [[nodiscard]] static bool HaveDebianTranslation()
@@ -219,6 +221,22 @@ void StartupTest::portBoxMenuIsJapaneseAndPanelTextsStay()
             QStringLiteral("すべてを選択")}));
     QCOMPARE(window.findChild<QPushButton*>(QStringLiteral("Comm_Start"))->text(), QStringLiteral("通信開始"));
     QCOMPARE(window.windowTitle(), QStringLiteral("Vorelin Produced by Team Morvaine"));
+}
+
+void StartupTest::serialPortReasonsComeOutJapaneseAndStillMeanBusy()
+{
+    if (!QFile::exists(kDebianTranslations + QStringLiteral("/") + QLatin1String(vorelin::kQtSerialPortTranslation))) {
+        QSKIP("qtserialport_ja.qm is missing: apt-get install qt6-translations-l10n (tools/deps.sh)");
+    }
+    const std::unique_ptr<QTranslator> translator(vorelin::InstallQtTranslations(
+        *QCoreApplication::instance(), {kDebianTranslations}, vorelin::kQtSerialPortTranslation));
+    QVERIFY(translator);
+    const QString lockText = QCoreApplication::translate("QSerialPort", "Permission error while locking the device");
+    QVERIFY2(!lockText.contains(QStringLiteral("Permission")), qPrintable(lockText));
+    // The panel tells a port another program holds by Qt's text, which now comes in Japanese.
+    QCOMPARE(vorelin::ClassifyOpenError(vorelin::Platform::Linux, QSerialPort::PermissionError, lockText),
+        vorelin::LinkFailure::Busy);
+    QCOMPARE(vorelin::CauseOf(QSerialPort::PermissionError, lockText), vorelin::SystemCause::Locked);
 }
 
 QTEST_MAIN(StartupTest)
