@@ -210,5 +210,59 @@ INSTANTIATE_TEST_SUITE_P(Panel, EndingFromOutside,
         EndingCase{"DisplayLost", Ending::DisplayLost, 0, 1}),
     [](const ::testing::TestParamInfo<EndingCase>& row) { return std::string(row.param.name); });
 
+// A display number that nothing serves: high above where X servers pick theirs, and checked free.
+QString UnservedDisplay()
+{
+    for (int number = 60000 + static_cast<int>(::getpid() % 4000);; ++number) {
+        if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) {
+            return QLatin1Char(':') + QString::number(number);
+        }
+    }
+}
+
+struct NoDisplayCase {
+    const char* name;
+    bool named; // DISPLAY names a display nobody serves, rather than none at all
+    const char* says;
+};
+
+std::ostream& operator<<(std::ostream& out, const NoDisplayCase& c)
+{
+    return out << c.name;
+}
+
+class WithoutADisplay : public ::testing::TestWithParam<NoDisplayCase> { };
+
+TEST_P(WithoutADisplay, ThePanelSaysSoInOneSentenceAndEndsWithStatusOne)
+{
+    const NoDisplayCase& c = GetParam();
+    QProcess panel;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        environment.remove(QString::fromLatin1(name));
+    }
+    if (c.named) {
+        environment.insert(QStringLiteral("DISPLAY"), UnservedDisplay());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    }
+    panel.setProcessEnvironment(environment);
+    panel.start(QStringLiteral(VORELIN_PANEL), {});
+    ASSERT_TRUE(panel.waitForFinished(kTimeoutMs));
+    EXPECT_EQ(panel.exitStatus(), QProcess::NormalExit) << "aborted";
+    EXPECT_EQ(panel.exitCode(), 1);
+    const QString said = QString::fromLocal8Bit(panel.readAllStandardError());
+    const QStringList lines = said.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), 2) << said.toStdString();
+    EXPECT_TRUE(lines.value(0).contains(QString::fromUtf8(c.says))) << said.toStdString();
+    EXPECT_TRUE(lines.value(1).startsWith(QStringLiteral("vorelin: "))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("Reinstalling"))) << said.toStdString();
+    EXPECT_EQ(panel.readAllStandardOutput(), QByteArray());
+}
+
+INSTANTIATE_TEST_SUITE_P(Panel, WithoutADisplay,
+    ::testing::Values(NoDisplayCase{"NoneSet", false, "画面（ディスプレイ）がないので"},
+        NoDisplayCase{"NamedButUnserved", true, "画面（ディスプレイ）につながらないので"}),
+    [](const ::testing::TestParamInfo<NoDisplayCase>& row) { return std::string(row.param.name); });
+
 } // namespace
 } // namespace vorelin
