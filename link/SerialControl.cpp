@@ -2,6 +2,7 @@
 #include "SerialControl.h"
 
 #include "HangupWatch.h"
+#include "ModemLines.h"
 #include "OpenFailure.h"
 #include "PortNaming.h"
 
@@ -323,10 +324,16 @@ void SerialControl::SettleOpenedPort()
     {
         const QSignalBlocker blocker(port_);
         // Linux raises DTR and RTS on every open, before we can act, and a board with an auto-reset
-        // circuit reboots on DTR; lower both at once, as the line is meant to idle. A pty or an
-        // adapter without modem lines refuses, which costs nothing and is not worth a message.
-        (void)port_->setDataTerminalReady(false);
-        (void)port_->setRequestToSend(false);
+        // circuit behind an adapter reboots on DTR; lower both at once, as the line is meant to idle.
+        // A board whose own USB is the port sends nothing while DTR is low: there both stay high.
+        // A pty or an adapter without modem lines refuses, which costs nothing and is not worth a message.
+        if (ModemLinesAfterOpen(ReadUsbId(kThisPlatform, device_)) == ModemLines::Lower) {
+            (void)port_->setDataTerminalReady(false);
+            (void)port_->setRequestToSend(false);
+        } else {
+            (void)port_->setDataTerminalReady(true);
+            (void)port_->setRequestToSend(true);
+        }
         port_->clearError();
         // Whatever arrived before this connect (or while the port was closed) answers a press that
         // is not this session's: empty both the driver's queue and Qt's buffer.

@@ -73,22 +73,24 @@ std::optional<QString> NoDisplayMessage(Platform platform, const DisplayFacts& f
     }
     const bool x11 = !facts.x11Display.isEmpty();
     const bool wayland = !facts.waylandDisplay.isEmpty();
-    const bool none = plugin == QStringLiteral("xcb") ? !x11
+    const bool none = plugin == QStringLiteral("xcb")  ? !x11
         : plugin.startsWith(QStringLiteral("wayland")) ? !wayland
-                                                        : !x11 && !wayland;
+                                                       : !x11 && !wayland;
     if (!none) {
         return std::nullopt;
     }
     return QStringLiteral(
-        "vorelin: 画面（ディスプレイ）がないのでパネルを開けません。デスクトップの中か ssh -X でつないで起動してください。\n"
+        "vorelin: 画面（ディスプレイ）がないのでパネルを開けません。デスクトップの中か ssh -X "
+        "でつないで起動してください。\n"
         "vorelin: there is no display to open the panel on; start it in a desktop session or over ssh -X.");
 }
 
 QString UnreachableDisplayMessage()
 {
-    return QStringLiteral(
-        "vorelin: 画面（ディスプレイ）につながらないのでパネルを開けません。DISPLAY が今のデスクトップを指しているか確かめてください。\n"
-        "vorelin: the display cannot be reached to open the panel on; check that DISPLAY names the desktop you are in.");
+    return QStringLiteral("vorelin: 画面（ディスプレイ）につながらないのでパネルを開けません。DISPLAY "
+                          "が今のデスクトップを指しているか確かめてください。\n"
+                          "vorelin: the display cannot be reached to open the panel on; check that DISPLAY names the "
+                          "desktop you are in.");
 }
 
 DisplayFacts ReadDisplayFacts(int argc, char* argv[])

@@ -2,9 +2,11 @@
 // come free for another user, with no byte sent.
 #include "PtyFixture.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -96,16 +98,50 @@ QString Xdotool(const QString& display, const QStringList& arguments)
     return QString::fromLocal8Bit(xdotool.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
 }
 
+// A copy of the probe where nobody can run it: the build tree may lie under a directory that only
+// its owner may enter (as /root, or a clone made in `mktemp -d`), and exec() needs every directory
+// on the way to be searchable by the user that runs it.
+class ReachableProbe {
+public:
+    ReachableProbe()
+    {
+        if (!dir_.isValid()) {
+            return;
+        }
+        QFile::setPermissions(dir_.path(),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                | QFile::ReadOther | QFile::ExeOther);
+        const QString copy = dir_.filePath(QStringLiteral("port_open_probe"));
+        if (QFile::copy(QStringLiteral(VORELIN_PORT_OPEN_PROBE), copy)
+            && QFile::setPermissions(copy,
+                QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                    | QFile::ReadOther | QFile::ExeOther)) {
+            path_ = QFile::encodeName(copy).toStdString();
+        }
+    }
+
+    [[nodiscard]] const std::string& path() const { return path_; }
+
+private:
+    // Not under TMPDIR, which may itself be private.
+    QTemporaryDir dir_{QStringLiteral("/tmp/vorelin-probe-XXXXXX")};
+    std::string path_;
+};
+
 // Runs the probe, as nobody when we may, as a second user would try the port; its exit status is
 // the answer.
 int OpenAsSecondUser(const std::string& device, bool asNobody)
 {
+    const ReachableProbe probe;
+    if (probe.path().empty()) {
+        return 12;
+    }
     const pid_t child = ::fork();
     if (child == 0) {
         if (asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0)) {
             ::_exit(10);
         }
-        ::execl(VORELIN_PORT_OPEN_PROBE, VORELIN_PORT_OPEN_PROBE, device.c_str(), static_cast<char*>(nullptr));
+        ::execl(probe.path().c_str(), probe.path().c_str(), device.c_str(), static_cast<char*>(nullptr));
         ::_exit(11);
     }
     int status = 0;
@@ -195,7 +231,7 @@ TEST_P(EndingFromOutside, ClosesThePortForAnotherUserAndSendsNothing)
     EXPECT_FALSE(std::filesystem::exists(lock)) << lock << " was left behind";
     const bool asNobody = ::geteuid() == 0;
     EXPECT_EQ(OpenAsSecondUser(pty.slavePath(), asNobody), 0)
-        << "10: could not drop privileges, 11: no probe, 1: refused";
+        << "10: could not drop privileges, 11: no probe, 12: no copy of the probe, 1: refused";
     EXPECT_EQ(pty.ReadRest(), "");
     if (!asNobody) {
         GTEST_SKIP() << "reopened as the same user only: a child that runs as nobody needs root";

@@ -255,8 +255,8 @@ void StartupTest::noDisplayIsToldBeforeQtLooks_data()
     QTest::newRow("Wayland display") << linux << QString() << QString() << QStringLiteral("wayland-0") << false;
     QTest::newRow("xcb asked, only Wayland there")
         << linux << QStringLiteral("xcb") << QString() << QStringLiteral("wayland-0") << true;
-    QTest::newRow("wayland asked, only X there") << linux << QStringLiteral("wayland") << QStringLiteral(":0")
-                                                 << QString() << true;
+    QTest::newRow("wayland asked, only X there")
+        << linux << QStringLiteral("wayland") << QStringLiteral(":0") << QString() << true;
     QTest::newRow("offscreen needs none") << linux << QStringLiteral("offscreen") << QString() << QString() << false;
     QTest::newRow("plugin with options") << linux << QStringLiteral("minimal:enable_fonts") << QString() << QString()
                                          << false;
