@@ -131,13 +131,28 @@ std::vector<NumberedPort> NumberPorts(
 std::optional<std::string> ResolvePort(Platform platform, int number,
     const std::vector<PortRegistration>& registrations, const std::vector<std::string>& systemPorts)
 {
+    return ResolvePort(platform, number, registrations, [&] { return systemPorts; });
+}
+
+std::optional<std::string> ResolvePort(Platform platform, int number,
+    const std::vector<PortRegistration>& registrations,
+    const std::function<std::vector<std::string>()>& listSystemPorts)
+{
     if (platform == Platform::Windows) {
         if (!InRange(number)) {
             return std::nullopt;
         }
         return ComName(number);
     }
-    for (auto& port : NumberPorts(platform, registrations, systemPorts)) {
+    // A registration wins over the system port of its number, so it needs no list.
+    if (InRange(number)) {
+        for (const auto& registration : registrations) {
+            if (registration.number == number) {
+                return registration.device;
+            }
+        }
+    }
+    for (auto& port : NumberPorts(platform, registrations, listSystemPorts())) {
         if (port.number == number) {
             return std::move(port.device);
         }

@@ -5,6 +5,7 @@
 #include "Platform.h"
 #include "PortRegistry.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,11 @@ inline constexpr int kHighestPortNumber = 255;
 // itself whether or not the system lists it: the open is what tells whether it exists.
 [[nodiscard]] std::optional<std::string> ResolvePort(Platform platform, int number,
     const std::vector<PortRegistration>& registrations, const std::vector<std::string>& systemPorts);
+// The same, asking for the system's ports only when the number is not registered: listing them walks
+// udev's whole tty list, which costs a connect tens of milliseconds.
+[[nodiscard]] std::optional<std::string> ResolvePort(Platform platform, int number,
+    const std::vector<PortRegistration>& registrations,
+    const std::function<std::vector<std::string>()>& listSystemPorts);
 
 // Reads this machine's serial ports.
 [[nodiscard]] std::vector<std::string> ListSystemPorts();

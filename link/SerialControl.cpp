@@ -166,7 +166,7 @@ void SerialControl::SetPortOpen(bool open)
 
 QString SerialControl::ResolveDevice() const
 {
-    const auto device = ResolvePort(kThisPlatform, commPort_, ReadRegistrations(), ListSystemPorts());
+    const auto device = ResolvePort(kThisPlatform, commPort_, ReadRegistrations(), [] { return ListSystemPorts(); });
     if (!device) {
         LinkFacts facts;
         facts.port = commPort_;

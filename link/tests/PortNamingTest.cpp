@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace vorelin {
 namespace {
 
@@ -21,6 +23,18 @@ TEST_P(PortNamingTest, ResolvesNumberToDevice)
 {
     const auto& c = GetParam();
     EXPECT_EQ(ResolvePort(c.platform, c.number, c.registrations, c.systemPorts), c.device);
+
+    // Asked lazily, the list is read only when the number is not registered, and never on Windows.
+    int listed = 0;
+    const auto list = [&] {
+        ++listed;
+        return c.systemPorts;
+    };
+    EXPECT_EQ(ResolvePort(c.platform, c.number, c.registrations, list), c.device);
+    const bool registered = std::any_of(c.registrations.begin(), c.registrations.end(),
+        [&](const PortRegistration& r) { return r.number == c.number; });
+    const bool inRange = c.number >= kLowestPortNumber && c.number <= kHighestPortNumber;
+    EXPECT_EQ(listed, c.platform == Platform::Linux && !(registered && inRange) ? 1 : 0);
 }
 
 constexpr auto kLinux = Platform::Linux;
