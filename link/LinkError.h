@@ -73,6 +73,7 @@ struct LinkFacts {
     QString lockFile; // the stale lock's path
     qint64 lockOwner = 0; // the process id the stale lock names
     bool deviceGone = false; // after a loss: the device node no longer exists
+    bool awaitingReturn = false; // after a loss: the same board, plugged in again, is reopened by itself
     // After a refused permission (Linux): who may open the device, and who asked.
     QString deviceGroup; // the group that owns the device node
     bool groupMayOpen = false; // the node's mode lets that group read and write

@@ -84,12 +84,13 @@ std::optional<std::uint16_t> ReadHexId(const QString& path)
     return static_cast<std::uint16_t>(value);
 }
 
-std::optional<UsbId> ReadLinuxUsbId(const QString& device, const QString& sysRoot)
+// The sysfs directory of the USB device behind a tty, or an empty text.
+QString UsbDeviceDirectory(const QString& device, const QString& sysRoot)
 {
     const QString real = QFileInfo(device).canonicalFilePath();
     const QString name = QFileInfo(real.isEmpty() ? device : real).fileName();
     if (name.isEmpty()) {
-        return std::nullopt;
+        return {};
     }
     // class/tty/<name>/device is the interface (or the serial adapter's port); the USB device that
     // carries the ids is one of its parents.
@@ -97,14 +98,26 @@ std::optional<UsbId> ReadLinuxUsbId(const QString& device, const QString& sysRoo
         QFileInfo(sysRoot + QStringLiteral("/class/tty/") + name + QStringLiteral("/device")).canonicalFilePath();
     const QString devices = QDir::cleanPath(sysRoot + QStringLiteral("/devices"));
     while (!dir.isEmpty() && dir.startsWith(devices + QLatin1Char('/'))) {
-        const auto vendor = ReadHexId(dir + QStringLiteral("/idVendor"));
-        const auto product = ReadHexId(dir + QStringLiteral("/idProduct"));
-        if (vendor && product) {
-            return UsbId{*vendor, *product};
+        if (QFileInfo::exists(dir + QStringLiteral("/idVendor"))) {
+            return dir;
         }
         dir = QFileInfo(dir).path();
     }
-    return std::nullopt;
+    return {};
+}
+
+std::optional<UsbId> ReadLinuxUsbId(const QString& device, const QString& sysRoot)
+{
+    const QString dir = UsbDeviceDirectory(device, sysRoot);
+    if (dir.isEmpty()) {
+        return std::nullopt;
+    }
+    const auto vendor = ReadHexId(dir + QStringLiteral("/idVendor"));
+    const auto product = ReadHexId(dir + QStringLiteral("/idProduct"));
+    if (!vendor || !product) {
+        return std::nullopt;
+    }
+    return UsbId{*vendor, *product};
 }
 
 } // namespace
@@ -118,6 +131,16 @@ ModemLines ModemLinesAfterOpen(std::optional<UsbId> id)
         return board.vendor == id->vendor && (!board.product || *board.product == id->product);
     });
     return native ? ModemLines::KeepHigh : ModemLines::Lower;
+}
+
+QString ReadUsbSerialNumber(const QString& device, const QString& sysRoot)
+{
+    const QString dir = UsbDeviceDirectory(device, sysRoot);
+    QFile file(dir + QStringLiteral("/serial"));
+    if (dir.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QString::fromUtf8(file.readLine(256)).trimmed();
 }
 
 std::optional<UsbId> ReadUsbId(Platform platform, const QString& device, const QString& sysRoot)

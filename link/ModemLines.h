@@ -31,4 +31,7 @@ enum class ModemLines {
 [[nodiscard]] std::optional<UsbId> ReadUsbId(
     Platform platform, const QString& device, const QString& sysRoot = QStringLiteral("/sys"));
 
+// Linux: the serial number in the USB descriptor of the device behind a tty, or an empty text.
+[[nodiscard]] QString ReadUsbSerialNumber(const QString& device, const QString& sysRoot = QStringLiteral("/sys"));
+
 } // namespace vorelin

@@ -5,6 +5,7 @@
 #include "ModemLines.h"
 #include "OpenFailure.h"
 #include "PortNaming.h"
+#include "ReturnWatch.h"
 
 #include <QFileInfo>
 #include <QMap>
@@ -93,6 +94,8 @@ SerialControl::SerialControl(QObject* parent)
               }
           },
           this))
+    , returnWatch_(new ReturnWatch(
+          kThisPlatform, [this](const QString& device) { return ReopenReturned(device); }, this))
 {
     connect(port_, &QSerialPort::errorOccurred, this, &SerialControl::OnPortError);
     connect(port_, &QSerialPort::readyRead, this, &SerialControl::DropOldestPending);
@@ -133,6 +136,7 @@ void SerialControl::SetSettings(const QString& settings)
 
 void SerialControl::SetCommPort(int number)
 {
+    returnWatch_->Stop();
     if (number < kLowestPortNumber || number > kHighestPortNumber) {
         LinkFacts facts;
         facts.port = number;
@@ -148,6 +152,8 @@ bool SerialControl::PortOpen() const
 
 void SerialControl::SetPortOpen(bool open)
 {
+    // The operator's own open or close takes over from waiting for a lost board.
+    returnWatch_->Stop();
     if (open == port_->isOpen()) {
         return;
     }
@@ -158,15 +164,17 @@ void SerialControl::SetPortOpen(bool open)
         return;
     }
 
-    const QString device = ResolveDevice();
-    ConfigurePort(device);
+    const Resolved resolved = ResolveDevice();
+    ConfigurePort(resolved.device);
     OpenConfiguredPort();
     SettleOpenedPort();
+    identity_ = ReadBoardIdentity(kThisPlatform, device_, resolved.registered);
 }
 
-QString SerialControl::ResolveDevice() const
+SerialControl::Resolved SerialControl::ResolveDevice() const
 {
-    const auto device = ResolvePort(kThisPlatform, commPort_, ReadRegistrations(), [] { return ListSystemPorts(); });
+    const auto registrations = ReadRegistrations();
+    const auto device = ResolvePort(kThisPlatform, commPort_, registrations, [] { return ListSystemPorts(); });
     if (!device) {
         LinkFacts facts;
         facts.port = commPort_;
@@ -174,7 +182,10 @@ QString SerialControl::ResolveDevice() const
         facts.trap = DiagnoseMissing(kThisPlatform);
         throw LinkError(LinkFailure::DeviceMissing, std::move(facts));
     }
-    return QString::fromStdString(*device);
+    const bool registered = kThisPlatform == Platform::Linux
+        && std::any_of(registrations.begin(), registrations.end(),
+            [&](const PortRegistration& each) { return each.number == commPort_; });
+    return {QString::fromStdString(*device), registered};
 }
 
 void SerialControl::ConfigurePort(const QString& device)
@@ -306,6 +317,33 @@ void SerialControl::SetPortLostHandler(std::function<void(const LinkError&)> han
     lostHandler_ = std::move(handler);
 }
 
+void SerialControl::SetPortBackHandler(std::function<void(int)> handler)
+{
+    backHandler_ = std::move(handler);
+}
+
+bool SerialControl::ReopenReturned(const QString& device)
+{
+    if (port_->isOpen()) {
+        return true;
+    }
+    try {
+        ConfigurePort(device);
+        OpenConfiguredPort();
+        SettleOpenedPort();
+    } catch (const LinkError& error) {
+        // A new node is busy (ModemManager) or not yet ours (udev sets its group) for a moment.
+        if (error.failure() == LinkFailure::Busy || error.failure() == LinkFailure::PermissionDenied) {
+            returnWatch_->RetrySoon();
+        }
+        return false;
+    }
+    if (backHandler_) {
+        backHandler_(commPort_);
+    }
+    return true;
+}
+
 void SerialControl::OnPortError(QSerialPort::SerialPortError error)
 {
     // Qt keeps a vanished device "open" and repeats the error as fast as the event loop turns;
@@ -365,6 +403,11 @@ LinkError SerialControl::CloseAfterLoss(const QString& reason)
     LinkFacts facts = PortFacts();
     NoteReason(facts, QSerialPort::ResourceError, reason);
     facts.deviceGone = kThisPlatform == Platform::Linux && !QFileInfo::exists(device_);
+    facts.awaitingReturn = identity_.registered || !identity_.byIdName.isEmpty() || !identity_.serialNumber.isEmpty()
+        || (kThisPlatform == Platform::Windows && identity_.usb.has_value());
+    if (facts.awaitingReturn) {
+        returnWatch_->Start(commPort_, device_, identity_);
+    }
     return LinkError(LinkFailure::Lost, std::move(facts));
 }
 

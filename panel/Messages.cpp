@@ -238,8 +238,11 @@ QString Lost(const LinkFacts& facts, Platform platform)
     }
     // The system's own text is left out: after a hang-up it is whatever error came last, which
     // names the wrong thing.
+    const QString back = facts.awaitingReturn
+        ? QStringLiteral("\n同じボードがまたつながれば、パネルは自分でつなぎ直します（何も送りません）。")
+        : QString();
     return Where(facts, platform) + QStringLiteral(" との接続が切れました。ケーブルとボードを確かめてから")
-        + kPressConnect + QStringLiteral("\n理由: ") + seen;
+        + kPressConnect + QStringLiteral("\n理由: ") + seen + back;
 }
 
 } // namespace
