@@ -294,6 +294,9 @@ PortIdentity IdentifyPort(Platform platform, const QString& device, const QStrin
     }
     if (platform == Platform::Linux) {
         identity.byIdName = ByIdName(device, root);
+        identity.bluetooth = ReadBluetoothPort(platform, device, Under(root, QStringLiteral("sys")));
+    } else if (QDir::cleanPath(root) == QStringLiteral("/")) {
+        identity.bluetooth = ReadBluetoothPort(platform, device);
     }
     return identity;
 }

@@ -3,6 +3,7 @@
 // needs root, or words a message.
 #pragma once
 
+#include "Bluetooth.h"
 #include "Platform.h"
 
 #include <QString>
@@ -35,6 +36,7 @@ struct PortIdentity {
     QString manufacturer;
     QString serialNumber;
     QString byIdName; // Linux: the name under /dev/serial/by-id/ that points at the device
+    std::optional<BluetoothPort> bluetooth; // a Bluetooth serial port: its direction and remote device
 };
 
 // Who may open a device node, and who is asking; nothing on Windows or when the node cannot be read.

@@ -21,6 +21,7 @@ enum class LinkFailure {
     PermissionDenied, // the operating system refuses access
     Busy, // another program holds the device
     StaleLock, // a lock file left by a program that no longer runs, which this user cannot remove
+    RadioLinkDown, // a Bluetooth serial port whose radio link could not be made
     SendFailed, // the byte did not leave
     Lost, // the device went away while the port was open
     Other, // any other failure of the serial device
@@ -73,6 +74,11 @@ struct LinkFacts {
     QString lockFile; // the stale lock's path
     qint64 lockOwner = 0; // the process id the stale lock names
     bool deviceGone = false; // after a loss: the device node no longer exists
+    // A Bluetooth serial port: its remote device's address (for the command that binds it), and on
+    // Windows whether this is the incoming one of the module's two ports.
+    QString bluetoothAddress;
+    bool bluetoothPort = false;
+    bool bluetoothIncoming = false;
     bool awaitingReturn = false; // after a loss: the same board, plugged in again, is reopened by itself
     // After a refused permission (Linux): who may open the device, and who asked.
     QString deviceGroup; // the group that owns the device node

@@ -42,6 +42,11 @@ bool MeansLockFailed(const QString& reason)
 
 LinkFailure ClassifyOpenError(Platform platform, QSerialPort::SerialPortError error, const QString& reason)
 {
+    // An rfcomm tty's open connects the radio link, and fails with the socket's error when it cannot.
+    const SystemCause cause = CauseOf(error, reason);
+    if (cause == SystemCause::LinkNotUp || cause == SystemCause::LinkRefused) {
+        return LinkFailure::RadioLinkDown;
+    }
     // Qt opens a plain file or /dev/null and then fails on the first terminal call.
     if (platform == Platform::Linux && error != QSerialPort::DeviceNotFoundError && IsSystemText(reason, ENOTTY)) {
         return LinkFailure::NotATerminal;
@@ -182,6 +187,9 @@ PortKind PortKindOf(Platform platform, const QString& device, bool registered, c
 {
     if (registered) {
         return PortKind::Registered;
+    }
+    if (identity.bluetooth) {
+        return PortKind::Bluetooth;
     }
     if (platform == Platform::Windows) {
         if (identity.description.contains(QStringLiteral("Bluetooth"), Qt::CaseInsensitive)) {

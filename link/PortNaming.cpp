@@ -2,6 +2,7 @@
 // ttyACM and the rest, each family in numeric order.
 #include "PortNaming.h"
 
+#include <QDir>
 #include <QSerialPortInfo>
 
 #include <algorithm>
@@ -166,6 +167,15 @@ std::vector<std::string> ListSystemPorts()
     for (const auto& info : QSerialPortInfo::availablePorts()) {
         ports.push_back(info.systemLocation().toStdString());
     }
+#ifndef _WIN32
+    // Bound rfcomm ttys are virtual devices, which not every Qt lists.
+    for (const QString& name : QDir(QStringLiteral("/dev")).entryList({QStringLiteral("rfcomm*")}, QDir::System)) {
+        const std::string device = "/dev/" + name.toStdString();
+        if (std::find(ports.begin(), ports.end(), device) == ports.end()) {
+            ports.push_back(device);
+        }
+    }
+#endif
     return ports;
 }
 

@@ -416,6 +416,11 @@ LinkFacts SerialControl::PortFacts() const
     LinkFacts facts;
     facts.port = commPort_;
     facts.device = device_;
+    if (const auto bluetooth = ReadBluetoothPort(kThisPlatform, device_)) {
+        facts.bluetoothPort = true;
+        facts.bluetoothAddress = bluetooth->address;
+        facts.bluetoothIncoming = bluetooth->direction == BluetoothDirection::Incoming;
+    }
     return facts;
 }
 

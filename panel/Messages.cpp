@@ -110,6 +110,42 @@ QString TrapAdvice(DeviceTrap trap)
     return {};
 }
 
+// What to do about a Bluetooth serial module that does not answer: its power and distance, then
+// pairing and, on Linux, binding it to the port.
+QString BluetoothAdvice(const LinkFacts& facts, Platform platform)
+{
+    QString advice = QStringLiteral(
+        "\nボードの Bluetooth モジュール（HC-05、HC-06 など）に電源が入っていて近くにあるか確かめてから、"
+        "もう一度「通信開始」を押してください。");
+    if (platform == Platform::Windows) {
+        return advice
+            + QStringLiteral(
+                "まだペアリングしていなければ、Windows の設定の「Bluetooth とデバイス」で"
+                "ペアリングしてから（PIN はふつう 1234 か 0000）、発信用の COM ポートの番号を入れてください。");
+    }
+    const QString address =
+        facts.bluetoothAddress.isEmpty() ? QStringLiteral("モジュールのアドレス") : facts.bluetoothAddress;
+    const QString rfcomm = facts.device.section(QLatin1Char('/'), -1).startsWith(QStringLiteral("rfcomm"))
+        ? facts.device.section(QLatin1Char('/'), -1).mid(6)
+        : QStringLiteral("0");
+    return advice
+        + QStringLiteral(
+            "まだペアリングしていなければ、bluetoothctl でペアリングしてから（PIN はふつう 1234 か 0000）、"
+            "次のコマンドでこのポートに結び付けてください。\n  sudo rfcomm bind %1 %2")
+              .arg(rfcomm, address);
+}
+
+// Windows makes two ports for a paired module; only the outgoing one reaches it.
+QString IncomingAdvice(const LinkFacts& facts)
+{
+    if (!facts.bluetoothIncoming) {
+        return {};
+    }
+    return QStringLiteral(
+        "\nこのポートは Bluetooth の着信用で、ボードにはつながりません。"
+        "同じモジュールの発信用のポートの番号を入れてください（「使えるポート」の一覧で「発信」とあるもの）。");
+}
+
 QString KindText(PortKind kind)
 {
     switch (kind) {
@@ -132,6 +168,14 @@ QString PortLine(const ExistingPort& port, Platform platform)
 {
     const PortIdentity& id = port.identity;
     QStringList known{KindText(port.kind)};
+    if (id.bluetooth) {
+        if (id.bluetooth->direction == BluetoothDirection::Incoming) {
+            known << QStringLiteral("着信用（ボードにはつながりません）");
+        } else {
+            known << (platform == Platform::Windows ? QStringLiteral("発信") : QStringLiteral("結び付け先"))
+                    + (id.bluetooth->address.isEmpty() ? QString() : QStringLiteral(" ") + id.bluetooth->address);
+        }
+    }
     QString line = QStringLiteral("  COM") + QString::number(port.number);
     if (platform == Platform::Windows) {
         if (!id.description.isEmpty()) {
@@ -242,7 +286,9 @@ QString Lost(const LinkFacts& facts, Platform platform)
         ? QStringLiteral("\n同じボードがまたつながれば、パネルは自分でつなぎ直します（何も送りません）。")
         : QString();
     return Where(facts, platform) + QStringLiteral(" との接続が切れました。ケーブルとボードを確かめてから")
-        + kPressConnect + QStringLiteral("\n理由: ") + seen + back;
+        + kPressConnect + QStringLiteral("\n理由: ") + seen + back
+        + (facts.cause == SystemCause::LinkNotUp ? BluetoothAdvice(facts, platform) : QString())
+        + IncomingAdvice(facts);
 }
 
 } // namespace
@@ -293,14 +339,20 @@ QString FailureMessage(const LinkError& error, Platform platform)
             + kPressConnect + ReasonLine(facts) + TrapAdvice(facts.trap);
     case LinkFailure::StaleLock:
         return StaleLock(facts, platform);
-    case LinkFailure::SendFailed:
-        return Where(facts, platform) + QStringLiteral(" に送れませんでした。") + ReasonLine(facts);
+    case LinkFailure::RadioLinkDown:
+        return Where(facts, platform) + QStringLiteral(" の Bluetooth の無線がつながりません。") + ReasonLine(facts)
+            + BluetoothAdvice(facts, platform) + IncomingAdvice(facts);
+    case LinkFailure::SendFailed: {
+        const bool radio = facts.cause == SystemCause::LinkNotUp || facts.cause == SystemCause::LinkRefused;
+        return Where(facts, platform) + QStringLiteral(" に送れませんでした。") + ReasonLine(facts)
+            + (radio ? BluetoothAdvice(facts, platform) : QString()) + IncomingAdvice(facts);
+    }
     case LinkFailure::Lost:
         return Lost(facts, platform);
     case LinkFailure::Other:
         break;
     }
-    return Where(facts, platform) + QStringLiteral(" を開けません。") + ReasonLine(facts);
+    return Where(facts, platform) + QStringLiteral(" を開けません。") + ReasonLine(facts) + IncomingAdvice(facts);
 }
 
 } // namespace vorelin

@@ -372,10 +372,10 @@ INSTANTIATE_TEST_SUITE_P(QtReports, OpenErrorClassification,
         OpenErrorCase{
             kLinux, QSerialPort::DeviceNotFoundError, ENXIO, "", LinkFailure::DeviceMissing, SystemCause::NoSuchDevice},
         // An rfcomm tty before (or after) its radio link is up.
-        OpenErrorCase{kLinux, QSerialPort::UnknownError, ENOTCONN, "", LinkFailure::Other, SystemCause::LinkNotUp},
-        OpenErrorCase{kLinux, QSerialPort::UnknownError, EHOSTDOWN, "", LinkFailure::Other, SystemCause::LinkNotUp},
+        OpenErrorCase{kLinux, QSerialPort::UnknownError, ENOTCONN, "", LinkFailure::RadioLinkDown, SystemCause::LinkNotUp},
+        OpenErrorCase{kLinux, QSerialPort::UnknownError, EHOSTDOWN, "", LinkFailure::RadioLinkDown, SystemCause::LinkNotUp},
         OpenErrorCase{
-            kLinux, QSerialPort::UnknownError, ECONNREFUSED, "", LinkFailure::Other, SystemCause::LinkRefused},
+            kLinux, QSerialPort::UnknownError, ECONNREFUSED, "", LinkFailure::RadioLinkDown, SystemCause::LinkRefused},
         // A system error we have no words for is still told by its number, never by its English text.
         OpenErrorCase{kLinux, QSerialPort::UnknownError, ENOSPC, "", LinkFailure::Other, SystemCause::Other},
         OpenErrorCase{kLinux, QSerialPort::UnknownError, 0, "Unknown error", LinkFailure::Other, SystemCause::Unknown},

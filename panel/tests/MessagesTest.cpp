@@ -53,6 +53,14 @@ LinkFacts WithAccess(LinkFacts facts, const char* group, bool groupMayOpen, cons
     return facts;
 }
 
+LinkFacts Bluetooth(LinkFacts facts, const char* address, bool incoming)
+{
+    facts.bluetoothPort = true;
+    facts.bluetoothAddress = Q(address);
+    facts.bluetoothIncoming = incoming;
+    return facts;
+}
+
 LinkFacts Entered(const char* text)
 {
     LinkFacts facts;
@@ -61,13 +69,23 @@ LinkFacts Entered(const char* text)
 }
 
 const std::vector<ExistingPort> kPorts{
-    {1, Q("/dev/ttyUSB0"), {Q("USB-SERIAL CH340"), Q("QinHeng"), Q("A1B2"), Q("usb-1a86_USB_Serial-if00-port0")},
+    {1, Q("/dev/ttyUSB0"),
+        {Q("USB-SERIAL CH340"), Q("QinHeng"), Q("A1B2"), Q("usb-1a86_USB_Serial-if00-port0"), std::nullopt},
         PortKind::Usb},
     {4, Q("/dev/pts/3"), {}, PortKind::Registered},
+    {5, Q("/dev/rfcomm0"), {{}, {}, {}, {}, BluetoothPort{BluetoothDirection::Outgoing, Q("98:D3:31:FB:12:34")}},
+        PortKind::Bluetooth},
 };
 const std::vector<ExistingPort> kWindowsPorts{
-    {3, Q("COM3"), {Q("通信ポート"), Q("(標準ポート)"), {}, {}}},
-    {5, Q("COM5"), {Q("USB-SERIAL CH340"), {}, {}, {}}, PortKind::Usb},
+    {3, Q("COM3"), {Q("通信ポート"), Q("(標準ポート)"), {}, {}, std::nullopt}},
+    {5, Q("COM5"), {Q("USB-SERIAL CH340"), {}, {}, {}, std::nullopt}, PortKind::Usb},
+    {7, Q("COM7"),
+        {Q("Bluetooth リンク経由の標準シリアル"), {}, {}, {},
+            BluetoothPort{BluetoothDirection::Outgoing, Q("98:D3:31:FB:12:34")}},
+        PortKind::Bluetooth},
+    {8, Q("COM8"),
+        {Q("Bluetooth リンク経由の標準シリアル"), {}, {}, {}, BluetoothPort{BluetoothDirection::Incoming, {}}},
+        PortKind::Bluetooth},
 };
 
 struct MessageCase {
@@ -177,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(Failures, FailureWording,
             "COM9 に当たるシリアルポートがありません。\n使えるポート:\n"
             "  COM1 = /dev/ttyUSB0（USB シリアル、USB-SERIAL CH340、製造元 QinHeng、シリアル番号 A1B2、"
             "/dev/serial/by-id/usb-1a86_USB_Serial-if00-port0）\n"
-            "  COM4 = /dev/pts/3（登録された番号（模擬ボードなど））",
+            "  COM4 = /dev/pts/3（登録された番号（模擬ボードなど））\n"
+            "  COM5 = /dev/rfcomm0（Bluetooth シリアル、結び付け先 98:D3:31:FB:12:34）",
             {}, {}},
         MessageCase{"missing_device_names_it_and_the_reason", kLinux, LinkFailure::DeviceMissing,
             WithPorts(At(12, "/dev/pts/4", "No such file or directory", SystemCause::NoSuchFile), kPorts),
@@ -194,7 +213,9 @@ INSTANTIATE_TEST_SUITE_P(Failures, FailureWording,
                 kWindowsPorts),
             "COM4 が見つかりません。ボードがつながっているか確かめてください。\n"
             "理由: そのようなファイルやデバイスはありません\n"
-            "使えるポート:\n  COM3: 通信ポート（シリアル端末、製造元 (標準ポート)）\n  COM5: USB-SERIAL CH340（USB シリアル）",
+            "使えるポート:\n  COM3: 通信ポート（シリアル端末、製造元 (標準ポート)）\n  COM5: USB-SERIAL CH340（USB シリアル）\n"
+            "  COM7: Bluetooth リンク経由の標準シリアル（Bluetooth シリアル、発信 98:D3:31:FB:12:34）\n"
+            "  COM8: Bluetooth リンク経由の標準シリアル（Bluetooth シリアル、着信用（ボードにはつながりません））",
             {}, {" = ", "by-id"}},
         MessageCase{"missing_with_no_ports", kLinux, LinkFailure::DeviceMissing, At(9, ""),
             "COM9 に当たるシリアルポートがありません。\nこのコンピューターには開けるシリアルポートが見つかりません。",
@@ -223,9 +244,32 @@ INSTANTIATE_TEST_SUITE_P(Failures, FailureWording,
             "COM4（/dev/ttyS0） を開けません。\n理由: システムのエラー（番号 28）", {}, {}},
         MessageCase{"unknown_reason_as_given", kLinux, LinkFailure::Other, At(4, "/dev/ttyS0", "奇妙な失敗"),
             "COM4（/dev/ttyS0） を開けません。\n理由: 奇妙な失敗", {}, {}},
-        MessageCase{"bluetooth_link_not_up", kLinux, LinkFailure::Other,
-            At(3, "/dev/rfcomm0", "Transport endpoint is not connected", SystemCause::LinkNotUp), nullptr,
-            {"理由: Bluetooth の無線の接続ができていません"}, {"Transport"}},
+        MessageCase{"bluetooth_link_not_up", kLinux, LinkFailure::RadioLinkDown,
+            Bluetooth(At(3, "/dev/rfcomm1", "Transport endpoint is not connected", SystemCause::LinkNotUp),
+                "98:D3:31:FB:12:34", false),
+            "COM3（/dev/rfcomm1） の Bluetooth の無線がつながりません。\n理由: Bluetooth の無線の接続ができていません"
+            "\nボードの Bluetooth モジュール（HC-05、HC-06 など）に電源が入っていて近くにあるか確かめてから、"
+            "もう一度「通信開始」を押してください。まだペアリングしていなければ、bluetoothctl でペアリングしてから"
+            "（PIN はふつう 1234 か 0000）、次のコマンドでこのポートに結び付けてください。"
+            "\n  sudo rfcomm bind 1 98:D3:31:FB:12:34",
+            {}, {"Transport"}},
+        MessageCase{"bluetooth_refused_windows", kWindows, LinkFailure::RadioLinkDown,
+            Bluetooth(At(7, "COM7", "", SystemCause::LinkRefused), "98:D3:31:FB:12:34", false), nullptr,
+            {"COM7 の Bluetooth の無線がつながりません。", "相手の Bluetooth 機器が接続を受け付けませんでした",
+                "「Bluetooth とデバイス」でペアリング", "発信用の COM ポート"},
+            {"rfcomm", "bluetoothctl"}},
+        MessageCase{"bluetooth_send_when_link_dropped", kLinux, LinkFailure::SendFailed,
+            Bluetooth(At(3, "/dev/rfcomm0", "", SystemCause::LinkNotUp), "", false), nullptr,
+            {"に送れませんでした", "電源が入っていて近くにあるか", "sudo rfcomm bind 0 モジュールのアドレス"}, {}},
+        MessageCase{"bluetooth_incoming_port_windows", kWindows, LinkFailure::Other,
+            Bluetooth(At(8, "COM8", "", SystemCause::TimedOut), "", true), nullptr,
+            {"COM8 を開けません。", "このポートは Bluetooth の着信用で、ボードにはつながりません。", "発信用のポート"}, {}},
+        MessageCase{"bluetooth_lost_link", kLinux, LinkFailure::Lost,
+            Bluetooth(At(3, "/dev/rfcomm0", "Transport endpoint is not connected", SystemCause::LinkNotUp),
+                "98:D3:31:FB:12:34", false),
+            nullptr,
+            {"との接続が切れました", "理由: Bluetooth の無線の接続ができていません", "sudo rfcomm bind 0 98:D3:31:FB:12:34"},
+            {"Transport"}},
         MessageCase{"reason_already_in_japanese", kLinux, LinkFailure::Other,
             At(4, "/dev/ttyS0", "入出力エラーです", SystemCause::IoError),
             "COM4（/dev/ttyS0） を開けません。\n理由: 入出力エラーです", {}, {}},
