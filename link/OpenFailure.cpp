@@ -38,6 +38,12 @@ bool MeansLockFailed(const QString& reason)
         || reason == QCoreApplication::translate("QSerialPort", kLockText);
 }
 
+#ifdef EHOSTDOWN
+constexpr int kHostDown = EHOSTDOWN;
+#else
+constexpr int kHostDown = -1; // Windows' C library has no such error, and no errno is negative
+#endif
+
 } // namespace
 
 LinkFailure ClassifyOpenError(Platform platform, QSerialPort::SerialPortError error, const QString& reason)
@@ -96,7 +102,7 @@ SystemCause CauseOf(QSerialPort::SerialPortError error, const QString& reason)
         {EROFS, SystemCause::ReadOnly},
         // An rfcomm tty answers with these until its radio link is up, and after it drops.
         {ENOTCONN, SystemCause::LinkNotUp},
-        {EHOSTDOWN, SystemCause::LinkNotUp},
+        {kHostDown, SystemCause::LinkNotUp},
         {ENETDOWN, SystemCause::LinkNotUp},
         {ECONNRESET, SystemCause::LinkNotUp},
         {ECONNABORTED, SystemCause::LinkNotUp},
