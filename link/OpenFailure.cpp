@@ -262,7 +262,7 @@ std::vector<NumberedPort> PortsThatWouldOpen(Platform platform, std::vector<Numb
     const std::function<OfferFacts(const QString&)>& factsOf)
 {
     std::erase_if(ports, [&](const NumberedPort& port) {
-        const QString device = QString::fromStdString(port.device);
+        const QString& device = port.device;
         return device == missing || (platform == Platform::Linux && !WorthOffering(factsOf(device)));
     });
     return ports;

@@ -179,12 +179,11 @@ std::optional<ReturnCandidate> ReturnWatch::FindCandidate() const
         return candidate.identity.usb ? std::optional(candidate) : std::nullopt;
     }
     if (identity_.registered) {
-        const auto device =
-            ResolvePort(platform_, number_, ReadRegistrations(), [] { return std::vector<std::string>{}; });
+        const auto device = ResolvePort(platform_, number_, ReadRegistrations(), [] { return QStringList{}; });
         if (!device) {
             return std::nullopt;
         }
-        candidate.device = QString::fromStdString(*device);
+        candidate.device = *device;
         candidate.identity.registered = true;
     } else if (!identity_.byIdName.isEmpty()) {
         candidate.device = QDir(kById).filePath(identity_.byIdName);

@@ -48,7 +48,7 @@ std::vector<ExistingPort> PortsToOffer(const QString& missing)
     std::vector<ExistingPort> ports;
     ports.reserve(numbered.size());
     for (const auto& port : numbered) {
-        const QString device = QString::fromStdString(port.device);
+        const QString& device = port.device;
         const bool registered = std::any_of(registrations.begin(), registrations.end(),
             [&](const PortRegistration& each) { return each.number == port.number && each.device == port.device; });
         PortIdentity identity = IdentifyPort(kThisPlatform, device);
@@ -185,7 +185,7 @@ SerialControl::Resolved SerialControl::ResolveDevice() const
     const bool registered = kThisPlatform == Platform::Linux
         && std::any_of(registrations.begin(), registrations.end(),
             [&](const PortRegistration& each) { return each.number == commPort_; });
-    return {QString::fromStdString(*device), registered};
+    return {*device, registered};
 }
 
 void SerialControl::ConfigurePort(const QString& device)

@@ -372,8 +372,10 @@ INSTANTIATE_TEST_SUITE_P(QtReports, OpenErrorClassification,
         OpenErrorCase{
             kLinux, QSerialPort::DeviceNotFoundError, ENXIO, "", LinkFailure::DeviceMissing, SystemCause::NoSuchDevice},
         // An rfcomm tty before (or after) its radio link is up.
-        OpenErrorCase{kLinux, QSerialPort::UnknownError, ENOTCONN, "", LinkFailure::RadioLinkDown, SystemCause::LinkNotUp},
-        OpenErrorCase{kLinux, QSerialPort::UnknownError, EHOSTDOWN, "", LinkFailure::RadioLinkDown, SystemCause::LinkNotUp},
+        OpenErrorCase{
+            kLinux, QSerialPort::UnknownError, ENOTCONN, "", LinkFailure::RadioLinkDown, SystemCause::LinkNotUp},
+        OpenErrorCase{
+            kLinux, QSerialPort::UnknownError, EHOSTDOWN, "", LinkFailure::RadioLinkDown, SystemCause::LinkNotUp},
         OpenErrorCase{
             kLinux, QSerialPort::UnknownError, ECONNREFUSED, "", LinkFailure::RadioLinkDown, SystemCause::LinkRefused},
         // A system error we have no words for is still told by its number, never by its English text.
@@ -441,11 +443,25 @@ INSTANTIATE_TEST_SUITE_P(LockFiles, DeadLockOwnerRule,
         LockOwnerCase{"zero", "0\n", false, std::nullopt}, LockOwnerCase{"negative", "-4242\n", false, std::nullopt}),
     [](const auto& param) { return std::string(param.param.name); });
 
+struct Numbered {
+    int number;
+    const char* device;
+};
+
+std::vector<NumberedPort> NumberedOf(const std::vector<Numbered>& table)
+{
+    std::vector<NumberedPort> ports;
+    for (const auto& [number, device] : table) {
+        ports.push_back({number, QString::fromUtf8(device)});
+    }
+    return ports;
+}
+
 struct OfferCase {
     const char* name;
     Platform platform;
     const char* missing;
-    std::vector<NumberedPort> offered;
+    std::vector<Numbered> offered;
 };
 
 class PortsToOffer : public ::testing::TestWithParam<OfferCase> { };
@@ -465,9 +481,10 @@ OfferFacts FactsOf(const QString& device)
 TEST_P(PortsToOffer, AreOnlyThoseThisUserCouldOpenNow)
 {
     const auto& c = GetParam();
-    const std::vector<NumberedPort> all{{1, "/dev/ttyS0"}, {2, "/dev/ttyS1"}, {3, "/dev/ttyS2"}, {4, "/dev/pts/3"},
+    const std::vector<Numbered> all{{1, "/dev/ttyS0"}, {2, "/dev/ttyS1"}, {3, "/dev/ttyS2"}, {4, "/dev/pts/3"},
         {5, "/dev/ttyUSB0"}, {6, "/tmp/not-a-tty"}, {7, "/dev/pts/999999"}, {12, "COM12"}};
-    EXPECT_EQ(PortsThatWouldOpen(c.platform, all, QString::fromUtf8(c.missing), FactsOf), c.offered);
+    EXPECT_EQ(
+        PortsThatWouldOpen(c.platform, NumberedOf(all), QString::fromUtf8(c.missing), FactsOf), NumberedOf(c.offered));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, PortsToOffer,
