@@ -92,19 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Boards, SameBoardRule,
             At("COM5", Usb("", "B7QRS456", kFtdi), false), false}),
     [](const auto& row) { return std::string(row.param.name); });
 
-bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        const qint64 left = limit.count() - clock.elapsed();
-        if (left <= 0) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, static_cast<int>(left));
-    }
-    return true;
-}
+using testing::RunUntil;
 
 // No timer of the control may run: watching for a return rests on the kernel's notifications.
 bool NoTimerRuns(const SerialControl& control)
