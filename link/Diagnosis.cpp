@@ -280,6 +280,11 @@ std::optional<DeviceAccess> ReadDeviceAccess(Platform platform, const QString& d
 #endif
 }
 
+QString ByIdNameOf(const QString& device, const QString& root)
+{
+    return ByIdName(device, root);
+}
+
 PortIdentity IdentifyPort(Platform platform, const QString& device, const QString& root)
 {
     PortIdentity identity;

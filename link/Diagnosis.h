@@ -48,6 +48,9 @@ struct DeviceAccess {
 
 [[nodiscard]] std::optional<DeviceAccess> ReadDeviceAccess(Platform platform, const QString& device);
 
+// Linux: the name under dev/serial/by-id (below root) of the link that points at the device, or empty.
+[[nodiscard]] QString ByIdNameOf(const QString& device, const QString& root = QStringLiteral("/"));
+
 [[nodiscard]] PortIdentity IdentifyPort(
     Platform platform, const QString& device, const QString& root = QStringLiteral("/"));
 

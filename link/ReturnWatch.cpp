@@ -49,7 +49,7 @@ bool SameBoard(Platform platform, const BoardIdentity& lost, const ReturnCandida
     return platform == Platform::Windows && lost.usb.has_value() && now.usb == lost.usb;
 }
 
-BoardIdentity ReadBoardIdentity(Platform platform, const QString& device, bool registered)
+BoardIdentity ReadBoardIdentity(Platform platform, const QString& device, bool registered, const QString& root)
 {
     BoardIdentity identity;
     identity.registered = registered;
@@ -57,15 +57,10 @@ BoardIdentity ReadBoardIdentity(Platform platform, const QString& device, bool r
         return identity;
     }
     if (platform == Platform::Linux) {
-        const QString real = QFileInfo(device).canonicalFilePath();
-        const QDir byId(kById);
-        for (const QString& name : byId.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
-            if (!real.isEmpty() && QFileInfo(byId.filePath(name)).canonicalFilePath() == real) {
-                identity.byIdName = name;
-            }
-        }
-        identity.serialNumber = ReadUsbSerialNumber(device);
-        identity.usb = ReadUsbId(platform, device);
+        const QString sys = QDir::cleanPath(root + QStringLiteral("/sys"));
+        identity.byIdName = ByIdNameOf(device, root);
+        identity.serialNumber = ReadUsbSerialNumber(device, sys);
+        identity.usb = ReadUsbId(platform, device, sys);
         return identity;
     }
     const QSerialPortInfo info(device);

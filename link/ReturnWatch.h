@@ -39,9 +39,10 @@ struct ReturnCandidate {
 // itself while it never went away (a hung-up line that would only hang up again).
 [[nodiscard]] bool SameBoard(Platform platform, const BoardIdentity& lost, const ReturnCandidate& candidate);
 
-// The identity of an open device on this machine (Linux: /dev/serial/by-id and sysfs; Windows: the
-// system's port list).
-[[nodiscard]] BoardIdentity ReadBoardIdentity(Platform platform, const QString& device, bool registered);
+// The identity of an open device (Linux: dev/serial/by-id and sys below root, "/" on a real machine;
+// Windows: the system's port list).
+[[nodiscard]] BoardIdentity ReadBoardIdentity(
+    Platform platform, const QString& device, bool registered, const QString& root = QStringLiteral("/"));
 
 class ReturnWatch : public QObject {
     Q_OBJECT

@@ -6,7 +6,10 @@
 #include "SerialControl.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -91,6 +94,50 @@ INSTANTIATE_TEST_SUITE_P(Boards, SameBoardRule,
         SameBoardCase{"WindowsSameComOtherSerial", kWindows, Usb("", "A9XYZ123", kFtdi),
             At("COM5", Usb("", "B7QRS456", kFtdi), false), false}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// A machine's tree with one FTDI adapter, its by-id name and its USB device in sysfs.
+class AdapterTree {
+public:
+    AdapterTree()
+    {
+        EXPECT_TRUE(dir_.isValid());
+        const QDir top(dir_.path());
+        const QString usb = QStringLiteral("sys/devices/pci0000:00/0000:00:14.0/usb1/1-3");
+        EXPECT_TRUE(top.mkpath(QStringLiteral("dev/serial/by-id")));
+        EXPECT_TRUE(top.mkpath(usb + QStringLiteral("/1-3:1.0/ttyUSB0")));
+        EXPECT_TRUE(top.mkpath(QStringLiteral("sys/class/tty/ttyUSB0")));
+        Write(QStringLiteral("dev/ttyUSB0"), "");
+        Write(usb + QStringLiteral("/idVendor"), "0403\n");
+        Write(usb + QStringLiteral("/idProduct"), "6001\n");
+        Write(usb + QStringLiteral("/serial"), "A9XYZ123\n");
+        EXPECT_TRUE(QFile::link(top.filePath(QStringLiteral("dev/ttyUSB0")),
+            top.filePath(QStringLiteral("dev/serial/by-id/")) + QString::fromUtf8(kBoardA)));
+        EXPECT_TRUE(QFile::link(top.filePath(usb + QStringLiteral("/1-3:1.0/ttyUSB0")),
+            top.filePath(QStringLiteral("sys/class/tty/ttyUSB0/device"))));
+    }
+
+    [[nodiscard]] QString root() const { return dir_.path(); }
+
+private:
+    void Write(const QString& path, const char* text)
+    {
+        QFile file(QDir(dir_.path()).filePath(path));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST(BoardIdentityOnDisk, IsItsByIdNameSerialNumberAndUsbIds)
+{
+    const AdapterTree tree;
+    const BoardIdentity identity = ReadBoardIdentity(kLinux, QStringLiteral("/dev/ttyUSB0"), false, tree.root());
+    EXPECT_EQ(identity, Usb(kBoardA, "A9XYZ123", kFtdi));
+    EXPECT_TRUE(SameBoard(kLinux, identity, At("/dev/serial/by-id/x", identity, false)));
+    // A registered number is known by its registration alone.
+    EXPECT_EQ(ReadBoardIdentity(kLinux, QStringLiteral("/dev/ttyUSB0"), true, tree.root()), Registered());
+}
 
 using testing::RunUntil;
 
