@@ -27,9 +27,15 @@ const QString kById = QStringLiteral("/dev/serial/by-id");
 
 } // namespace
 
+bool CanKnowAgain(Platform platform, const BoardIdentity& identity)
+{
+    return identity.registered || (platform == Platform::Linux && !identity.byIdName.isEmpty())
+        || !identity.serialNumber.isEmpty() || (platform == Platform::Windows && identity.usb.has_value());
+}
+
 bool SameBoard(Platform platform, const BoardIdentity& lost, const ReturnCandidate& candidate)
 {
-    if (candidate.sameNode) {
+    if (candidate.sameNode || !CanKnowAgain(platform, lost)) {
         return false;
     }
     const BoardIdentity& now = candidate.identity;
@@ -46,7 +52,7 @@ bool SameBoard(Platform platform, const BoardIdentity& lost, const ReturnCandida
         return now.serialNumber == lost.serialNumber && now.usb == lost.usb;
     }
     // Windows keeps a COM number per adapter; without a serial number the ids are what is left.
-    return platform == Platform::Windows && lost.usb.has_value() && now.usb == lost.usb;
+    return now.usb == lost.usb;
 }
 
 BoardIdentity ReadBoardIdentity(Platform platform, const QString& device, bool registered, const QString& root)

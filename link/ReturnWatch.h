@@ -34,6 +34,10 @@ struct ReturnCandidate {
     bool sameNode = false; // the very device node that was lost, never seen gone in between
 };
 
+// Whether a board can be known again after a loss: registered, or with a by-id name or a serial
+// number; on Windows, where the COM number stays with the adapter, its USB ids are enough.
+[[nodiscard]] bool CanKnowAgain(Platform platform, const BoardIdentity& identity);
+
 // Whether a candidate is the lost board come back. A board that cannot be told from another (no
 // by-id name, no serial number, not registered) is never taken back, and neither is the lost node
 // itself while it never went away (a hung-up line that would only hang up again).

@@ -403,8 +403,7 @@ LinkError SerialControl::CloseAfterLoss(const QString& reason)
     LinkFacts facts = PortFacts();
     NoteReason(facts, QSerialPort::ResourceError, reason);
     facts.deviceGone = kThisPlatform == Platform::Linux && !QFileInfo::exists(device_);
-    facts.awaitingReturn = identity_.registered || !identity_.byIdName.isEmpty() || !identity_.serialNumber.isEmpty()
-        || (kThisPlatform == Platform::Windows && identity_.usb.has_value());
+    facts.awaitingReturn = CanKnowAgain(kThisPlatform, identity_);
     if (facts.awaitingReturn) {
         returnWatch_->Start(commPort_, device_, identity_);
     }
