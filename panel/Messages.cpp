@@ -114,7 +114,7 @@ QString TrapAdvice(DeviceTrap trap)
 // pairing and, on Linux, binding it to the port.
 QString BluetoothAdvice(const LinkFacts& facts, Platform platform)
 {
-    QString advice = QStringLiteral(
+    const QString advice = QStringLiteral(
         "\nボードの Bluetooth モジュール（HC-05、HC-06 など）に電源が入っていて近くにあるか確かめてから、"
         "もう一度「通信開始」を押してください。");
     if (platform == Platform::Windows) {
@@ -125,9 +125,9 @@ QString BluetoothAdvice(const LinkFacts& facts, Platform platform)
     }
     const QString address =
         facts.bluetoothAddress.isEmpty() ? QStringLiteral("モジュールのアドレス") : facts.bluetoothAddress;
-    const QString rfcomm = facts.device.section(QLatin1Char('/'), -1).startsWith(QStringLiteral("rfcomm"))
-        ? facts.device.section(QLatin1Char('/'), -1).mid(6)
-        : QStringLiteral("0");
+    // The tty's own number binds it again; a Bluetooth port of another name is bound as rfcomm0.
+    const QString name = facts.device.section(QLatin1Char('/'), -1);
+    const QString rfcomm = name.startsWith(QStringLiteral("rfcomm")) ? name.mid(6) : QStringLiteral("0");
     return advice
         + QStringLiteral(
             "まだペアリングしていなければ、bluetoothctl でペアリングしてから（PIN はふつう 1234 か 0000）、"
