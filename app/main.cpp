@@ -1,6 +1,7 @@
 // Start-up: the window, the link over its serial control, the controller, and the event loop.
 #include "BoardLink.h"
 #include "MainWindow.h"
+#include "NoDisplay.h"
 #include "PanelController.h"
 #include "SessionEnd.h"
 #include "Startup.h"
@@ -10,11 +11,16 @@
 
 int main(int argc, char* argv[])
 {
+    vorelin::ExitUnlessDisplay(argc, argv);
     QApplication app(argc, argv);
+    vorelin::EndDisplayWatch();
     QApplication::setApplicationName(QStringLiteral("vorelin"));
-    vorelin::InstallQtTranslations(app,
-        vorelin::QtTranslationFolders(
-            QCoreApplication::applicationDirPath(), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QApplication::setApplicationVersion(QStringLiteral(VORELIN_VERSION));
+    const QStringList translationFolders = vorelin::QtTranslationFolders(
+        QCoreApplication::applicationDirPath(), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    for (const char* file : vorelin::kQtTranslations) {
+        vorelin::InstallQtTranslations(app, translationFolders, file);
+    }
 
     vorelin::MainWindow window;
     vorelin::BoardLink link(window.serialControl());

@@ -115,6 +115,7 @@ public:
     void Drive(vorelin::DriveButton button) { controller_.Drive(button); }
 
     [[nodiscard]] int master() const { return pty_.master(); }
+    [[nodiscard]] bool open() const { return link_.IsOpen(); }
     [[nodiscard]] const QStringList& failures() const { return failures_; }
 
 private:
@@ -216,6 +217,30 @@ private:
     std::jthread thread_; // joins on every way out, the reader ending by itself once the line is quiet
 };
 
+// Clicks on 通信開始 while the port is open: each closes, resolves, reopens and sets up the line, and
+// returns only when it has; false when a connect failed.
+bool Connects(Panel& panel)
+{
+    constexpr int kWarmUp = 20;
+    constexpr int kConnects = 500;
+    const QPoint connect = panel.Centre("Comm_Start");
+    std::vector<double> micros;
+    micros.reserve(kConnects);
+    for (int i = 0; i < kWarmUp + kConnects; ++i) {
+        const auto start = Clock::now();
+        panel.Click(connect);
+        const auto end = Clock::now();
+        if (i >= kWarmUp) {
+            micros.push_back(Micros(end - start).count());
+        }
+    }
+    const Spread s = SpreadOf(micros);
+    std::printf("connect: %d clicks on 通信開始 with COM%d open, click to its return\n", kConnects, kPort);
+    std::printf("  click on 通信開始: p50 %8.2f us   p99 %8.2f us\n", s.p50, s.p99);
+    std::fflush(stdout);
+    return panel.open() && panel.failures().isEmpty();
+}
+
 // Returns false when the wire did not carry exactly the presses, in order.
 bool Burst(Panel& panel)
 {
@@ -294,7 +319,8 @@ int main(int argc, char* argv[])
             kCharacterMicros, 100.0 * c.p50 / kCharacterMicros, 100.0 * c.p99 / kCharacterMicros);
         std::fflush(stdout);
 
-        return Burst(panel) ? 0 : 1;
+        const bool connected = Connects(panel);
+        return Burst(panel) && connected ? 0 : 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "vorelin_click_bench: %s\n", error.what());
         return 1;

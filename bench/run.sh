@@ -25,6 +25,10 @@ echo "== click to wire and burst (real window, offscreen, over a pty)"
 QT_QPA_PLATFORM=offscreen build/bench/vorelin_click_bench
 
 echo
+echo "== connect: close, resolve, open and line set-up over a registered pty"
+build/bench/vorelin_connect_bench
+
+echo
 echo "== read-back: BoardLink::ReadPending over a pty"
 # Median and spread of five repetitions; Time is the read alone, CPU also counts the fill before it.
 build/bench/vorelin_bench 2>&1 | grep -E '^(Benchmark|-+$|.*_(median|cv) )' | sed 's|/min_time:0.050/repeats:5/manual_time||'

@@ -49,7 +49,23 @@ else()
         add_custom_target(vorelin_gz_${target} ALL DEPENDS ${staged}.gz)
         install(FILES ${staged}.gz DESTINATION ${destination})
     endfunction()
-    vorelin_install_gzipped(${PROJECT_SOURCE_DIR}/data/changelog ${vorelin_docdir})
+    # A development build's package names its own version; its changelog says which commit it is, on
+    # top of the release entries, dated by the commit so that the same commit gives the same package.
+    set(CPACK_PACKAGE_VERSION ${VORELIN_VERSION})
+    set(vorelin_changelog ${PROJECT_SOURCE_DIR}/data/changelog)
+    if(NOT VORELIN_VERSION STREQUAL PROJECT_VERSION)
+        file(READ ${PROJECT_SOURCE_DIR}/data/changelog vorelin_release_entries)
+        set(vorelin_changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog)
+        file(CONFIGURE OUTPUT ${vorelin_changelog} CONTENT
+"vorelin (${VORELIN_VERSION}) UNRELEASED; urgency=medium
+
+  * Development build of commit ${VORELIN_COMMIT}, after ${PROJECT_VERSION}.
+
+ -- ${CPACK_PACKAGE_CONTACT}  ${VORELIN_COMMIT_DATE}
+
+${vorelin_release_entries}" @ONLY)
+    endif()
+    vorelin_install_gzipped(${vorelin_changelog} ${vorelin_docdir})
     vorelin_install_gzipped(${PROJECT_SOURCE_DIR}/data/vorelin.1 ${CMAKE_INSTALL_MANDIR}/man1)
     vorelin_install_gzipped(${PROJECT_SOURCE_DIR}/data/vorelin-board.1 ${CMAKE_INSTALL_MANDIR}/man1)
 

@@ -32,6 +32,15 @@ if(NOT VORELIN_QTBASE_JA)
     message(FATAL_ERROR "qtbase_ja.qm not found: install Debian's qt6-translations-l10n or set VORELIN_QTBASE_JA")
 endif()
 install(FILES "${VORELIN_QTBASE_JA}" DESTINATION translations)
+# The serial port module's texts: the reasons Qt gives for a port that would not open.
+find_file(VORELIN_QTSERIALPORT_JA qtserialport_ja.qm
+    HINTS "${VORELIN_WINDOWS_QT_DIR}/translations" "${VORELIN_WINDOWS_QT_DIR}/share/qt6/translations"
+          /usr/share/qt6/translations
+    NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH)
+if(NOT VORELIN_QTSERIALPORT_JA)
+    message(FATAL_ERROR "qtserialport_ja.qm not found: install Debian's qt6-translations-l10n or set VORELIN_QTSERIALPORT_JA")
+endif()
+install(FILES "${VORELIN_QTSERIALPORT_JA}" DESTINATION translations)
 
 # The symbols in the DLLs as shipped (libstdc++ alone carries 20 MB of them) help no one who runs the
 # panel; stripped, the packages are under half the size and quicker to build.

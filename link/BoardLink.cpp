@@ -56,4 +56,14 @@ void BoardLink::SetPortLostHandler(std::function<void(const LinkError&)> handler
     control_.SetPortLostHandler(std::move(handler));
 }
 
+void BoardLink::SetPortBackHandler(std::function<void(PortNumber)> handler)
+{
+    if (!handler) {
+        control_.SetPortBackHandler({});
+        return;
+    }
+    control_.SetPortBackHandler(
+        [handler = std::move(handler)](int number) { handler(static_cast<PortNumber>(number)); });
+}
+
 } // namespace vorelin

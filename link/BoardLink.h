@@ -28,6 +28,8 @@ public:
 
     // Told when the device goes away while the port is open; the port is closed by then.
     void SetPortLostHandler(std::function<void(const LinkError&)> handler);
+    // Told when the same board came back after a loss and its port is open again, with its number.
+    void SetPortBackHandler(std::function<void(PortNumber)> handler);
 
 private:
     SerialControl& control_;

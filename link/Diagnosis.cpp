@@ -14,6 +14,7 @@
 // The group checks need the POSIX user and group calls, which a Windows build does not have; there
 // every trap is None anyway.
 #ifndef _WIN32
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -258,6 +259,32 @@ DeviceTrap DiagnosePermission(Platform platform, const QString& device, const QS
     return facts ? JudgePermission(*facts) : DeviceTrap::None;
 }
 
+std::optional<DeviceAccess> ReadDeviceAccess(Platform platform, const QString& device)
+{
+#ifndef _WIN32
+    struct stat info { };
+    if (platform == Platform::Windows || ::stat(QFile::encodeName(device).constData(), &info) != 0) {
+        return std::nullopt;
+    }
+    DeviceAccess access;
+    const group* owner = ::getgrgid(info.st_gid);
+    access.group = owner != nullptr ? QString::fromLocal8Bit(owner->gr_name) : QString::number(info.st_gid);
+    access.groupMayOpen = (info.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
+    const passwd* user = ::getpwuid(::geteuid());
+    access.userName = user != nullptr ? QString::fromLocal8Bit(user->pw_name) : QString::number(::geteuid());
+    return access;
+#else
+    (void)platform;
+    (void)device;
+    return std::nullopt;
+#endif
+}
+
+QString ByIdNameOf(const QString& device, const QString& root)
+{
+    return ByIdName(device, root);
+}
+
 PortIdentity IdentifyPort(Platform platform, const QString& device, const QString& root)
 {
     PortIdentity identity;
@@ -272,6 +299,9 @@ PortIdentity IdentifyPort(Platform platform, const QString& device, const QStrin
     }
     if (platform == Platform::Linux) {
         identity.byIdName = ByIdName(device, root);
+        identity.bluetooth = ReadBluetoothPort(platform, device, Under(root, QStringLiteral("sys")));
+    } else if (QDir::cleanPath(root) == QStringLiteral("/")) {
+        identity.bluetooth = ReadBluetoothPort(platform, device);
     }
     return identity;
 }

@@ -3,12 +3,14 @@
 // needs root, or words a message.
 #pragma once
 
+#include "Bluetooth.h"
 #include "Platform.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace vorelin {
@@ -34,7 +36,20 @@ struct PortIdentity {
     QString manufacturer;
     QString serialNumber;
     QString byIdName; // Linux: the name under /dev/serial/by-id/ that points at the device
+    std::optional<BluetoothPort> bluetooth; // a Bluetooth serial port: its direction and remote device
 };
+
+// Who may open a device node, and who is asking; nothing on Windows or when the node cannot be read.
+struct DeviceAccess {
+    QString group; // the node's group, by name (its number when the group database has no name)
+    bool groupMayOpen = false; // the group has both read and write permission
+    QString userName; // the user this process runs as
+};
+
+[[nodiscard]] std::optional<DeviceAccess> ReadDeviceAccess(Platform platform, const QString& device);
+
+// Linux: the name under dev/serial/by-id (below root) of the link that points at the device, or empty.
+[[nodiscard]] QString ByIdNameOf(const QString& device, const QString& root = QStringLiteral("/"));
 
 [[nodiscard]] PortIdentity IdentifyPort(
     Platform platform, const QString& device, const QString& root = QStringLiteral("/"));

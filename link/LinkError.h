@@ -21,6 +21,7 @@ enum class LinkFailure {
     PermissionDenied, // the operating system refuses access
     Busy, // another program holds the device
     StaleLock, // a lock file left by a program that no longer runs, which this user cannot remove
+    RadioLinkDown, // a Bluetooth serial port whose radio link could not be made
     SendFailed, // the byte did not leave
     Lost, // the device went away while the port was open
     Other, // any other failure of the serial device
@@ -28,13 +29,36 @@ enum class LinkFailure {
 
 // The system's reason, recognised where it is one of the common ones, so that it can be told in
 // the operator's language; the system's own text stays in LinkFacts::reason.
-enum class SystemCause { Unknown, NoSuchFile, PermissionDenied, DeviceBusy, IoError, NotATerminal, Locked, TimedOut };
+enum class SystemCause {
+    Unknown,
+    NoSuchFile,
+    PermissionDenied,
+    DeviceBusy,
+    IoError,
+    NotATerminal,
+    Locked,
+    TimedOut,
+    NoSuchDevice, // the node is there, the hardware behind it is not (ENXIO)
+    TryAgain,
+    Interrupted,
+    InvalidArgument,
+    OutOfMemory,
+    TooManyFiles,
+    ReadOnly,
+    LinkNotUp, // a Bluetooth serial port whose radio link is not (or no longer) connected
+    LinkRefused, // the remote device refused or did not answer the connection
+    Other, // a system error with no wording of its own; LinkFacts::systemError has its number
+};
+
+// Why a listed port is worth trying: what kind of port it is.
+enum class PortKind { Other, Registered, Usb, BuiltIn, Bluetooth };
 
 // A port that would open by its number, for the list in a missing-port message.
 struct ExistingPort {
     int number = 0;
     QString device;
     PortIdentity identity;
+    PortKind kind = PortKind::Other;
 };
 
 // Every field is optional: each failure fills what its message needs.
@@ -43,12 +67,23 @@ struct LinkFacts {
     QString device; // what that number resolved to
     QString reason; // the system's own text (Qt's errorString)
     SystemCause cause = SystemCause::Unknown;
+    int systemError = 0; // the errno whose text `reason` is, when it is one
     QString entered; // text given by the operator or the caller, as given
     std::vector<ExistingPort> ports; // ordered by number
     DeviceTrap trap = DeviceTrap::None;
     QString lockFile; // the stale lock's path
     qint64 lockOwner = 0; // the process id the stale lock names
     bool deviceGone = false; // after a loss: the device node no longer exists
+    // A Bluetooth serial port: its remote device's address (for the command that binds it), and on
+    // Windows whether this is the incoming one of the module's two ports.
+    QString bluetoothAddress;
+    bool bluetoothPort = false;
+    bool bluetoothIncoming = false;
+    bool awaitingReturn = false; // after a loss: the same board, plugged in again, is reopened by itself
+    // After a refused permission (Linux): who may open the device, and who asked.
+    QString deviceGroup; // the group that owns the device node
+    bool groupMayOpen = false; // the node's mode lets that group read and write
+    QString userName;
 };
 
 class LinkError : public std::runtime_error {

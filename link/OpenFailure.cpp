@@ -8,6 +8,12 @@
 
 #include <array>
 #include <cerrno>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#endif
 #include <cstring>
 #include <utility>
 
@@ -32,10 +38,21 @@ bool MeansLockFailed(const QString& reason)
         || reason == QCoreApplication::translate("QSerialPort", kLockText);
 }
 
+#ifdef EHOSTDOWN
+constexpr int kHostDown = EHOSTDOWN;
+#else
+constexpr int kHostDown = -1; // Windows' C library has no such error, and no errno is negative
+#endif
+
 } // namespace
 
 LinkFailure ClassifyOpenError(Platform platform, QSerialPort::SerialPortError error, const QString& reason)
 {
+    // An rfcomm tty's open connects the radio link, and fails with the socket's error when it cannot.
+    const SystemCause cause = CauseOf(error, reason);
+    if (cause == SystemCause::LinkNotUp || cause == SystemCause::LinkRefused) {
+        return LinkFailure::RadioLinkDown;
+    }
     // Qt opens a plain file or /dev/null and then fails on the first terminal call.
     if (platform == Platform::Linux && error != QSerialPort::DeviceNotFoundError && IsSystemText(reason, ENOTTY)) {
         return LinkFailure::NotATerminal;
@@ -66,17 +83,36 @@ SystemCause CauseOf(QSerialPort::SerialPortError error, const QString& reason)
     if (MeansLockFailed(reason)) {
         return SystemCause::Locked;
     }
-    static constexpr std::array<std::pair<int, SystemCause>, 7> kErrors{{
+    static constexpr std::array<std::pair<int, SystemCause>, 24> kErrors{{
         {ENOENT, SystemCause::NoSuchFile},
         {ENODEV, SystemCause::NoSuchFile},
+        {ENXIO, SystemCause::NoSuchDevice},
         {EACCES, SystemCause::PermissionDenied},
         {EPERM, SystemCause::PermissionDenied},
         {EBUSY, SystemCause::DeviceBusy},
         {EIO, SystemCause::IoError},
         {ENOTTY, SystemCause::NotATerminal},
+        {ETIMEDOUT, SystemCause::TimedOut},
+        {EAGAIN, SystemCause::TryAgain},
+        {EINTR, SystemCause::Interrupted},
+        {EINVAL, SystemCause::InvalidArgument},
+        {ENOMEM, SystemCause::OutOfMemory},
+        {EMFILE, SystemCause::TooManyFiles},
+        {ENFILE, SystemCause::TooManyFiles},
+        {EROFS, SystemCause::ReadOnly},
+        // An rfcomm tty answers with these until its radio link is up, and after it drops.
+        {ENOTCONN, SystemCause::LinkNotUp},
+        {kHostDown, SystemCause::LinkNotUp},
+        {ENETDOWN, SystemCause::LinkNotUp},
+        {ECONNRESET, SystemCause::LinkNotUp},
+        {ECONNABORTED, SystemCause::LinkNotUp},
+        {ECONNREFUSED, SystemCause::LinkRefused},
+        {EHOSTUNREACH, SystemCause::LinkRefused},
+        {EPIPE, SystemCause::LinkNotUp},
     }};
+    const int number = SystemErrorOf(reason);
     for (const auto& [code, cause] : kErrors) {
-        if (IsSystemText(reason, code)) {
+        if (number == code) {
             return cause;
         }
     }
@@ -87,9 +123,27 @@ SystemCause CauseOf(QSerialPort::SerialPortError error, const QString& reason)
         return SystemCause::PermissionDenied;
     case QSerialPort::ResourceError:
         return SystemCause::IoError;
+    case QSerialPort::TimeoutError:
+        return SystemCause::TimedOut;
     default:
-        return SystemCause::Unknown;
+        break;
     }
+    return number != 0 ? SystemCause::Other : SystemCause::Unknown;
+}
+
+int SystemErrorOf(const QString& reason)
+{
+    if (reason.isEmpty()) {
+        return 0;
+    }
+    // Linux numbers its errors below 134 and Windows' C library below 140; scan a little beyond.
+    constexpr int kHighestError = 160;
+    for (int number = 1; number <= kHighestError; ++number) {
+        if (IsSystemText(reason, number)) {
+            return number;
+        }
+    }
+    return 0;
 }
 
 QString LockFilePath(const QString& device, const QString& lockDirectory)
@@ -99,7 +153,7 @@ QString LockFilePath(const QString& device, const QString& lockDirectory)
     return lockDirectory + QStringLiteral("/LCK..") + name;
 }
 
-std::optional<qint64> DeadLockOwner(const QString& lockFile, const QString& procRoot)
+std::optional<qint64> LockHolder(const QString& lockFile)
 {
     QFile file(lockFile);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -110,18 +164,106 @@ std::optional<qint64> DeadLockOwner(const QString& lockFile, const QString& proc
     if (!ok || pid <= 0) {
         return std::nullopt;
     }
-    if (QFileInfo::exists(procRoot + QLatin1Char('/') + QString::number(pid))) {
+    return pid;
+}
+
+std::optional<qint64> DeadLockOwner(const QString& lockFile, const QString& procRoot)
+{
+    const auto pid = LockHolder(lockFile);
+    if (!pid || QFileInfo::exists(procRoot + QLatin1Char('/') + QString::number(*pid))) {
         return std::nullopt;
     }
     return pid;
 }
 
+bool IsTerminalDevice(unsigned major, unsigned minor, const QString& sysRoot)
+{
+    // Pseudo-terminal slaves have no entry in sysfs.
+    constexpr unsigned kFirstPtyMajor = 136;
+    constexpr unsigned kLastPtyMajor = 143;
+    if (major >= kFirstPtyMajor && major <= kLastPtyMajor) {
+        return true;
+    }
+    const QString subsystem =
+        QFileInfo(sysRoot + QStringLiteral("/dev/char/%1:%2/subsystem").arg(major).arg(minor)).symLinkTarget();
+    return QFileInfo(subsystem).fileName() == QStringLiteral("tty");
+}
+
+PortKind PortKindOf(Platform platform, const QString& device, bool registered, const PortIdentity& identity)
+{
+    if (registered) {
+        return PortKind::Registered;
+    }
+    if (identity.bluetooth) {
+        return PortKind::Bluetooth;
+    }
+    if (platform == Platform::Windows) {
+        if (identity.description.contains(QStringLiteral("Bluetooth"), Qt::CaseInsensitive)) {
+            return PortKind::Bluetooth;
+        }
+        return identity.description.contains(QStringLiteral("USB"), Qt::CaseInsensitive) ? PortKind::Usb
+                                                                                         : PortKind::Other;
+    }
+    const QString base = device.section(QLatin1Char('/'), -1);
+    static constexpr std::array<std::pair<const char*, PortKind>, 5> kFamilies{{
+        {"ttyUSB", PortKind::Usb},
+        {"ttyACM", PortKind::Usb},
+        {"ttyS", PortKind::BuiltIn},
+        {"ttyAMA", PortKind::BuiltIn},
+        {"rfcomm", PortKind::Bluetooth},
+    }};
+    for (const auto& [prefix, kind] : kFamilies) {
+        if (base.startsWith(QLatin1String(prefix))) {
+            return kind;
+        }
+    }
+    return PortKind::Other;
+}
+
+bool WorthOffering(const OfferFacts& facts)
+{
+    return facts.exists && facts.terminal && facts.mayOpen && !facts.heldByLiveProgram && !facts.builtInWithoutUart;
+}
+
+OfferFacts ReadOfferFacts(Platform platform, const QString& device)
+{
+    OfferFacts facts;
+#ifndef _WIN32
+    if (platform == Platform::Windows) {
+        return facts;
+    }
+    const QByteArray path = QFile::encodeName(device);
+    struct stat info { };
+    if (::stat(path.constData(), &info) != 0) {
+        facts.exists = false;
+        return facts;
+    }
+    facts.terminal = S_ISCHR(info.st_mode) && IsTerminalDevice(::major(info.st_rdev), ::minor(info.st_rdev));
+    facts.mayOpen = ::access(path.constData(), R_OK | W_OK) == 0;
+    for (const QString& name : {device, QFileInfo(device).canonicalFilePath()}) {
+        const auto holder = LockHolder(LockFilePath(name));
+        facts.heldByLiveProgram = facts.heldByLiveProgram
+            || (holder && *holder != QCoreApplication::applicationPid()
+                && QFileInfo::exists(QStringLiteral("/proc/") + QString::number(*holder)));
+    }
+    const QString base = QFileInfo(QFileInfo(device).canonicalFilePath()).fileName();
+    if (base.startsWith(QStringLiteral("ttyS"))) {
+        QFile type(QStringLiteral("/sys/class/tty/") + base + QStringLiteral("/type"));
+        facts.builtInWithoutUart = type.open(QIODevice::ReadOnly) && type.readAll().trimmed() == "0";
+    }
+#else
+    (void)platform;
+    (void)device;
+#endif
+    return facts;
+}
+
 std::vector<NumberedPort> PortsThatWouldOpen(Platform platform, std::vector<NumberedPort> ports, const QString& missing,
-    const std::function<bool(const QString&)>& exists)
+    const std::function<OfferFacts(const QString&)>& factsOf)
 {
     std::erase_if(ports, [&](const NumberedPort& port) {
-        const QString device = QString::fromStdString(port.device);
-        return device == missing || (platform == Platform::Linux && !exists(device));
+        const QString& device = port.device;
+        return device == missing || (platform == Platform::Linux && !WorthOffering(factsOf(device)));
     });
     return ports;
 }

@@ -22,18 +22,47 @@ namespace vorelin {
 // and, failing that, from Qt's error code.
 [[nodiscard]] SystemCause CauseOf(QSerialPort::SerialPortError error, const QString& reason);
 
+// The errno whose C library text (in the running locale) `reason` is, or 0.
+[[nodiscard]] int SystemErrorOf(const QString& reason);
+
 // Where Qt keeps the lock of a device: "/dev/ttyUSB0" locks as "<directory>/LCK..ttyUSB0".
 [[nodiscard]] QString LockFilePath(const QString& device, const QString& lockDirectory = QStringLiteral("/run/lock"));
+
+// The process id on a lock file's first line, whether or not it runs.
+[[nodiscard]] std::optional<qint64> LockHolder(const QString& lockFile);
+
+// A character device major:minor is a terminal: a pty slave, or a device of sysfs's tty class.
+[[nodiscard]] bool IsTerminalDevice(unsigned major, unsigned minor, const QString& sysRoot = QStringLiteral("/sys"));
 
 // The process id that a lock file (Qt's QLockFile format: the pid on the first line) names, when
 // that process no longer runs; nothing when there is no such file, it names nobody, or its owner runs.
 [[nodiscard]] std::optional<qint64> DeadLockOwner(
     const QString& lockFile, const QString& procRoot = QStringLiteral("/proc"));
 
-// The numbered ports worth offering after `missing` was not found: only those that would open by
-// their number. On Linux a device that does not exist is left out; on Windows the list comes from
-// the system's own port list, so every entry exists.
+// The kind of a port by where it came from and what it is called; `registered` when its number is a
+// registration (a simulated board or a harness) rather than the system's.
+[[nodiscard]] PortKind PortKindOf(
+    Platform platform, const QString& device, bool registered, const PortIdentity& identity = {});
+
+// What decides whether a port is worth offering to this user now, read without opening it (an open
+// would reset many boards).
+struct OfferFacts {
+    bool exists = true;
+    bool terminal = true; // a terminal character device, not a plain file or another kind of device
+    bool mayOpen = true; // this user may read and write it
+    bool heldByLiveProgram = false; // its lock file names a process that runs
+    bool builtInWithoutUart = false; // a ttyS number that the kernel found no UART behind
+};
+
+[[nodiscard]] bool WorthOffering(const OfferFacts& facts);
+
+// The facts of one device on this machine; on Windows every listed port exists and nothing else can be
+// seen without opening it.
+[[nodiscard]] OfferFacts ReadOfferFacts(Platform platform, const QString& device);
+
+// The numbered ports worth offering after `missing` was not found: only those that this user could
+// open now by their number.
 [[nodiscard]] std::vector<NumberedPort> PortsThatWouldOpen(Platform platform, std::vector<NumberedPort> ports,
-    const QString& missing, const std::function<bool(const QString&)>& exists);
+    const QString& missing, const std::function<OfferFacts(const QString&)>& factsOf);
 
 } // namespace vorelin

@@ -2,44 +2,50 @@
 // ttyACM and the rest, each family in numeric order.
 #include "PortNaming.h"
 
+#include <QDir>
 #include <QSerialPortInfo>
 
 #include <algorithm>
 #include <array>
-#include <cctype>
-#include <charconv>
 #include <map>
 #include <string_view>
+#include <tuple>
 
 namespace vorelin {
 namespace {
 
 struct SortKey {
     int family;
-    std::string prefix;
+    QString prefix;
     bool hasNumber;
-    unsigned long long number;
-    std::string whole;
+    qulonglong number;
+    QString whole;
 
-    auto operator<=>(const SortKey&) const = default;
+    bool operator<(const SortKey& other) const
+    {
+        return std::tie(family, prefix, hasNumber, number, whole)
+            < std::tie(other.family, other.prefix, other.hasNumber, other.number, other.whole);
+    }
 };
 
-SortKey KeyOf(const std::string& device)
+SortKey KeyOf(const QString& device)
 {
-    const auto slash = device.find_last_of('/');
-    const std::string base = slash == std::string::npos ? device : device.substr(slash + 1);
-    const auto digits = base.find_last_not_of("0123456789") + 1;
-    SortKey key{3, base.substr(0, digits), digits < base.size(), 0, device};
+    const QString base = device.section(QLatin1Char('/'), -1);
+    qsizetype digits = base.size();
+    while (digits > 0 && base.at(digits - 1).isDigit() && base.at(digits - 1).unicode() < 128) {
+        --digits;
+    }
+    SortKey key{3, base.left(digits), digits < base.size(), 0, device};
     if (key.hasNumber) {
-        const char* first = base.data() + digits;
-        const auto [end, ec] = std::from_chars(first, base.data() + base.size(), key.number);
-        if (ec != std::errc{}) {
+        bool ok = false;
+        key.number = QStringView(base).mid(digits).toULongLong(&ok);
+        if (!ok) {
             key.number = ~0ULL; // absurdly long suffixes sort last in their family
         }
     }
     static constexpr std::array<std::string_view, 3> kFamilies{"ttyS", "ttyUSB", "ttyACM"};
     for (std::size_t i = 0; i < kFamilies.size(); ++i) {
-        if (key.prefix == kFamilies[i]) {
+        if (key.prefix == QLatin1String(kFamilies[i].data(), static_cast<qsizetype>(kFamilies[i].size()))) {
             key.family = static_cast<int>(i);
         }
     }
@@ -51,41 +57,40 @@ bool InRange(int number)
     return number >= kLowestPortNumber && number <= kHighestPortNumber;
 }
 
-std::string ComName(int number)
+QString ComName(int number)
 {
-    return "COM" + std::to_string(number);
+    return QStringLiteral("COM") + QString::number(number);
 }
 
 // The COM number in a Windows port location ("COM4", "\\.\COM10", "com3"), or nothing.
-std::optional<int> ComNumberOf(std::string_view location)
+std::optional<int> ComNumberOf(QStringView location)
 {
-    static constexpr std::string_view kDevicePrefix = "\\\\.\\";
-    if (location.starts_with(kDevicePrefix)) {
-        location.remove_prefix(kDevicePrefix.size());
+    const QLatin1String devicePrefix("\\\\.\\");
+    if (location.startsWith(devicePrefix)) {
+        location = location.mid(devicePrefix.size());
     }
-    if (location.size() < 4 || location.size() > 6) {
+    if (location.size() < 4 || location.size() > 6 || !location.startsWith(QLatin1String("COM"), Qt::CaseInsensitive)) {
         return std::nullopt;
     }
-    for (std::size_t i = 0; i < 3; ++i) {
-        if (std::toupper(static_cast<unsigned char>(location[i])) != "COM"[i]) {
-            return std::nullopt;
-        }
-    }
-    if (location[3] == '0') {
+    const QStringView digits = location.mid(3);
+    if (digits.front() == QLatin1Char('0')) {
         return std::nullopt; // "COM04" is not a name Windows gives
     }
-    int number = 0;
-    const char* last = location.data() + location.size();
-    const auto [end, ec] = std::from_chars(location.data() + 3, last, number);
-    if (ec != std::errc{} || end != last || !InRange(number)) {
+    if (!std::all_of(
+            digits.begin(), digits.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); })) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const int number = digits.toInt(&ok);
+    if (!ok || !InRange(number)) {
         return std::nullopt;
     }
     return number;
 }
 
-std::vector<NumberedPort> NumberWindowsPorts(const std::vector<std::string>& systemPorts)
+std::vector<NumberedPort> NumberWindowsPorts(const QStringList& systemPorts)
 {
-    std::map<int, std::string> byNumber;
+    std::map<int, QString> byNumber;
     for (const auto& location : systemPorts) {
         if (const auto number = ComNumberOf(location)) {
             byNumber[*number] = ComName(*number);
@@ -102,16 +107,16 @@ std::vector<NumberedPort> NumberWindowsPorts(const std::vector<std::string>& sys
 } // namespace
 
 std::vector<NumberedPort> NumberPorts(
-    Platform platform, const std::vector<PortRegistration>& registrations, std::vector<std::string> systemPorts)
+    Platform platform, const std::vector<PortRegistration>& registrations, QStringList systemPorts)
 {
     if (platform == Platform::Windows) {
         return NumberWindowsPorts(systemPorts);
     }
-    std::sort(systemPorts.begin(), systemPorts.end(),
-        [](const std::string& a, const std::string& b) { return KeyOf(a) < KeyOf(b); });
+    std::sort(
+        systemPorts.begin(), systemPorts.end(), [](const QString& a, const QString& b) { return KeyOf(a) < KeyOf(b); });
 
-    std::map<int, std::string> byNumber;
-    for (std::size_t i = 0; i < systemPorts.size() && static_cast<int>(i) < kHighestPortNumber; ++i) {
+    std::map<int, QString> byNumber;
+    for (qsizetype i = 0; i < systemPorts.size() && i < kHighestPortNumber; ++i) {
         byNumber[static_cast<int>(i) + 1] = systemPorts[i];
     }
     for (const auto& registration : registrations) {
@@ -128,8 +133,14 @@ std::vector<NumberedPort> NumberPorts(
     return numbered;
 }
 
-std::optional<std::string> ResolvePort(Platform platform, int number,
-    const std::vector<PortRegistration>& registrations, const std::vector<std::string>& systemPorts)
+std::optional<QString> ResolvePort(
+    Platform platform, int number, const std::vector<PortRegistration>& registrations, const QStringList& systemPorts)
+{
+    return ResolvePort(platform, number, registrations, [&] { return systemPorts; });
+}
+
+std::optional<QString> ResolvePort(Platform platform, int number, const std::vector<PortRegistration>& registrations,
+    const std::function<QStringList()>& listSystemPorts)
 {
     if (platform == Platform::Windows) {
         if (!InRange(number)) {
@@ -137,7 +148,15 @@ std::optional<std::string> ResolvePort(Platform platform, int number,
         }
         return ComName(number);
     }
-    for (auto& port : NumberPorts(platform, registrations, systemPorts)) {
+    // A registration wins over the system port of its number, so it needs no list.
+    if (InRange(number)) {
+        for (const auto& registration : registrations) {
+            if (registration.number == number) {
+                return registration.device;
+            }
+        }
+    }
+    for (auto& port : NumberPorts(platform, registrations, listSystemPorts())) {
         if (port.number == number) {
             return std::move(port.device);
         }
@@ -145,12 +164,21 @@ std::optional<std::string> ResolvePort(Platform platform, int number,
     return std::nullopt;
 }
 
-std::vector<std::string> ListSystemPorts()
+QStringList ListSystemPorts()
 {
-    std::vector<std::string> ports;
+    QStringList ports;
     for (const auto& info : QSerialPortInfo::availablePorts()) {
-        ports.push_back(info.systemLocation().toStdString());
+        ports << info.systemLocation();
     }
+#ifndef _WIN32
+    // Bound rfcomm ttys are virtual devices, which not every Qt lists.
+    for (const QString& name : QDir(QStringLiteral("/dev")).entryList({QStringLiteral("rfcomm*")}, QDir::System)) {
+        const QString device = QStringLiteral("/dev/") + name;
+        if (!ports.contains(device)) {
+            ports << device;
+        }
+    }
+#endif
     return ports;
 }
 

@@ -5,15 +5,18 @@
 #include "Platform.h"
 #include "PortRegistry.h"
 
+#include <QString>
+#include <QStringList>
+
+#include <functional>
 #include <optional>
-#include <string>
 #include <vector>
 
 namespace vorelin {
 
 struct NumberedPort {
     int number;
-    std::string device;
+    QString device;
 
     bool operator==(const NumberedPort&) const = default;
 };
@@ -26,14 +29,18 @@ inline constexpr int kHighestPortNumber = 255;
 // registration wins over the system port of the same number; on Windows each port carries its own COM
 // number, registrations do not apply, and anything that is not COM1..COM255 is left out.
 [[nodiscard]] std::vector<NumberedPort> NumberPorts(
-    Platform platform, const std::vector<PortRegistration>& registrations, std::vector<std::string> systemPorts);
+    Platform platform, const std::vector<PortRegistration>& registrations, QStringList systemPorts);
 
 // The device that COMn names, or nothing when no device carries that number. On Windows that is COMn
 // itself whether or not the system lists it: the open is what tells whether it exists.
-[[nodiscard]] std::optional<std::string> ResolvePort(Platform platform, int number,
-    const std::vector<PortRegistration>& registrations, const std::vector<std::string>& systemPorts);
+[[nodiscard]] std::optional<QString> ResolvePort(
+    Platform platform, int number, const std::vector<PortRegistration>& registrations, const QStringList& systemPorts);
+// The same, asking for the system's ports only when the number is not registered: listing them walks
+// udev's whole tty list, which costs a connect tens of milliseconds.
+[[nodiscard]] std::optional<QString> ResolvePort(Platform platform, int number,
+    const std::vector<PortRegistration>& registrations, const std::function<QStringList()>& listSystemPorts);
 
 // Reads this machine's serial ports.
-[[nodiscard]] std::vector<std::string> ListSystemPorts();
+[[nodiscard]] QStringList ListSystemPorts();
 
 } // namespace vorelin

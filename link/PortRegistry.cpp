@@ -107,7 +107,7 @@ std::vector<PortRegistration> ReadRegistrations(const QString& directory)
         if (target.is_relative()) {
             target = root / target;
         }
-        registrations.push_back({*number, target.lexically_normal().string()});
+        registrations.push_back({*number, QFile::decodeName(target.lexically_normal().string().c_str())});
     }
     return registrations;
 }

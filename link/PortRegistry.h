@@ -3,7 +3,6 @@
 
 #include <QString>
 
-#include <string>
 #include <vector>
 
 namespace vorelin {
@@ -11,7 +10,7 @@ namespace vorelin {
 // A link COMn in the per-user registration directory, pointing at a device.
 struct PortRegistration {
     int number;
-    std::string device;
+    QString device;
 };
 
 // <runtime location>/vorelin; empty when Qt knows no runtime location.

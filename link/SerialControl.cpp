@@ -3,13 +3,17 @@
 
 #include "HangupWatch.h"
 #include "LockWatch.h"
+#include "ModemLines.h"
 #include "OpenFailure.h"
 #include "PortNaming.h"
+#include "ReturnWatch.h"
 
 #include <QFileInfo>
 #include <QMap>
 #include <QSignalBlocker>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace vorelin {
 namespace {
@@ -22,6 +26,14 @@ bool MeansDeviceGone(QSerialPort::SerialPortError error)
     return error == QSerialPort::ResourceError || error == QSerialPort::ReadError || error == QSerialPort::WriteError;
 }
 
+// The system's reason as facts: its own text, what it means, and its number where it is the C library's.
+void NoteReason(LinkFacts& facts, QSerialPort::SerialPortError error, const QString& reason)
+{
+    facts.reason = reason;
+    facts.cause = CauseOf(error, reason);
+    facts.systemError = SystemErrorOf(reason);
+}
+
 LinkError NotOpen()
 {
     return LinkError(LinkFailure::NotOpen);
@@ -30,14 +42,19 @@ LinkError NotOpen()
 // The ports that a missing-port message may offer, each with what the system knows of it.
 std::vector<ExistingPort> PortsToOffer(const QString& missing)
 {
-    const auto numbered = PortsThatWouldOpen(kThisPlatform,
-        NumberPorts(kThisPlatform, ReadRegistrations(), ListSystemPorts()),
-        missing, [](const QString& device) { return QFileInfo::exists(device); });
+    const auto registrations = ReadRegistrations();
+    const auto numbered =
+        PortsThatWouldOpen(kThisPlatform, NumberPorts(kThisPlatform, registrations, ListSystemPorts()), missing,
+            [](const QString& device) { return ReadOfferFacts(kThisPlatform, device); });
     std::vector<ExistingPort> ports;
     ports.reserve(numbered.size());
     for (const auto& port : numbered) {
-        const QString device = QString::fromStdString(port.device);
-        ports.push_back({port.number, device, IdentifyPort(kThisPlatform, device)});
+        const QString& device = port.device;
+        const bool registered = std::any_of(registrations.begin(), registrations.end(),
+            [&](const PortRegistration& each) { return each.number == port.number && each.device == port.device; });
+        PortIdentity identity = IdentifyPort(kThisPlatform, device);
+        const PortKind kind = PortKindOf(kThisPlatform, device, registered, identity);
+        ports.push_back({port.number, device, std::move(identity), kind});
     }
     return ports;
 }
@@ -79,6 +96,8 @@ SerialControl::SerialControl(QObject* parent)
           },
           this))
     , lockWatch_(new LockWatch(this))
+    , returnWatch_(new ReturnWatch(
+          kThisPlatform, [this](const QString& device) { return ReopenReturned(device); }, this))
 {
     connect(port_, &QSerialPort::errorOccurred, this, &SerialControl::OnPortError);
     connect(port_, &QSerialPort::readyRead, this, &SerialControl::DropOldestPending);
@@ -119,6 +138,7 @@ void SerialControl::SetSettings(const QString& settings)
 
 void SerialControl::SetCommPort(int number)
 {
+    returnWatch_->Stop();
     if (number < kLowestPortNumber || number > kHighestPortNumber) {
         LinkFacts facts;
         facts.port = number;
@@ -134,6 +154,8 @@ bool SerialControl::PortOpen() const
 
 void SerialControl::SetPortOpen(bool open)
 {
+    // The operator's own open or close takes over from waiting for a lost board.
+    returnWatch_->Stop();
     if (open == port_->isOpen()) {
         return;
     }
@@ -145,15 +167,17 @@ void SerialControl::SetPortOpen(bool open)
         return;
     }
 
-    const QString device = ResolveDevice();
-    ConfigurePort(device);
+    const Resolved resolved = ResolveDevice();
+    ConfigurePort(resolved.device);
     OpenConfiguredPort();
     SettleOpenedPort();
+    identity_ = ReadBoardIdentity(kThisPlatform, device_, resolved.registered);
 }
 
-QString SerialControl::ResolveDevice() const
+SerialControl::Resolved SerialControl::ResolveDevice() const
 {
-    const auto device = ResolvePort(kThisPlatform, commPort_, ReadRegistrations(), ListSystemPorts());
+    const auto registrations = ReadRegistrations();
+    const auto device = ResolvePort(kThisPlatform, commPort_, registrations, [] { return ListSystemPorts(); });
     if (!device) {
         LinkFacts facts;
         facts.port = commPort_;
@@ -161,7 +185,10 @@ QString SerialControl::ResolveDevice() const
         facts.trap = DiagnoseMissing(kThisPlatform);
         throw LinkError(LinkFailure::DeviceMissing, std::move(facts));
     }
-    return QString::fromStdString(*device);
+    const bool registered = kThisPlatform == Platform::Linux
+        && std::any_of(registrations.begin(), registrations.end(),
+            [&](const PortRegistration& each) { return each.number == commPort_; });
+    return {*device, registered};
 }
 
 void SerialControl::ConfigurePort(const QString& device)
@@ -194,8 +221,7 @@ LinkError SerialControl::OpenFailure() const
 {
     const QSerialPort::SerialPortError error = port_->error();
     LinkFacts facts = PortFacts();
-    facts.reason = port_->errorString();
-    facts.cause = CauseOf(error, facts.reason);
+    NoteReason(facts, error, port_->errorString());
     LinkFailure failure = ClassifyOpenError(kThisPlatform, error, facts.reason);
     switch (failure) {
     case LinkFailure::DeviceMissing:
@@ -204,6 +230,11 @@ LinkError SerialControl::OpenFailure() const
         break;
     case LinkFailure::PermissionDenied:
         facts.trap = DiagnosePermission(kThisPlatform, device_);
+        if (const auto access = ReadDeviceAccess(kThisPlatform, device_)) {
+            facts.deviceGroup = access->group;
+            facts.groupMayOpen = access->groupMayOpen;
+            facts.userName = access->userName;
+        }
         break;
     case LinkFailure::Busy:
         if (NoteStaleLock(facts)) {
@@ -243,8 +274,7 @@ void SerialControl::SetOutput(const QString& text)
         if (error == QSerialPort::NoError) {
             facts.cause = SystemCause::TimedOut;
         } else {
-            facts.reason = port_->errorString();
-            facts.cause = CauseOf(error, facts.reason);
+            NoteReason(facts, error, port_->errorString());
         }
         // Drop what did not leave, so that it cannot go out later as a byte nobody pressed for.
         port_->clear(QSerialPort::Output);
@@ -290,6 +320,33 @@ void SerialControl::SetPortLostHandler(std::function<void(const LinkError&)> han
     lostHandler_ = std::move(handler);
 }
 
+void SerialControl::SetPortBackHandler(std::function<void(int)> handler)
+{
+    backHandler_ = std::move(handler);
+}
+
+bool SerialControl::ReopenReturned(const QString& device)
+{
+    if (port_->isOpen()) {
+        return true;
+    }
+    try {
+        ConfigurePort(device);
+        OpenConfiguredPort();
+        SettleOpenedPort();
+    } catch (const LinkError& error) {
+        // A new node is busy (ModemManager) or not yet ours (udev sets its group) for a moment.
+        if (error.failure() == LinkFailure::Busy || error.failure() == LinkFailure::PermissionDenied) {
+            returnWatch_->RetrySoon();
+        }
+        return false;
+    }
+    if (backHandler_) {
+        backHandler_(commPort_);
+    }
+    return true;
+}
+
 void SerialControl::OnPortError(QSerialPort::SerialPortError error)
 {
     // Qt keeps a vanished device "open" and repeats the error as fast as the event loop turns;
@@ -308,10 +365,16 @@ void SerialControl::SettleOpenedPort()
     {
         const QSignalBlocker blocker(port_);
         // Linux raises DTR and RTS on every open, before we can act, and a board with an auto-reset
-        // circuit reboots on DTR; lower both at once, as the line is meant to idle. A pty or an
-        // adapter without modem lines refuses, which costs nothing and is not worth a message.
-        (void)port_->setDataTerminalReady(false);
-        (void)port_->setRequestToSend(false);
+        // circuit behind an adapter reboots on DTR; lower both at once, as the line is meant to idle.
+        // A board whose own USB is the port sends nothing while DTR is low: there both stay high.
+        // A pty or an adapter without modem lines refuses, which costs nothing and is not worth a message.
+        if (ModemLinesAfterOpen(ReadUsbId(kThisPlatform, device_)) == ModemLines::Lower) {
+            (void)port_->setDataTerminalReady(false);
+            (void)port_->setRequestToSend(false);
+        } else {
+            (void)port_->setDataTerminalReady(true);
+            (void)port_->setRequestToSend(true);
+        }
         port_->clearError();
         // Whatever arrived before this connect (or while the port was closed) answers a press that
         // is not this session's: empty both the driver's queue and Qt's buffer.
@@ -343,8 +406,12 @@ LinkError SerialControl::CloseAfterLoss(const QString& reason)
     // On a hang-up Qt's text is whatever errno last held (often "Inappropriate ioctl for
     // device"), so the message says first what can be seen: whether the device node is still there.
     LinkFacts facts = PortFacts();
-    facts.reason = reason;
+    NoteReason(facts, QSerialPort::ResourceError, reason);
     facts.deviceGone = kThisPlatform == Platform::Linux && !QFileInfo::exists(device_);
+    facts.awaitingReturn = CanKnowAgain(kThisPlatform, identity_);
+    if (facts.awaitingReturn) {
+        returnWatch_->Start(commPort_, device_, identity_);
+    }
     return LinkError(LinkFailure::Lost, std::move(facts));
 }
 
@@ -353,6 +420,11 @@ LinkFacts SerialControl::PortFacts() const
     LinkFacts facts;
     facts.port = commPort_;
     facts.device = device_;
+    if (const auto bluetooth = ReadBluetoothPort(kThisPlatform, device_)) {
+        facts.bluetoothPort = true;
+        facts.bluetoothAddress = bluetooth->address;
+        facts.bluetoothIncoming = bluetooth->direction == BluetoothDirection::Incoming;
+    }
     return facts;
 }
 

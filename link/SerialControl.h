@@ -2,6 +2,7 @@
 #pragma once
 
 #include "LinkError.h"
+#include "ReturnWatch.h"
 
 #include <QObject>
 #include <QSerialPort>
@@ -15,6 +16,7 @@ namespace vorelin {
 
 class HangupWatch;
 class LockWatch;
+class ReturnWatch;
 
 class SerialControl : public QObject {
     Q_OBJECT
@@ -51,10 +53,18 @@ public:
 
     // Called once when an open port is lost because the device went away, after the port is closed.
     void SetPortLostHandler(std::function<void(const LinkError&)> handler);
+    // Called when, after a loss, the same board came back and its port was opened again by itself,
+    // with the number it is open under. Nothing is sent. Any open or close asked for meanwhile, or a
+    // new number, ends the waiting.
+    void SetPortBackHandler(std::function<void(int number)> handler);
 
 private:
     // The three steps of an open; each raises LinkError with the facts of its failure.
-    [[nodiscard]] QString ResolveDevice() const;
+    struct Resolved {
+        QString device;
+        bool registered;
+    };
+    [[nodiscard]] Resolved ResolveDevice() const;
     void ConfigurePort(const QString& device);
     void OpenConfiguredPort();
     // What Qt's failed open means, with what the message will need.
@@ -64,12 +74,15 @@ private:
     void SettleOpenedPort();
     void DropOldestPending();
     [[nodiscard]] LinkError CloseAfterLoss(const QString& reason);
+    // The lost board's port, open again; false when it would not open (yet).
+    bool ReopenReturned(const QString& device);
     // The number and the device it resolved to, which every failure of an open port names.
     [[nodiscard]] LinkFacts PortFacts() const;
 
     QSerialPort* port_;
     HangupWatch* hangupWatch_;
     LockWatch* lockWatch_; // made after port_, so destroyed after the port has closed and unlocked
+    ReturnWatch* returnWatch_;
     QStringDecoder decoder_{QStringDecoder::Utf8};
     QString settings_;
     qint32 baudRate_ = 9600;
@@ -80,7 +93,9 @@ private:
     std::int16_t sThreshold_ = 0;
     int commPort_ = 1;
     QString device_; // what commPort_ resolved to at the last open
+    BoardIdentity identity_; // of the board at the last open, to know it again after a loss
     std::function<void(const LinkError&)> lostHandler_;
+    std::function<void(int)> backHandler_;
 };
 
 } // namespace vorelin

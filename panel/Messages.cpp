@@ -40,26 +40,47 @@ QString CauseText(SystemCause cause)
     case SystemCause::NotATerminal:
         return QStringLiteral("端末（シリアルポート）ではありません");
     case SystemCause::Locked:
-        return QStringLiteral("デバイスのロックを取れません");
+        return QStringLiteral("ほかのプログラムがデバイスをロックしています");
     case SystemCause::TimedOut:
         return QStringLiteral("時間切れ");
+    case SystemCause::NoSuchDevice:
+        return QStringLiteral("デバイスの名前はありますが、その先の機器がありません");
+    case SystemCause::TryAgain:
+        return QStringLiteral("今は使えません。少し待ってからもう一度試してください");
+    case SystemCause::Interrupted:
+        return QStringLiteral("途中で割り込まれました");
+    case SystemCause::InvalidArgument:
+        return QStringLiteral("このデバイスはこの設定を受け付けません");
+    case SystemCause::OutOfMemory:
+        return QStringLiteral("メモリが足りません");
+    case SystemCause::TooManyFiles:
+        return QStringLiteral("開いているファイルが多すぎます");
+    case SystemCause::ReadOnly:
+        return QStringLiteral("読み出し専用です");
+    case SystemCause::LinkNotUp:
+        return QStringLiteral("Bluetooth の無線の接続ができていません");
+    case SystemCause::LinkRefused:
+        return QStringLiteral("相手の Bluetooth 機器が接続を受け付けませんでした");
+    case SystemCause::Other:
     case SystemCause::Unknown:
         break;
     }
     return {};
 }
 
-// The system's reason in Japanese where it is a common one, with the system's own text after it.
+// The system's reason, in Japanese only: our wording where the cause is known, the error's number
+// where it is one we have no words for, and otherwise the text as Qt gave it (its own texts come
+// translated).
 QString Reason(const LinkFacts& facts)
 {
     const QString japanese = CauseText(facts.cause);
-    if (japanese.isEmpty()) {
-        return facts.reason;
-    }
-    if (facts.reason.isEmpty() || facts.reason == japanese) {
+    if (!japanese.isEmpty()) {
         return japanese;
     }
-    return japanese + QStringLiteral("（") + facts.reason + QStringLiteral("）");
+    if (facts.systemError != 0) {
+        return QStringLiteral("システムのエラー（番号 %1）").arg(facts.systemError);
+    }
+    return facts.reason;
 }
 
 QString ReasonLine(const LinkFacts& facts)
@@ -89,11 +110,72 @@ QString TrapAdvice(DeviceTrap trap)
     return {};
 }
 
-// One line per port: what the system knows of it, so that people recognise their board.
+// What to do about a Bluetooth serial module that does not answer: its power and distance, then
+// pairing and, on Linux, binding it to the port.
+QString BluetoothAdvice(const LinkFacts& facts, Platform platform)
+{
+    const QString advice = QStringLiteral(
+        "\nボードの Bluetooth モジュール（HC-05、HC-06 など）に電源が入っていて近くにあるか確かめてから、"
+        "もう一度「通信開始」を押してください。");
+    if (platform == Platform::Windows) {
+        return advice
+            + QStringLiteral(
+                "まだペアリングしていなければ、Windows の設定の「Bluetooth とデバイス」で"
+                "ペアリングしてから（PIN はふつう 1234 か 0000）、発信用の COM ポートの番号を入れてください。");
+    }
+    const QString address =
+        facts.bluetoothAddress.isEmpty() ? QStringLiteral("モジュールのアドレス") : facts.bluetoothAddress;
+    // The tty's own number binds it again; a Bluetooth port of another name is bound as rfcomm0.
+    const QString name = facts.device.section(QLatin1Char('/'), -1);
+    const QString rfcomm = name.startsWith(QStringLiteral("rfcomm")) ? name.mid(6) : QStringLiteral("0");
+    return advice
+        + QStringLiteral(
+            "まだペアリングしていなければ、bluetoothctl でペアリングしてから（PIN はふつう 1234 か 0000）、"
+            "次のコマンドでこのポートに結び付けてください。\n  sudo rfcomm bind %1 %2")
+              .arg(rfcomm, address);
+}
+
+// Windows makes two ports for a paired module; only the outgoing one reaches it.
+QString IncomingAdvice(const LinkFacts& facts)
+{
+    if (!facts.bluetoothIncoming) {
+        return {};
+    }
+    return QStringLiteral(
+        "\nこのポートは Bluetooth の着信用で、ボードにはつながりません。"
+        "同じモジュールの発信用のポートの番号を入れてください（「使えるポート」の一覧で「発信」とあるもの）。");
+}
+
+QString KindText(PortKind kind)
+{
+    switch (kind) {
+    case PortKind::Registered:
+        return QStringLiteral("登録された番号（模擬ボードなど）");
+    case PortKind::Usb:
+        return QStringLiteral("USB シリアル");
+    case PortKind::BuiltIn:
+        return QStringLiteral("本体のシリアルポート");
+    case PortKind::Bluetooth:
+        return QStringLiteral("Bluetooth シリアル");
+    case PortKind::Other:
+        break;
+    }
+    return QStringLiteral("シリアル端末");
+}
+
+// One line per port: what kind it is and what the system knows of it, so that people recognise their board.
 QString PortLine(const ExistingPort& port, Platform platform)
 {
     const PortIdentity& id = port.identity;
-    QStringList known;
+    QStringList known{KindText(port.kind)};
+    if (id.bluetooth) {
+        if (id.bluetooth->direction == BluetoothDirection::Incoming) {
+            known << QStringLiteral("着信用（ボードにはつながりません）");
+        } else {
+            known << (platform == Platform::Windows ? QStringLiteral("発信") : QStringLiteral("結び付け先"))
+                    + (id.bluetooth->address.isEmpty() ? QString() : QStringLiteral(" ") + id.bluetooth->address);
+        }
+    }
     QString line = QStringLiteral("  COM") + QString::number(port.number);
     if (platform == Platform::Windows) {
         if (!id.description.isEmpty()) {
@@ -149,17 +231,32 @@ QString PermissionDenied(const LinkFacts& facts, Platform platform)
         return where + QStringLiteral("このポートを使ってよいユーザーでサインインし直してから") + kPressConnect
             + ReasonLine(facts);
     }
+    const QString group = facts.deviceGroup.isEmpty() ? QStringLiteral("dialout") : facts.deviceGroup;
     if (facts.trap == DeviceTrap::GroupNeedsNewLogin) {
         return where
             + QStringLiteral(
-                "このユーザーはもうデバイスのグループに入っていますが、それはログインし直すまで効きません。"
+                "このユーザーはもうデバイスのグループ %1 に入っていますが、それはログインし直すまで効きません。"
                 "一度ログアウトしてログインし直してください（グループにもう一度加える必要はありません）。")
-            + ReasonLine(facts);
+                  .arg(group);
     }
+    if (facts.deviceGroup.isEmpty()) {
+        return where
+            + QStringLiteral("Linux では、デバイスの持ち主のグループ（ふつうは dialout）にユーザーを加え、"
+                             "ログインし直してください。\n  sudo adduser $USER dialout");
+    }
+    if (!facts.groupMayOpen) {
+        return where
+            + QStringLiteral("%1 は持ち主のほかには開けない設定です（グループ %2 にも読み書きの許可がありません）。"
+                             "ボードのポートでなければ、ほかの番号を入れて")
+                  .arg(facts.device, group)
+            + kPressConnect;
+    }
+    const QString user = facts.userName.isEmpty() ? QStringLiteral("$USER") : facts.userName;
     return where
-        + QStringLiteral("Linux では、デバイスの持ち主のグループ（ふつうは dialout）にユーザーを加え、"
-                         "ログインし直してください。")
-        + ReasonLine(facts);
+        + QStringLiteral("%1 はグループ %2 のものです。次のコマンドでユーザー %3 をこのグループに加え、"
+                         "ログインし直してから")
+              .arg(facts.device, group, user)
+        + kPressConnect + QStringLiteral("\n  sudo adduser %1 %2").arg(user, group);
 }
 
 QString StaleLock(const LinkFacts& facts, Platform platform)
@@ -176,17 +273,22 @@ QString Lost(const LinkFacts& facts, Platform platform)
     QString seen;
     if (facts.deviceGone) {
         seen = QStringLiteral("デバイス ") + facts.device + QStringLiteral(" がなくなりました");
+    } else if (facts.cause == SystemCause::LinkNotUp) {
+        seen = CauseText(facts.cause);
     } else if (platform == Platform::Windows) {
         seen = QStringLiteral("ポートが使えなくなりました（USB ケーブルが抜けたか、ドライバーが止まりました）");
     } else {
         seen = QStringLiteral("回線が切れました（相手側が閉じました）");
     }
-    QString message = Where(facts, platform) + QStringLiteral(" との接続が切れました。ケーブルとボードを確かめてから")
-        + kPressConnect + QStringLiteral("\n理由: ") + seen;
-    if (!facts.reason.isEmpty()) {
-        message += QStringLiteral("（") + facts.reason + QStringLiteral("）");
-    }
-    return message;
+    // The system's own text is left out: after a hang-up it is whatever error came last, which
+    // names the wrong thing.
+    const QString back = facts.awaitingReturn
+        ? QStringLiteral("\n同じボードがまたつながれば、パネルは自分でつなぎ直します（何も送りません）。")
+        : QString();
+    return Where(facts, platform) + QStringLiteral(" との接続が切れました。ケーブルとボードを確かめてから")
+        + kPressConnect + QStringLiteral("\n理由: ") + seen + back
+        + (facts.cause == SystemCause::LinkNotUp ? BluetoothAdvice(facts, platform) : QString())
+        + IncomingAdvice(facts);
 }
 
 } // namespace
@@ -229,7 +331,7 @@ QString FailureMessage(const LinkError& error, Platform platform)
         return Where(facts, platform)
             + QStringLiteral(" はシリアルポート（端末デバイス）ではないので開けません。"
                              "ボードのつながったポートの番号を入れて")
-            + kPressConnect + ReasonLine(facts);
+            + kPressConnect;
     case LinkFailure::PermissionDenied:
         return PermissionDenied(facts, platform);
     case LinkFailure::Busy:
@@ -237,14 +339,20 @@ QString FailureMessage(const LinkError& error, Platform platform)
             + kPressConnect + ReasonLine(facts) + TrapAdvice(facts.trap);
     case LinkFailure::StaleLock:
         return StaleLock(facts, platform);
-    case LinkFailure::SendFailed:
-        return Where(facts, platform) + QStringLiteral(" に送れませんでした。") + ReasonLine(facts);
+    case LinkFailure::RadioLinkDown:
+        return Where(facts, platform) + QStringLiteral(" の Bluetooth の無線がつながりません。") + ReasonLine(facts)
+            + BluetoothAdvice(facts, platform) + IncomingAdvice(facts);
+    case LinkFailure::SendFailed: {
+        const bool radio = facts.cause == SystemCause::LinkNotUp || facts.cause == SystemCause::LinkRefused;
+        return Where(facts, platform) + QStringLiteral(" に送れませんでした。") + ReasonLine(facts)
+            + (radio ? BluetoothAdvice(facts, platform) : QString()) + IncomingAdvice(facts);
+    }
     case LinkFailure::Lost:
         return Lost(facts, platform);
     case LinkFailure::Other:
         break;
     }
-    return Where(facts, platform) + QStringLiteral(" を開けません。") + ReasonLine(facts);
+    return Where(facts, platform) + QStringLiteral(" を開けません。") + ReasonLine(facts) + IncomingAdvice(facts);
 }
 
 } // namespace vorelin

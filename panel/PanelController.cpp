@@ -55,12 +55,17 @@ PanelController::PanelController(PanelView& view, BoardLink& link)
     , link_(link)
 {
     link_.SetPortLostHandler([this](const LinkError& error) { Report(error); });
+    // The same board came back by itself: the status line says again where the panel is connected.
+    link_.SetPortBackHandler([this](PortNumber number) {
+        view_.SetCaption(PanelLabel::Label12, Ascii(kPortLinePrefix) + QString::number(number));
+    });
 }
 
 PanelController::~PanelController()
 {
     // The serial control may outlive the controller; it must not call back into a dead one.
     link_.SetPortLostHandler({});
+    link_.SetPortBackHandler({});
 }
 
 void PanelController::StartUp()

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <unistd.h>
@@ -31,6 +32,20 @@ QCoreApplication& TestApp()
     static QCoreApplication* app =
         QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
     return *app;
+}
+
+bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        const qint64 left = limit.count() - clock.elapsed();
+        if (left <= 0) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, static_cast<int>(left));
+    }
+    return true;
 }
 
 Pty::Pty()

@@ -8,6 +8,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,9 @@ namespace vorelin::testing {
 
 // One QCoreApplication for the whole test program, made on first use.
 QCoreApplication& TestApp();
+
+// Processes events until done() or the time runs out; returns whether done() became true.
+bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
 // A raw pty pair, opened as the simulated board opens its own. The test keeps its own slave
 // descriptor open so that the master never reads a hang-up while the code under test opens and

@@ -17,6 +17,19 @@ deb=$(ls "$work"/vorelin_*.deb)
 echo "package: $(basename "$deb")"
 version=$(dpkg-deb -f "$deb" Version)
 
+# A development build's version grows with each commit, so that apt takes a newer package for newer.
+source=$(dirname "$here")
+if [[ $version =~ ^(.*)\+git([0-9]+)\.g([0-9a-f]+)$ ]]; then
+  release=${BASH_REMATCH[1]} commits=${BASH_REMATCH[2]} commit=${BASH_REMATCH[3]}
+  if git -C "$source" rev-parse --verify -q "$commit^{commit}" >/dev/null; then
+    counted=$(git -C "$source" rev-list --count "$commit")
+    [ "$commits" = "$counted" ] || fail "version $version counts $commits commits; $commit has $counted"
+  fi
+  dpkg --compare-versions "$version" gt "$release+git$((commits - 1)).gfffffff" \
+    || fail "version $version does not sort after the commit before"
+  dpkg --compare-versions "$version" gt "$release" || fail "version $version does not sort after $release"
+fi
+
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 for need in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 qt6-qpa-plugins qt6-wayland fonts-ipafont-gothic \

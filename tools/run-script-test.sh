@@ -37,6 +37,7 @@ fake sudo-bin/sudo 'echo "fake-sudo: $*"; exit "${FAKE_SUDO_STATUS:-0}"'
 
 # sudo: no (not installed), yes (it runs what it is given), refuses (e.g. a user not in sudoers).
 # script | arguments | DISPLAY | uid | packages | sudo | status | asks dpkg | must say (;-separated) | must not say
+# [| registration: live-com4 (a simulator that runs holds COM4), dead-com4 (its holder has ended)]
 cases=(
   "run | --bogus | :0 | 1000 | all | no | 2 | no | unknown option: --bogus;usage: tools/run.sh | starting the panel"
   "run | --no-simulator --verbose | :0 | 1000 | all | no | 2 | no | unknown option: --verbose;usage: tools/run.sh | starting the panel"
@@ -58,6 +59,8 @@ cases=(
   "run |  | :0 | 1000 | none | yes | 0 | yes | fake-sudo: env DEBIAN_FRONTEND=noninteractive apt-get;install -y --no-install-recommends;qt6-translations-l10n;librsvg2-bin | libgtest-dev;xdotool;lintian;mingw"
   "run |  | :0 | 1000 | all-but librsvg2-bin | refuses | 1 | yes | installing failed;as root;apt-get install -y --no-install-recommends librsvg2-bin | starting the panel"
   "run | --screenshot out.png | - | 0 | none | no | 0 | yes | fake-apt-get: -q -o DPkg::Lock::Timeout=300 update;xvfb;xauth;xdotool;imagemagick;qt6-base-dev | fake-sudo;libgtest-dev;lintian;clang;mingw"
+  "run |  | :0 | 1000 | all | no | 0 | yes | already serves COM4 (process @LIVE@);against the simulated board already on COM4 | with the simulated board on COM4 | live-com4"
+  "run |  | :0 | 1000 | all | no | 0 | yes | with the simulated board on COM4 | already serves | dead-com4"
   "deps |  | - | 0 | none | no | 0 | yes | fake-apt-get;qt6-base-dev;qt6-translations-l10n;libgtest-dev;libbenchmark-dev;libx11-dev;clang;xdotool;lintian;desktop-file-utils;g++-mingw-w64-x86-64-posix;wine64;nsis | fake-sudo"
   "deps | windows | - | 0 | none | no | 0 | yes | g++-mingw-w64-x86-64-posix;qt6-base-dev;googletest;wine;nsis;zip;unzip;xz-utils;librsvg2-bin;imagemagick | libgtest-dev;clang;lintian"
   "deps | test | - | 1000 | all-but lintian | no | 1 | yes | missing: lintian;as root | qt6-base-dev"
@@ -75,15 +78,27 @@ failures=0
 n=0
 for row in "${cases[@]}"; do
   n=$((n + 1))
-  IFS='|' read -r script args display uid packages sudo status asks say nosay <<<"$row"
+  IFS='|' read -r script args display uid packages sudo status asks say nosay registration <<<"$row"
   script=$(trim "$script"); args=$(trim "$args"); display=$(trim "$display"); uid=$(trim "$uid")
   packages=$(trim "$packages"); sudo=$(trim "$sudo"); status=$(trim "$status"); asks=$(trim "$asks")
-  say=$(trim "$say"); nosay=$(trim "$nosay")
+  say=$(trim "$say"); nosay=$(trim "$nosay"); registration=$(trim "$registration")
   name="$script.sh ${args:-(no arguments)} [display=$display uid=$uid packages=$packages sudo=$sudo]"
 
   case_dir="$work/case$n"
   mkdir -p "$case_dir/home" "$case_dir/runtime" "$case_dir/state"
   chmod 700 "$case_dir/runtime"
+  # A registration as the simulator leaves it: the link to its device, and its lock naming its pid.
+  case $registration in
+    live-com4 | dead-com4)
+      mkdir -p "$case_dir/runtime/vorelin"
+      ln -s /dev/null "$case_dir/runtime/vorelin/COM4"
+      holder=$$
+      if [ "$registration" = dead-com4 ]; then
+        bash -c 'exit 0' & holder=$!
+        wait "$holder"
+      fi
+      printf '%s\nvorelin-board\nhost\n' "$holder" >"$case_dir/runtime/vorelin/COM4.lock" ;;
+  esac
   path="$work/bin"
   [ "$sudo" = no ] || path="$work/sudo-bin:$path"
   vars=(HOME="$case_dir/home" XDG_RUNTIME_DIR="$case_dir/runtime" PATH="$path" LANG=C.UTF-8
@@ -107,6 +122,7 @@ for row in "${cases[@]}"; do
   problems=()
   [ "$rc" = "$status" ] || problems+=("ended with status $rc, expected $status")
   if [ -n "$say" ]; then
+    say=${say//@LIVE@/$$}
     IFS=';' read -r -a phrases <<<"${say//@CASE@/$case_dir}"
     for p in "${phrases[@]}"; do
       grep -qF -- "$p" <<<"$out" || problems+=("does not say: $p")

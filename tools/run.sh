@@ -76,8 +76,24 @@ if [ $simulate = 1 ] && { compgen -G '/dev/ttyUSB*' >/dev/null || compgen -G '/d
   simulate=0
 fi
 
+# A board registered on COM4 by a simulator that still runs (started by hand, or by another run of
+# this script) is the one the panel will find: use it rather than start a second that cannot register.
+registry="${XDG_RUNTIME_DIR:-/tmp/runtime-${USER:-}}/vorelin"
+served=0
+if [ $simulate = 1 ] && [ -L "$registry/COM4" ] && [ -e "$registry/COM4" ]; then
+  owner=
+  [ ! -e "$registry/COM4.lock" ] || read -r owner <"$registry/COM4.lock" || true
+  if [ ! -e "$registry/COM4.lock" ] || { [ -n "$owner" ] && [ -d "/proc/$owner" ]; }; then
+    echo "run: a simulated board already serves COM4${owner:+ (process $owner)}: the panel will use it, not start" \
+         "another (that board logs in the terminal that started it)"
+    simulate=0
+    served=1
+  fi
+fi
+
 plan="run: starting the panel"
 [ $simulate = 0 ] || plan+=" with the simulated board on COM4"
+[ $served = 0 ] || plan+=" against the simulated board already on COM4"
 [ -z "$screenshot" ] || plan+=" on a virtual screen, picture to $screenshot"
 [ $panel_only = 0 ] || plan+=" (building the panel only: the test packages are not installed)"
 # Lets the script's own test stop here, after every decision and before any build.

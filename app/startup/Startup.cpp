@@ -18,9 +18,9 @@ QStringList QtTranslationFolders(const QString& applicationDir, const QString& q
     return folders;
 }
 
-QTranslator* InstallQtTranslations(QCoreApplication& app, const QStringList& folders)
+QTranslator* InstallQtTranslations(QCoreApplication& app, const QStringList& folders, const char* file)
 {
-    const QString name = QString::fromLatin1(kQtTranslation);
+    const QString name = QString::fromLatin1(file);
     auto translator = std::make_unique<QTranslator>();
     for (const QString& folder : folders) {
         if (translator->load(name, folder)) {
@@ -29,9 +29,9 @@ QTranslator* InstallQtTranslations(QCoreApplication& app, const QStringList& fol
             return translator.release();
         }
     }
-    qWarning("vorelin: %s が見つからないため、Qt の標準の文字（メニューやボタン）は英語のままです。"
+    qWarning("vorelin: %s が見つからないため、Qt の標準の文字（メニューやボタン、ポートの理由）は英語のままです。"
              "Debian では apt-get install qt6-translations-l10n で入ります。",
-        kQtTranslation);
+        file);
     return nullptr;
 }
 

@@ -348,6 +348,7 @@ TEST_P(OpenErrorClassification, TellsTheOperatorWhatHappened)
     const auto& c = GetParam();
     EXPECT_EQ(ClassifyOpenError(c.platform, c.error, ReasonOf(c)), c.failure);
     EXPECT_EQ(CauseOf(c.error, ReasonOf(c)), c.cause);
+    EXPECT_EQ(SystemErrorOf(ReasonOf(c)), c.errnoReason);
 }
 
 constexpr auto kLinux = Platform::Linux;
@@ -366,8 +367,20 @@ INSTANTIATE_TEST_SUITE_P(QtReports, OpenErrorClassification,
         OpenErrorCase{
             kLinux, QSerialPort::UnknownError, ENOTTY, "", LinkFailure::NotATerminal, SystemCause::NotATerminal},
         OpenErrorCase{kLinux, QSerialPort::ResourceError, EIO, "", LinkFailure::Other, SystemCause::IoError},
+        OpenErrorCase{kLinux, QSerialPort::UnsupportedOperationError, EINVAL, "", LinkFailure::Other,
+            SystemCause::InvalidArgument},
         OpenErrorCase{
-            kLinux, QSerialPort::UnsupportedOperationError, EINVAL, "", LinkFailure::Other, SystemCause::Unknown},
+            kLinux, QSerialPort::DeviceNotFoundError, ENXIO, "", LinkFailure::DeviceMissing, SystemCause::NoSuchDevice},
+        // An rfcomm tty before (or after) its radio link is up.
+        OpenErrorCase{
+            kLinux, QSerialPort::UnknownError, ENOTCONN, "", LinkFailure::RadioLinkDown, SystemCause::LinkNotUp},
+        OpenErrorCase{
+            kLinux, QSerialPort::UnknownError, EHOSTDOWN, "", LinkFailure::RadioLinkDown, SystemCause::LinkNotUp},
+        OpenErrorCase{
+            kLinux, QSerialPort::UnknownError, ECONNREFUSED, "", LinkFailure::RadioLinkDown, SystemCause::LinkRefused},
+        // A system error we have no words for is still told by its number, never by its English text.
+        OpenErrorCase{kLinux, QSerialPort::UnknownError, ENOSPC, "", LinkFailure::Other, SystemCause::Other},
+        OpenErrorCase{kLinux, QSerialPort::UnknownError, 0, "Unknown error", LinkFailure::Other, SystemCause::Unknown},
         // Windows answers a port another program holds with access denied.
         OpenErrorCase{kWindows, QSerialPort::PermissionError, 0, "Access is denied.", LinkFailure::Busy,
             SystemCause::PermissionDenied},
@@ -430,29 +443,116 @@ INSTANTIATE_TEST_SUITE_P(LockFiles, DeadLockOwnerRule,
         LockOwnerCase{"zero", "0\n", false, std::nullopt}, LockOwnerCase{"negative", "-4242\n", false, std::nullopt}),
     [](const auto& param) { return std::string(param.param.name); });
 
+struct Numbered {
+    int number;
+    const char* device;
+};
+
+std::vector<NumberedPort> NumberedOf(const std::vector<Numbered>& table)
+{
+    std::vector<NumberedPort> ports;
+    for (const auto& [number, device] : table) {
+        ports.push_back({number, QString::fromUtf8(device)});
+    }
+    return ports;
+}
+
 struct OfferCase {
     const char* name;
     Platform platform;
     const char* missing;
-    std::vector<NumberedPort> offered;
+    std::vector<Numbered> offered;
 };
 
 class PortsToOffer : public ::testing::TestWithParam<OfferCase> { };
 
-TEST_P(PortsToOffer, AreOnlyThoseThatWouldOpen)
+// What each device of the list is, as the checks would read it.
+OfferFacts FactsOf(const QString& device)
+{
+    OfferFacts facts;
+    facts.exists = device != QStringLiteral("/dev/pts/999999");
+    facts.mayOpen = device != QStringLiteral("/dev/ttyS1"); // root's, mode 0600
+    facts.heldByLiveProgram = device == QStringLiteral("/dev/ttyUSB0"); // another panel has it
+    facts.terminal = device != QStringLiteral("/tmp/not-a-tty");
+    facts.builtInWithoutUart = device == QStringLiteral("/dev/ttyS2");
+    return facts;
+}
+
+TEST_P(PortsToOffer, AreOnlyThoseThisUserCouldOpenNow)
 {
     const auto& c = GetParam();
-    const std::vector<NumberedPort> all{{1, "/dev/ttyS0"}, {4, "/dev/pts/3"}, {7, "/dev/pts/999999"}, {12, "COM12"}};
-    const auto exists = [](const QString& device) { return device != QStringLiteral("/dev/pts/999999"); };
-    EXPECT_EQ(PortsThatWouldOpen(c.platform, all, QString::fromUtf8(c.missing), exists), c.offered);
+    const std::vector<Numbered> all{{1, "/dev/ttyS0"}, {2, "/dev/ttyS1"}, {3, "/dev/ttyS2"}, {4, "/dev/pts/3"},
+        {5, "/dev/ttyUSB0"}, {6, "/tmp/not-a-tty"}, {7, "/dev/pts/999999"}, {12, "COM12"}};
+    EXPECT_EQ(
+        PortsThatWouldOpen(c.platform, NumberedOf(all), QString::fromUtf8(c.missing), FactsOf), NumberedOf(c.offered));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, PortsToOffer,
     ::testing::Values(OfferCase{"linux_missing_device", kLinux, "/dev/pts/3", {{1, "/dev/ttyS0"}, {12, "COM12"}}},
         OfferCase{"linux_number_unknown", kLinux, "", {{1, "/dev/ttyS0"}, {4, "/dev/pts/3"}, {12, "COM12"}}},
         OfferCase{"windows_every_listed_port_exists", kWindows, "COM12",
-            {{1, "/dev/ttyS0"}, {4, "/dev/pts/3"}, {7, "/dev/pts/999999"}}}),
+            {{1, "/dev/ttyS0"}, {2, "/dev/ttyS1"}, {3, "/dev/ttyS2"}, {4, "/dev/pts/3"}, {5, "/dev/ttyUSB0"},
+                {6, "/tmp/not-a-tty"}, {7, "/dev/pts/999999"}}}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// Read from this machine's devices, never by opening them.
+TEST(OfferFactsOnThisMachine, TellTerminalsFromOtherFilesAndSeeWhoHoldsThem)
+{
+    testing::TestApp();
+    testing::Pty pty;
+    const OfferFacts tty = ReadOfferFacts(kLinux, QString::fromStdString(pty.slavePath()));
+    EXPECT_TRUE(WorthOffering(tty));
+
+    const OfferFacts null = ReadOfferFacts(kLinux, QStringLiteral("/dev/null"));
+    EXPECT_TRUE(null.exists);
+    EXPECT_FALSE(null.terminal);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString plain = dir.filePath(QStringLiteral("file"));
+    QFile file(plain);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    EXPECT_FALSE(ReadOfferFacts(kLinux, plain).terminal);
+    EXPECT_FALSE(ReadOfferFacts(kLinux, dir.filePath(QStringLiteral("gone"))).exists);
+
+    // A port this panel holds itself (its own lock) is still worth offering; the open says busy.
+    testing::Registry registry;
+    registry.Register(4, pty.slavePath());
+    SerialControl control;
+    control.SetSettings(QStringLiteral("9600,n,8,1"));
+    control.SetCommPort(4);
+    control.SetPortOpen(true);
+    EXPECT_FALSE(ReadOfferFacts(kLinux, QString::fromStdString(pty.slavePath())).heldByLiveProgram);
+}
+
+struct KindCase {
+    const char* device;
+    Platform platform;
+    bool registered;
+    const char* description;
+    PortKind kind;
+};
+
+class PortKindRule : public ::testing::TestWithParam<KindCase> { };
+
+TEST_P(PortKindRule, SaysWhyAPortIsWorthTrying)
+{
+    const auto& c = GetParam();
+    PortIdentity identity;
+    identity.description = QString::fromUtf8(c.description);
+    EXPECT_EQ(PortKindOf(c.platform, QString::fromUtf8(c.device), c.registered, identity), c.kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, PortKindRule,
+    ::testing::Values(KindCase{"/dev/pts/3", kLinux, true, "", PortKind::Registered},
+        KindCase{"/dev/ttyUSB0", kLinux, false, "", PortKind::Usb},
+        KindCase{"/dev/ttyACM1", kLinux, false, "", PortKind::Usb},
+        KindCase{"/dev/ttyS0", kLinux, false, "", PortKind::BuiltIn},
+        KindCase{"/dev/rfcomm0", kLinux, false, "", PortKind::Bluetooth},
+        KindCase{"/dev/ttyXRUSB0", kLinux, false, "", PortKind::Other},
+        KindCase{"COM5", kWindows, false, "USB-SERIAL CH340", PortKind::Usb},
+        KindCase{"COM7", kWindows, false, "Standard Serial over Bluetooth link", PortKind::Bluetooth},
+        KindCase{"COM1", kWindows, false, "Communications Port", PortKind::Other}));
 
 } // namespace
 } // namespace vorelin

@@ -115,20 +115,7 @@ constexpr DepartureCase kDepartures[] = {
     {"NodeRemoved", Departure::NodeRemoved},
 };
 
-// Processes events until done() or the time runs out; returns whether done() became true.
-template <typename Done> bool RunUntil(Done done, std::chrono::milliseconds limit)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        const qint64 left = limit.count() - clock.elapsed();
-        if (left <= 0) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, static_cast<int>(left));
-    }
-    return true;
-}
+using testing::RunUntil;
 
 class DeviceDeparts : public ::testing::TestWithParam<DepartureCase> {
 protected:

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -157,12 +158,19 @@ TEST(LinkDrill, PermissionDeniedSaysWhatToDo)
     const pid_t gone = EndedProcess();
     ASSERT_GT(gone, 0);
     const LeftoverLock leftover(LockFilePath(QString::fromStdString(pty.slavePath())), gone);
+    struct stat slave { };
+    ASSERT_EQ(::stat(pty.slavePath().c_str(), &slave), 0);
+    const group* owner = ::getgrgid(slave.st_gid);
+    ASSERT_NE(owner, nullptr);
+    const QString group = QString::fromLocal8Bit(owner->gr_name);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         OpenAsNobody(device.path(), [&](const LinkError& error) {
+            // The message names the device's group and this user: a pty slave's group may only write.
             return error.failure() == LinkFailure::PermissionDenied && error.facts().device == device.path()
-                && error.facts().cause == SystemCause::PermissionDenied;
+                && error.facts().cause == SystemCause::PermissionDenied && error.facts().deviceGroup == group
+                && !error.facts().groupMayOpen && error.facts().userName == QStringLiteral("nobody");
         });
     }
     EXPECT_EQ(ExitStatusOf(child), kAsExpected) << kOutcomes;

@@ -3,16 +3,48 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace vorelin {
 namespace {
+
+// Tables spell paths as plain literals; the rule takes and gives QString.
+struct Registered {
+    int number;
+    const char* device;
+};
+using Paths = std::vector<const char*>;
+
+std::vector<PortRegistration> RegistrationsOf(const std::vector<Registered>& table)
+{
+    std::vector<PortRegistration> registrations;
+    for (const auto& [number, device] : table) {
+        registrations.push_back({number, QString::fromUtf8(device)});
+    }
+    return registrations;
+}
+
+QStringList PathsOf(const Paths& table)
+{
+    QStringList paths;
+    for (const char* path : table) {
+        paths << QString::fromUtf8(path);
+    }
+    return paths;
+}
+
+std::optional<QString> DeviceOf(const char* device)
+{
+    return device == nullptr ? std::nullopt : std::optional(QString::fromUtf8(device));
+}
 
 struct NamingCase {
     const char* name;
     Platform platform;
-    std::vector<PortRegistration> registrations;
-    std::vector<std::string> systemPorts;
+    std::vector<Registered> registrations;
+    Paths systemPorts;
     int number;
-    std::optional<std::string> device;
+    const char* device; // nullptr: the number names no device
 };
 
 class PortNamingTest : public ::testing::TestWithParam<NamingCase> { };
@@ -20,19 +52,33 @@ class PortNamingTest : public ::testing::TestWithParam<NamingCase> { };
 TEST_P(PortNamingTest, ResolvesNumberToDevice)
 {
     const auto& c = GetParam();
-    EXPECT_EQ(ResolvePort(c.platform, c.number, c.registrations, c.systemPorts), c.device);
+    const auto registrations = RegistrationsOf(c.registrations);
+    const QStringList systemPorts = PathsOf(c.systemPorts);
+    EXPECT_EQ(ResolvePort(c.platform, c.number, registrations, systemPorts), DeviceOf(c.device));
+
+    // Asked lazily, the list is read only when the number is not registered, and never on Windows.
+    int listed = 0;
+    const auto list = [&] {
+        ++listed;
+        return systemPorts;
+    };
+    EXPECT_EQ(ResolvePort(c.platform, c.number, registrations, list), DeviceOf(c.device));
+    const bool registered = std::any_of(
+        c.registrations.begin(), c.registrations.end(), [&](const Registered& r) { return r.number == c.number; });
+    const bool inRange = c.number >= kLowestPortNumber && c.number <= kHighestPortNumber;
+    EXPECT_EQ(listed, c.platform == Platform::Linux && !(registered && inRange) ? 1 : 0);
 }
 
 constexpr auto kLinux = Platform::Linux;
 constexpr auto kWindows = Platform::Windows;
 
-const std::vector<std::string> kDesktop{
+const Paths kDesktop{
     "/dev/ttyUSB10", "/dev/ttyACM0", "/dev/ttyS1", "/dev/ttyUSB2", "/dev/ttyS0", "/dev/rfcomm0", "/dev/ttyAMA0"};
 
 // Windows reports its ports as device paths; COM10 and above only work in that form, which QSerialPort
 // builds itself from the plain name.
-const std::vector<std::string> kOnlyCom4{"\\\\.\\COM4"};
-const std::vector<std::string> kThreePorts{"\\\\.\\COM10", "\\\\.\\COM3", "\\\\.\\COM4"};
+const Paths kOnlyCom4{"\\\\.\\COM4"};
+const Paths kThreePorts{"\\\\.\\COM10", "\\\\.\\COM3", "\\\\.\\COM4"};
 
 INSTANTIATE_TEST_SUITE_P(Linux, PortNamingTest,
     ::testing::Values(NamingCase{"BuiltInPortsComeFirst", kLinux, {}, kDesktop, 1, "/dev/ttyS0"},
@@ -42,15 +88,15 @@ INSTANTIATE_TEST_SUITE_P(Linux, PortNamingTest,
         NamingCase{"AcmAfterUsb", kLinux, {}, kDesktop, 5, "/dev/ttyACM0"},
         NamingCase{"RestByName", kLinux, {}, kDesktop, 6, "/dev/rfcomm0"},
         NamingCase{"RestByNameLast", kLinux, {}, kDesktop, 7, "/dev/ttyAMA0"},
-        NamingCase{"BeyondTheLastPort", kLinux, {}, kDesktop, 8, std::nullopt},
+        NamingCase{"BeyondTheLastPort", kLinux, {}, kDesktop, 8, nullptr},
         NamingCase{"LaptopWithOneBoardIsCom1", kLinux, {}, {"/dev/ttyACM0"}, 1, "/dev/ttyACM0"},
-        NamingCase{"NoPortsAtAll", kLinux, {}, {}, 1, std::nullopt},
+        NamingCase{"NoPortsAtAll", kLinux, {}, {}, 1, nullptr},
         NamingCase{"RegistrationWins", kLinux, {{1, "/dev/pts/7"}}, kDesktop, 1, "/dev/pts/7"},
         NamingCase{"RegistrationDoesNotShiftOthers", kLinux, {{1, "/dev/pts/7"}}, kDesktop, 2, "/dev/ttyS1"},
         NamingCase{"RegistrationBeyondPorts", kLinux, {{4, "/dev/pts/3"}}, {}, 4, "/dev/pts/3"},
-        NamingCase{"ZeroNamesNothing", kLinux, {}, kDesktop, 0, std::nullopt},
-        NamingCase{"NegativeNamesNothing", kLinux, {}, kDesktop, -1, std::nullopt},
-        NamingCase{"RegistrationOutOfRangeIgnored", kLinux, {{256, "/dev/pts/1"}}, {}, 256, std::nullopt},
+        NamingCase{"ZeroNamesNothing", kLinux, {}, kDesktop, 0, nullptr},
+        NamingCase{"NegativeNamesNothing", kLinux, {}, kDesktop, -1, nullptr},
+        NamingCase{"RegistrationOutOfRangeIgnored", kLinux, {{256, "/dev/pts/1"}}, {}, 256, nullptr},
         NamingCase{"SimilarPrefixIsNotBuiltIn", kLinux, {}, {"/dev/ttySAC0", "/dev/ttyS3"}, 1, "/dev/ttyS3"},
         NamingCase{"ComLikeDeviceIsNumberedInTurn", kLinux, {}, {"COM4"}, 1, "COM4"}),
     [](const auto& param) { return std::string(param.param.name); });
@@ -63,18 +109,18 @@ INSTANTIATE_TEST_SUITE_P(Windows, PortNamingTest,
         NamingCase{"UnlistedNumberIsStillCom", kWindows, {}, kThreePorts, 12, "COM12"},
         NamingCase{"NoPortsAtAllStillNamesCom", kWindows, {}, {}, 4, "COM4"},
         NamingCase{"HighestNumber", kWindows, {}, {}, 255, "COM255"},
-        NamingCase{"Com256Refused", kWindows, {}, {}, 256, std::nullopt},
-        NamingCase{"ZeroRefused", kWindows, {}, kOnlyCom4, 0, std::nullopt},
-        NamingCase{"NegativeRefused", kWindows, {}, kOnlyCom4, -4, std::nullopt},
+        NamingCase{"Com256Refused", kWindows, {}, {}, 256, nullptr},
+        NamingCase{"ZeroRefused", kWindows, {}, kOnlyCom4, 0, nullptr},
+        NamingCase{"NegativeRefused", kWindows, {}, kOnlyCom4, -4, nullptr},
         NamingCase{"RegistrationsDoNotApply", kWindows, {{4, "/dev/pts/3"}}, kOnlyCom4, 4, "COM4"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 struct ListCase {
     const char* name;
     Platform platform;
-    std::vector<PortRegistration> registrations;
-    std::vector<std::string> systemPorts;
-    std::vector<NumberedPort> expected;
+    std::vector<Registered> registrations;
+    Paths systemPorts;
+    std::vector<Registered> expected;
 };
 
 class PortListTest : public ::testing::TestWithParam<ListCase> { };
@@ -84,7 +130,11 @@ class PortListTest : public ::testing::TestWithParam<ListCase> { };
 TEST_P(PortListTest, ListsEveryNumberInOrderForTheErrorMessage)
 {
     const auto& c = GetParam();
-    EXPECT_EQ(NumberPorts(c.platform, c.registrations, c.systemPorts), c.expected);
+    std::vector<NumberedPort> expected;
+    for (const auto& [number, device] : c.expected) {
+        expected.push_back({number, QString::fromUtf8(device)});
+    }
+    EXPECT_EQ(NumberPorts(c.platform, RegistrationsOf(c.registrations), PathsOf(c.systemPorts)), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rule, PortListTest,

@@ -22,7 +22,7 @@ namespace {
 {
     std::vector<std::pair<int, std::string>> found;
     for (const auto& registration : ReadRegistrations(directory)) {
-        found.emplace_back(registration.number, registration.device);
+        found.emplace_back(registration.number, registration.device.toStdString());
     }
     std::sort(found.begin(), found.end());
     return found;

@@ -45,6 +45,22 @@ LinkFacts WithPorts(LinkFacts facts, std::vector<ExistingPort> ports)
     return facts;
 }
 
+LinkFacts WithAccess(LinkFacts facts, const char* group, bool groupMayOpen, const char* user)
+{
+    facts.deviceGroup = Q(group);
+    facts.groupMayOpen = groupMayOpen;
+    facts.userName = Q(user);
+    return facts;
+}
+
+LinkFacts Bluetooth(LinkFacts facts, const char* address, bool incoming)
+{
+    facts.bluetoothPort = true;
+    facts.bluetoothAddress = Q(address);
+    facts.bluetoothIncoming = incoming;
+    return facts;
+}
+
 LinkFacts Entered(const char* text)
 {
     LinkFacts facts;
@@ -53,12 +69,23 @@ LinkFacts Entered(const char* text)
 }
 
 const std::vector<ExistingPort> kPorts{
-    {1, Q("/dev/ttyUSB0"), {Q("USB-SERIAL CH340"), Q("QinHeng"), Q("A1B2"), Q("usb-1a86_USB_Serial-if00-port0")}},
-    {4, Q("/dev/pts/3"), {}},
+    {1, Q("/dev/ttyUSB0"),
+        {Q("USB-SERIAL CH340"), Q("QinHeng"), Q("A1B2"), Q("usb-1a86_USB_Serial-if00-port0"), std::nullopt},
+        PortKind::Usb},
+    {4, Q("/dev/pts/3"), {}, PortKind::Registered},
+    {5, Q("/dev/rfcomm0"), {{}, {}, {}, {}, BluetoothPort{BluetoothDirection::Outgoing, Q("98:D3:31:FB:12:34")}},
+        PortKind::Bluetooth},
 };
 const std::vector<ExistingPort> kWindowsPorts{
-    {3, Q("COM3"), {Q("通信ポート"), Q("(標準ポート)"), {}, {}}},
-    {5, Q("COM5"), {Q("USB-SERIAL CH340"), {}, {}, {}}},
+    {3, Q("COM3"), {Q("通信ポート"), Q("(標準ポート)"), {}, {}, std::nullopt}},
+    {5, Q("COM5"), {Q("USB-SERIAL CH340"), {}, {}, {}, std::nullopt}, PortKind::Usb},
+    {7, Q("COM7"),
+        {Q("Bluetooth リンク経由の標準シリアル"), {}, {}, {},
+            BluetoothPort{BluetoothDirection::Outgoing, Q("98:D3:31:FB:12:34")}},
+        PortKind::Bluetooth},
+    {8, Q("COM8"),
+        {Q("Bluetooth リンク経由の標準シリアル"), {}, {}, {}, BluetoothPort{BluetoothDirection::Incoming, {}}},
+        PortKind::Bluetooth},
 };
 
 struct MessageCase {
@@ -108,25 +135,42 @@ INSTANTIATE_TEST_SUITE_P(Failures, FailureWording,
         MessageCase{"permission_linux", kLinux, LinkFailure::PermissionDenied,
             At(4, "/dev/ttyUSB0", "Permission denied", SystemCause::PermissionDenied),
             "COM4（/dev/ttyUSB0） を開く権限がありません。Linux では、デバイスの持ち主のグループ（ふつうは dialout）"
-            "にユーザーを加え、ログインし直してください。\n理由: アクセスが拒否されました（Permission denied）",
+            "にユーザーを加え、ログインし直してください。\n  sudo adduser $USER dialout",
             {}, {}},
+        MessageCase{"permission_names_the_group_and_the_command", kLinux, LinkFailure::PermissionDenied,
+            WithAccess(At(4, "/dev/ttyACM0", "Permission denied", SystemCause::PermissionDenied), "uucp", true,
+                "alice"),
+            "COM4（/dev/ttyACM0） を開く権限がありません。/dev/ttyACM0 はグループ uucp のものです。"
+            "次のコマンドでユーザー alice をこのグループに加え、ログインし直してから「通信開始」を押してください。"
+            "\n  sudo adduser alice uucp",
+            {}, {"Permission", "dialout"}},
+        MessageCase{"permission_of_a_device_no_group_may_open", kLinux, LinkFailure::PermissionDenied,
+            WithAccess(At(1, "/dev/ttyS0", "Permission denied", SystemCause::PermissionDenied), "root", false,
+                "alice"),
+            nullptr, {"/dev/ttyS0 は持ち主のほかには開けない設定です", "グループ root", "ほかの番号を入れて"},
+            {"adduser", "Permission"}},
         MessageCase{"permission_group_needs_new_login", kLinux, LinkFailure::PermissionDenied,
             WithTrap(At(4, "/dev/ttyUSB0", "Permission denied", SystemCause::PermissionDenied),
                 DeviceTrap::GroupNeedsNewLogin),
-            nullptr, {"ログアウトしてログインし直してください", "もう一度加える必要はありません", "（Permission denied）"},
-            {"dialout", "を加え"}},
+            nullptr, {"ログアウトしてログインし直してください", "もう一度加える必要はありません", "グループ dialout に入って"},
+            {"を加え", "Permission"}},
         MessageCase{"permission_windows", kWindows, LinkFailure::PermissionDenied,
             At(4, "COM4", "Access is denied.", SystemCause::PermissionDenied), nullptr,
-            {"COM4 を開く権限がありません", "（Access is denied.）"}, {"dialout", "Linux", "（COM4）"}},
+            {"COM4 を開く権限がありません", "理由: アクセスが拒否されました"}, {"dialout", "Linux", "（COM4）", "Access"}},
         MessageCase{"busy_linux", kLinux, LinkFailure::Busy,
             At(4, "/dev/ttyUSB0", "Device or resource busy", SystemCause::DeviceBusy),
             "COM4（/dev/ttyUSB0） は他のプログラムが使っています。そのプログラムを終えてから「通信開始」を押してください。"
-            "\n理由: デバイスは使用中です（Device or resource busy）",
+            "\n理由: デバイスは使用中です",
             {}, {}},
+        MessageCase{"busy_lock_of_another_panel", kLinux, LinkFailure::Busy,
+            At(4, "/dev/ttyUSB0", "デバイスのロック中に権限エラーがありました", SystemCause::Locked),
+            "COM4（/dev/ttyUSB0） は他のプログラムが使っています。そのプログラムを終えてから「通信開始」を押してください。"
+            "\n理由: ほかのプログラムがデバイスをロックしています",
+            {}, {"権限"}},
         MessageCase{"busy_windows_access_denied", kWindows, LinkFailure::Busy,
             At(5, "COM5", "Access is denied.", SystemCause::PermissionDenied),
             "COM5 は他のプログラムが使っています。そのプログラムを終えてから「通信開始」を押してください。"
-            "\n理由: アクセスが拒否されました（Access is denied.）",
+            "\n理由: アクセスが拒否されました",
             {}, {"dialout"}},
         MessageCase{"busy_modem_manager", kLinux, LinkFailure::Busy,
             WithTrap(At(1, "/dev/ttyACM0", "Device or resource busy", SystemCause::DeviceBusy),
@@ -149,22 +193,29 @@ INSTANTIATE_TEST_SUITE_P(Failures, FailureWording,
         MessageCase{"missing_number_lists_ports_with_identities", kLinux, LinkFailure::DeviceMissing,
             WithPorts(At(9, ""), kPorts),
             "COM9 に当たるシリアルポートがありません。\n使えるポート:\n"
-            "  COM1 = /dev/ttyUSB0（USB-SERIAL CH340、製造元 QinHeng、シリアル番号 A1B2、"
+            "  COM1 = /dev/ttyUSB0（USB シリアル、USB-SERIAL CH340、製造元 QinHeng、シリアル番号 A1B2、"
             "/dev/serial/by-id/usb-1a86_USB_Serial-if00-port0）\n"
-            "  COM4 = /dev/pts/3",
+            "  COM4 = /dev/pts/3（登録された番号（模擬ボードなど））\n"
+            "  COM5 = /dev/rfcomm0（Bluetooth シリアル、結び付け先 98:D3:31:FB:12:34）",
             {}, {}},
         MessageCase{"missing_device_names_it_and_the_reason", kLinux, LinkFailure::DeviceMissing,
             WithPorts(At(12, "/dev/pts/4", "No such file or directory", SystemCause::NoSuchFile), kPorts),
             nullptr,
             {"COM12（/dev/pts/4） が見つかりません。ボードがつながっているか確かめてください。",
-                "\n理由: そのようなファイルやデバイスはありません（No such file or directory）", "\n  COM4 = /dev/pts/3"},
-            {"COM12 ="}},
+                "\n理由: そのようなファイルやデバイスはありません\n", "\n  COM4 = /dev/pts/3"},
+            {"COM12 =", "No such"}},
+        // The C library in a Japanese locale words it differently from us; it must not come twice.
+        MessageCase{"missing_device_in_a_japanese_locale", kLinux, LinkFailure::DeviceMissing,
+            At(12, "/dev/ttyUSB3", "そのようなファイルやディレクトリはありません", SystemCause::NoSuchFile), nullptr,
+            {"\n理由: そのようなファイルやデバイスはありません"}, {"ディレクトリ"}},
         MessageCase{"missing_windows_lists_com_ports_with_descriptions", kWindows, LinkFailure::DeviceMissing,
             WithPorts(At(4, "COM4", "The system cannot find the file specified.", SystemCause::NoSuchFile),
                 kWindowsPorts),
             "COM4 が見つかりません。ボードがつながっているか確かめてください。\n"
-            "理由: そのようなファイルやデバイスはありません（The system cannot find the file specified.）\n"
-            "使えるポート:\n  COM3: 通信ポート（製造元 (標準ポート)）\n  COM5: USB-SERIAL CH340",
+            "理由: そのようなファイルやデバイスはありません\n"
+            "使えるポート:\n  COM3: 通信ポート（シリアル端末、製造元 (標準ポート)）\n  COM5: USB-SERIAL CH340（USB シリアル）\n"
+            "  COM7: Bluetooth リンク経由の標準シリアル（Bluetooth シリアル、発信 98:D3:31:FB:12:34）\n"
+            "  COM8: Bluetooth リンク経由の標準シリアル（Bluetooth シリアル、着信用（ボードにはつながりません））",
             {}, {" = ", "by-id"}},
         MessageCase{"missing_with_no_ports", kLinux, LinkFailure::DeviceMissing, At(9, ""),
             "COM9 に当たるシリアルポートがありません。\nこのコンピューターには開けるシリアルポートが見つかりません。",
@@ -180,15 +231,45 @@ INSTANTIATE_TEST_SUITE_P(Failures, FailureWording,
             {}, {}},
         MessageCase{"dev_null_is_not_a_terminal", kLinux, LinkFailure::NotATerminal,
             At(9, "/dev/null", "Inappropriate ioctl for device", SystemCause::NotATerminal), nullptr,
-            {"COM9（/dev/null） はシリアルポート（端末デバイス）ではないので開けません。",
-                "理由: 端末（シリアルポート）ではありません（Inappropriate ioctl for device）"},
-            {"理由: Inappropriate"}},
+            {"COM9（/dev/null） はシリアルポート（端末デバイス）ではないので開けません。"}, {"Inappropriate", "理由"}},
         MessageCase{"io_error", kLinux, LinkFailure::Other,
             At(4, "/dev/ttyS0", "Input/output error", SystemCause::IoError),
-            "COM4（/dev/ttyS0） を開けません。\n理由: 入出力エラーです（Input/output error）", {}, {}},
-        MessageCase{"unknown_reason_as_given", kLinux, LinkFailure::Other,
-            At(4, "/dev/ttyS0", "Invalid argument"), "COM4（/dev/ttyS0） を開けません。\n理由: Invalid argument", {},
-            {}},
+            "COM4（/dev/ttyS0） を開けません。\n理由: 入出力エラーです", {}, {}},
+        MessageCase{"system_error_without_words_by_its_number", kLinux, LinkFailure::Other,
+            [] {
+                LinkFacts facts = At(4, "/dev/ttyS0", "No space left on device", SystemCause::Other);
+                facts.systemError = 28;
+                return facts;
+            }(),
+            "COM4（/dev/ttyS0） を開けません。\n理由: システムのエラー（番号 28）", {}, {}},
+        MessageCase{"unknown_reason_as_given", kLinux, LinkFailure::Other, At(4, "/dev/ttyS0", "奇妙な失敗"),
+            "COM4（/dev/ttyS0） を開けません。\n理由: 奇妙な失敗", {}, {}},
+        MessageCase{"bluetooth_link_not_up", kLinux, LinkFailure::RadioLinkDown,
+            Bluetooth(At(3, "/dev/rfcomm1", "Transport endpoint is not connected", SystemCause::LinkNotUp),
+                "98:D3:31:FB:12:34", false),
+            "COM3（/dev/rfcomm1） の Bluetooth の無線がつながりません。\n理由: Bluetooth の無線の接続ができていません"
+            "\nボードの Bluetooth モジュール（HC-05、HC-06 など）に電源が入っていて近くにあるか確かめてから、"
+            "もう一度「通信開始」を押してください。まだペアリングしていなければ、bluetoothctl でペアリングしてから"
+            "（PIN はふつう 1234 か 0000）、次のコマンドでこのポートに結び付けてください。"
+            "\n  sudo rfcomm bind 1 98:D3:31:FB:12:34",
+            {}, {"Transport"}},
+        MessageCase{"bluetooth_refused_windows", kWindows, LinkFailure::RadioLinkDown,
+            Bluetooth(At(7, "COM7", "", SystemCause::LinkRefused), "98:D3:31:FB:12:34", false), nullptr,
+            {"COM7 の Bluetooth の無線がつながりません。", "相手の Bluetooth 機器が接続を受け付けませんでした",
+                "「Bluetooth とデバイス」でペアリング", "発信用の COM ポート"},
+            {"rfcomm", "bluetoothctl"}},
+        MessageCase{"bluetooth_send_when_link_dropped", kLinux, LinkFailure::SendFailed,
+            Bluetooth(At(3, "/dev/rfcomm0", "", SystemCause::LinkNotUp), "", false), nullptr,
+            {"に送れませんでした", "電源が入っていて近くにあるか", "sudo rfcomm bind 0 モジュールのアドレス"}, {}},
+        MessageCase{"bluetooth_incoming_port_windows", kWindows, LinkFailure::Other,
+            Bluetooth(At(8, "COM8", "", SystemCause::TimedOut), "", true), nullptr,
+            {"COM8 を開けません。", "このポートは Bluetooth の着信用で、ボードにはつながりません。", "発信用のポート"}, {}},
+        MessageCase{"bluetooth_lost_link", kLinux, LinkFailure::Lost,
+            Bluetooth(At(3, "/dev/rfcomm0", "Transport endpoint is not connected", SystemCause::LinkNotUp),
+                "98:D3:31:FB:12:34", false),
+            nullptr,
+            {"との接続が切れました", "理由: Bluetooth の無線の接続ができていません", "sudo rfcomm bind 0 98:D3:31:FB:12:34"},
+            {"Transport"}},
         MessageCase{"reason_already_in_japanese", kLinux, LinkFailure::Other,
             At(4, "/dev/ttyS0", "入出力エラーです", SystemCause::IoError),
             "COM4（/dev/ttyS0） を開けません。\n理由: 入出力エラーです", {}, {}},
@@ -202,15 +283,15 @@ INSTANTIATE_TEST_SUITE_P(Failures, FailureWording,
                 return facts;
             }(),
             "COM1（/dev/ttyUSB0） との接続が切れました。ケーブルとボードを確かめてから「通信開始」を押してください。"
-            "\n理由: デバイス /dev/ttyUSB0 がなくなりました（Resource temporarily unavailable）",
+            "\n理由: デバイス /dev/ttyUSB0 がなくなりました",
             {}, {}},
         MessageCase{"lost_line_hung_up", kLinux, LinkFailure::Lost, At(4, "/dev/pts/3", "Input/output error"),
             "COM4（/dev/pts/3） との接続が切れました。ケーブルとボードを確かめてから「通信開始」を押してください。"
-            "\n理由: 回線が切れました（相手側が閉じました）（Input/output error）",
+            "\n理由: 回線が切れました（相手側が閉じました）",
             {}, {}},
         MessageCase{"lost_windows", kWindows, LinkFailure::Lost, At(5, "COM5", "The handle is invalid."),
             "COM5 との接続が切れました。ケーブルとボードを確かめてから「通信開始」を押してください。"
-            "\n理由: ポートが使えなくなりました（USB ケーブルが抜けたか、ドライバーが止まりました）（The handle is invalid.）",
+            "\n理由: ポートが使えなくなりました（USB ケーブルが抜けたか、ドライバーが止まりました）",
             {}, {}}),
     [](const auto& param) { return std::string(param.param.name); });
 

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFont>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -243,7 +244,14 @@ void MainWindow::Attach(PanelController& controller)
         Button("Speed_Up"), &QPushButton::clicked, this, [&controller] { controller.Speed(SpeedButton::Speed_Up); });
     connect(Button("Speed_Down"), &QPushButton::clicked, this,
         [&controller] { controller.Speed(SpeedButton::Speed_Down); });
-    connect(Button("Comm_Start"), &QPushButton::clicked, this, [&controller] { controller.Connect(); });
+    connect(Button("Comm_Start"), &QPushButton::clicked, this, [this, &controller] {
+        // The open can block (a Bluetooth port on Windows waits for its radio link for seconds), and
+        // clicks that arrive meanwhile wait in the queue: show that the panel is busy.
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        busyCursor_ = true;
+        controller.Connect();
+        EndBusyCursor();
+    });
     connect(Button("END"), &QPushButton::clicked, this, [&controller] { controller.Exit(); });
 }
 
@@ -254,7 +262,21 @@ void MainWindow::SetFailureSink(FailureSink sink)
 
 void MainWindow::SetCaption(PanelLabel label, const QString& text)
 {
-    labels_[static_cast<std::size_t>(label)]->setText(text);
+    QLabel* shown = labels_[static_cast<std::size_t>(label)];
+    shown->setText(text);
+    // During a connect the status line names the port before the open starts; paint it now, so
+    // that an open that blocks never leaves the window showing the old line.
+    if (busyCursor_ && label == PanelLabel::Label12) {
+        shown->repaint();
+    }
+}
+
+void MainWindow::EndBusyCursor()
+{
+    if (busyCursor_) {
+        busyCursor_ = false;
+        QGuiApplication::restoreOverrideCursor();
+    }
 }
 
 QString MainWindow::ButtonCaption(int led) const
@@ -276,6 +298,8 @@ void MainWindow::EndProgram()
 
 void MainWindow::ShowFailure(const QString& message)
 {
+    // The message waits for the operator, not the panel.
+    EndBusyCursor();
     failureSink_(QStringLiteral("Vorelin"), message);
 }
 

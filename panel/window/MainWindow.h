@@ -50,6 +50,7 @@ protected:
 
 private:
     [[nodiscard]] QPushButton* Button(const char* name) const;
+    void EndBusyCursor();
 
     SerialControl* serialControl_;
     QLineEdit* portBox_ = nullptr;
@@ -57,6 +58,7 @@ private:
     std::array<QPushButton*, 8> ledButtons_{};
     FailureSink failureSink_;
     bool refilteringInput_ = false;
+    bool busyCursor_ = false; // the wait cursor of a connect is showing
 };
 
 } // namespace vorelin

@@ -22,7 +22,7 @@ folder="$WINEPREFIX/drive_c/Program Files/Vorelin"
 menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Vorelin"
 for file in vorelin.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6SerialPort.dll platforms/qwindows.dll \
     styles/qwindowsvistastyle.dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll \
-    translations/qtbase_ja.qm Uninstall.exe; do
+    translations/qtbase_ja.qm translations/qtserialport_ja.qm Uninstall.exe; do
     [[ -f $folder/$file ]] || fail "the installer did not put $file under Program Files\\Vorelin"
 done
 [[ -f $menu/Vorelin.lnk ]] || fail "no Start-menu entry Vorelin: $(ls -R "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu" 2>&1)"

@@ -23,6 +23,7 @@ $top/libstdc++-6.dll
 $top/libgcc_s_seh-1.dll
 $top/libwinpthread-1.dll
 $top/translations/qtbase_ja.qm
+$top/translations/qtserialport_ja.qm
 EOF_LIST
 )
 actual=$(unzip -Z1 "$zip" | grep -v '/$' | sort)

@@ -2,9 +2,11 @@
 // come free for another user, with no byte sent.
 #include "PtyFixture.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -97,16 +99,50 @@ QString Xdotool(const QString& display, const QStringList& arguments)
     return QString::fromLocal8Bit(xdotool.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
 }
 
+// A copy of the probe where nobody can run it: the build tree may lie under a directory that only
+// its owner may enter (as /root, or a clone made in `mktemp -d`), and exec() needs every directory
+// on the way to be searchable by the user that runs it.
+class ReachableProbe {
+public:
+    ReachableProbe()
+    {
+        if (!dir_.isValid()) {
+            return;
+        }
+        QFile::setPermissions(dir_.path(),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                | QFile::ReadOther | QFile::ExeOther);
+        const QString copy = dir_.filePath(QStringLiteral("port_open_probe"));
+        if (QFile::copy(QStringLiteral(VORELIN_PORT_OPEN_PROBE), copy)
+            && QFile::setPermissions(copy,
+                QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                    | QFile::ReadOther | QFile::ExeOther)) {
+            path_ = QFile::encodeName(copy).toStdString();
+        }
+    }
+
+    [[nodiscard]] const std::string& path() const { return path_; }
+
+private:
+    // Not under TMPDIR, which may itself be private.
+    QTemporaryDir dir_{QStringLiteral("/tmp/vorelin-probe-XXXXXX")};
+    std::string path_;
+};
+
 // Runs the probe, as nobody when we may, as a second user would try the port; its exit status is
 // the answer.
 int OpenAsSecondUser(const std::string& device, bool asNobody)
 {
+    const ReachableProbe probe;
+    if (probe.path().empty()) {
+        return 12;
+    }
     const pid_t child = ::fork();
     if (child == 0) {
         if (asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0)) {
             ::_exit(10);
         }
-        ::execl(VORELIN_PORT_OPEN_PROBE, VORELIN_PORT_OPEN_PROBE, device.c_str(), static_cast<char*>(nullptr));
+        ::execl(probe.path().c_str(), probe.path().c_str(), device.c_str(), static_cast<char*>(nullptr));
         ::_exit(11);
     }
     int status = 0;
@@ -204,7 +240,7 @@ TEST_P(EndingFromOutside, ClosesThePortForAnotherUserAndSendsNothing)
     EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists(lock); }, 1s)) << lock << " was left behind";
     const bool asNobody = ::geteuid() == 0;
     EXPECT_EQ(OpenAsSecondUser(pty.slavePath(), asNobody), 0)
-        << "10: could not drop privileges, 11: no probe, 1: refused";
+        << "10: could not drop privileges, 11: no probe, 12: no copy of the probe, 1: refused";
     EXPECT_EQ(pty.ReadRest(), "");
     if (!asNobody) {
         GTEST_SKIP() << "reopened as the same user only: a child that runs as nobody needs root";
@@ -220,6 +256,60 @@ INSTANTIATE_TEST_SUITE_P(Panel, EndingFromOutside,
         EndingCase{"WindowDestroyed", Ending::WindowDestroyed, 0, 0},
         EndingCase{"DisplayLost", Ending::DisplayLost, 0, 1}),
     [](const ::testing::TestParamInfo<EndingCase>& row) { return std::string(row.param.name); });
+
+// A display number that nothing serves: high above where X servers pick theirs, and checked free.
+QString UnservedDisplay()
+{
+    for (int number = 60000 + static_cast<int>(::getpid() % 4000);; ++number) {
+        if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) {
+            return QLatin1Char(':') + QString::number(number);
+        }
+    }
+}
+
+struct NoDisplayCase {
+    const char* name;
+    bool named; // DISPLAY names a display nobody serves, rather than none at all
+    const char* says;
+};
+
+std::ostream& operator<<(std::ostream& out, const NoDisplayCase& c)
+{
+    return out << c.name;
+}
+
+class WithoutADisplay : public ::testing::TestWithParam<NoDisplayCase> { };
+
+TEST_P(WithoutADisplay, ThePanelSaysSoInOneSentenceAndEndsWithStatusOne)
+{
+    const NoDisplayCase& c = GetParam();
+    QProcess panel;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        environment.remove(QString::fromLatin1(name));
+    }
+    if (c.named) {
+        environment.insert(QStringLiteral("DISPLAY"), UnservedDisplay());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    }
+    panel.setProcessEnvironment(environment);
+    panel.start(QStringLiteral(VORELIN_PANEL), {});
+    ASSERT_TRUE(panel.waitForFinished(kTimeoutMs));
+    EXPECT_EQ(panel.exitStatus(), QProcess::NormalExit) << "aborted";
+    EXPECT_EQ(panel.exitCode(), 1);
+    const QString said = QString::fromLocal8Bit(panel.readAllStandardError());
+    const QStringList lines = said.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), 2) << said.toStdString();
+    EXPECT_TRUE(lines.value(0).contains(QString::fromUtf8(c.says))) << said.toStdString();
+    EXPECT_TRUE(lines.value(1).startsWith(QStringLiteral("vorelin: "))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("Reinstalling"))) << said.toStdString();
+    EXPECT_EQ(panel.readAllStandardOutput(), QByteArray());
+}
+
+INSTANTIATE_TEST_SUITE_P(Panel, WithoutADisplay,
+    ::testing::Values(NoDisplayCase{"NoneSet", false, "画面（ディスプレイ）がないので"},
+        NoDisplayCase{"NamedButUnserved", true, "画面（ディスプレイ）につながらないので"}),
+    [](const ::testing::TestParamInfo<NoDisplayCase>& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace vorelin

@@ -2,6 +2,8 @@
 // texts in Japanese, found beside the program first, while the panel's own texts stay.
 #include "Startup.h"
 #include "MainWindow.h"
+#include "NoDisplay.h"
+#include "OpenFailure.h"
 #include "SessionEnd.h"
 
 #include <QApplication>
@@ -43,6 +45,9 @@ private Q_SLOTS:
     void messageBoxButtonsComeOutJapanese_data();
     void messageBoxButtonsComeOutJapanese();
     void portBoxMenuIsJapaneseAndPanelTextsStay();
+    void serialPortReasonsComeOutJapaneseAndStillMeanBusy();
+    void noDisplayIsToldBeforeQtLooks_data();
+    void noDisplayIsToldBeforeQtLooks();
 
 private:
     [[nodiscard]] static bool HaveDebianTranslation()
@@ -219,6 +224,61 @@ void StartupTest::portBoxMenuIsJapaneseAndPanelTextsStay()
             QStringLiteral("すべてを選択")}));
     QCOMPARE(window.findChild<QPushButton*>(QStringLiteral("Comm_Start"))->text(), QStringLiteral("通信開始"));
     QCOMPARE(window.windowTitle(), QStringLiteral("Vorelin Produced by Team Morvaine"));
+}
+
+void StartupTest::serialPortReasonsComeOutJapaneseAndStillMeanBusy()
+{
+    if (!QFile::exists(kDebianTranslations + QStringLiteral("/") + QLatin1String(vorelin::kQtSerialPortTranslation))) {
+        QSKIP("qtserialport_ja.qm is missing: apt-get install qt6-translations-l10n (tools/deps.sh)");
+    }
+    const std::unique_ptr<QTranslator> translator(vorelin::InstallQtTranslations(
+        *QCoreApplication::instance(), {kDebianTranslations}, vorelin::kQtSerialPortTranslation));
+    QVERIFY(translator);
+    const QString lockText = QCoreApplication::translate("QSerialPort", "Permission error while locking the device");
+    QVERIFY2(!lockText.contains(QStringLiteral("Permission")), qPrintable(lockText));
+    // The panel tells a port another program holds by Qt's text, which now comes in Japanese.
+    QCOMPARE(vorelin::ClassifyOpenError(vorelin::Platform::Linux, QSerialPort::PermissionError, lockText),
+        vorelin::LinkFailure::Busy);
+    QCOMPARE(vorelin::CauseOf(QSerialPort::PermissionError, lockText), vorelin::SystemCause::Locked);
+}
+
+void StartupTest::noDisplayIsToldBeforeQtLooks_data()
+{
+    QTest::addColumn<int>("platform");
+    QTest::addColumn<QString>("plugin");
+    QTest::addColumn<QString>("x11");
+    QTest::addColumn<QString>("wayland");
+    QTest::addColumn<bool>("told");
+    const int linux = int(vorelin::Platform::Linux);
+    QTest::newRow("nothing set") << linux << QString() << QString() << QString() << true;
+    QTest::newRow("X display") << linux << QString() << QStringLiteral(":0") << QString() << false;
+    QTest::newRow("Wayland display") << linux << QString() << QString() << QStringLiteral("wayland-0") << false;
+    QTest::newRow("xcb asked, only Wayland there")
+        << linux << QStringLiteral("xcb") << QString() << QStringLiteral("wayland-0") << true;
+    QTest::newRow("wayland asked, only X there")
+        << linux << QStringLiteral("wayland") << QStringLiteral(":0") << QString() << true;
+    QTest::newRow("offscreen needs none") << linux << QStringLiteral("offscreen") << QString() << QString() << false;
+    QTest::newRow("plugin with options") << linux << QStringLiteral("minimal:enable_fonts") << QString() << QString()
+                                         << false;
+    QTest::newRow("Windows has its desktop")
+        << int(vorelin::Platform::Windows) << QString() << QString() << QString() << false;
+}
+
+void StartupTest::noDisplayIsToldBeforeQtLooks()
+{
+    QFETCH(int, platform);
+    QFETCH(QString, plugin);
+    QFETCH(QString, x11);
+    QFETCH(QString, wayland);
+    QFETCH(bool, told);
+    const auto message = vorelin::NoDisplayMessage(vorelin::Platform(platform), {plugin, x11, wayland});
+    QCOMPARE(message.has_value(), told);
+    if (told) {
+        // One sentence in each language, nothing of Qt's.
+        QCOMPARE(message->count(QLatin1Char('\n')), 1);
+        QVERIFY(message->contains(QStringLiteral("画面（ディスプレイ）がない")));
+        QVERIFY(message->contains(QStringLiteral("there is no display")));
+    }
 }
 
 QTEST_MAIN(StartupTest)

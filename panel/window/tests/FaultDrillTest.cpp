@@ -90,6 +90,7 @@ private Q_SLOTS:
     void deviceVanishingWhileIdle();
     void deviceVanishingMidBurst();
     void deviceComingBackReconnects();
+    void deviceComingBackIsReopenedByItself();
     void busyDevice();
     void missingDevice();
     void floodBetweenPressesStaysBoundedAndResponsive();
@@ -184,6 +185,24 @@ void FaultDrillTest::deviceComingBackReconnects()
     h_->ReplaceDevice();
     h_->Click("Comm_Start");
     QCOMPARE(h_->LabelText("Label12"), QStringLiteral("Now Comm Port:COM4"));
+    h_->Click("GO");
+    QCOMPARE(QByteArray::fromStdString(h_->pty->Read(1)), QByteArray("x"));
+    QCOMPARE(h_->failures.size(), 1);
+}
+
+// Without a click: the same registration back, and the status line says so within a second.
+void FaultDrillTest::deviceComingBackIsReopenedByItself()
+{
+    Connect();
+    h_->pty->CloseMaster();
+    QTRY_COMPARE_WITH_TIMEOUT(h_->LabelText("Label12"), kNoPort, 1000);
+    QCOMPARE(h_->failures.size(), 1);
+    QVERIFY2(h_->failures.front().contains(QStringLiteral("自分でつなぎ直します")), qPrintable(h_->failures.front()));
+
+    h_->ReplaceDevice();
+    QTRY_COMPARE_WITH_TIMEOUT(h_->LabelText("Label12"), QStringLiteral("Now Comm Port:COM4"), 1000);
+    QVERIFY(h_->link->IsOpen());
+    QCOMPARE(QByteArray::fromStdString(h_->pty->ReadRest()), QByteArray());
     h_->Click("GO");
     QCOMPARE(QByteArray::fromStdString(h_->pty->Read(1)), QByteArray("x"));
     QCOMPARE(h_->failures.size(), 1);

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 {
     for (const auto& registration : ReadRegistrations()) {
         if (registration.number == number) {
-            return registration.device;
+            return registration.device.toStdString();
         }
     }
     return std::nullopt;

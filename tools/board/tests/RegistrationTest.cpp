@@ -60,7 +60,7 @@ TEST_F(RegistrationTest, LinksTheNumberToTheDeviceUntilReleased)
         const auto seen = ReadRegistrations(directory);
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen.front().number, 4);
-        EXPECT_EQ(seen.front().device, "/dev/null");
+        EXPECT_EQ(seen.front().device, QStringLiteral("/dev/null"));
     }
     EXPECT_FALSE(Exists(QStringLiteral("COM4")));
     EXPECT_FALSE(Exists(QStringLiteral("COM4.lock")));
