@@ -4,7 +4,7 @@
 # e2e-test.sh BUILD_DIR [PLACES_PROGRAM]; the places come from the tests' shared button table.
 set -euo pipefail
 build=$(realpath "${1:?usage: e2e-test.sh BUILD_DIR [PLACES_PROGRAM]}")
-places_program=${2:-$build/tools/vorelin_button_places}
+places_program=${2:-$build/testing/vorelin_button_places}
 if [ "${VORELIN_E2E_INSIDE:-}" != 1 ]; then
   VORELIN_E2E_INSIDE=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" "$0" "$build" "$places_program"
 fi
@@ -33,7 +33,7 @@ done < <("$places_program")
 
 # COM7, not the box's own 4, so that the connect below finds the board only if the keys typed into
 # the box arrived there and the letter among them was dropped.
-"$build/tools/board/vorelin-board" --port 7 --reply-delay 0 >"$runtime/board.log" 2>&1 &
+"$build/board/vorelin-board" --port 7 --reply-delay 0 >"$runtime/board.log" 2>&1 &
 pids+=("$!")
 registered() { grep -q 'COM7 ->' "$runtime/board.log"; }
 wait_for 5 registered || fail "the simulated board did not register"

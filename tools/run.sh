@@ -75,7 +75,7 @@ cmake --build --preset default
 echo "$plan"
 
 if [ $simulate = 1 ]; then
-  build/tools/board/vorelin-board --port 4 &
+  build/board/vorelin-board --port 4 &
   board=$!
   trap 'kill $board 2>/dev/null || true; wait $board 2>/dev/null || true' EXIT
 fi
