@@ -110,7 +110,9 @@ int Run(QCoreApplication& app, const BoardOptions& options, const sigset_t& stop
         return kExitFailed;
     }
 
-    SimulatedBoard board;
+    const Clock::time_point started = Clock::now();
+    const auto now = [started] { return Seconds{Clock::now() - started}; };
+    SimulatedBoard board(now());
     // One fixed delay, so the order of arrival is the order of due times and a FIFO needs no sorting.
     std::deque<PendingReply> replies;
     QTimer replyTimer;
@@ -146,7 +148,7 @@ int Run(QCoreApplication& app, const BoardOptions& options, const sigset_t& stop
         }
         for (ssize_t i = 0; i < n; ++i) {
             const unsigned char byte = buffer[static_cast<std::size_t>(i)];
-            const Reaction reaction = board.Receive(static_cast<char>(byte));
+            const Reaction reaction = board.Receive(static_cast<char>(byte), now());
             if (!EmitLine(FormatLogLine(QTime::currentTime(), byte, reaction))) {
                 input.setEnabled(false);
                 app.exit(kExitFailed);
