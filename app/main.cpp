@@ -1,23 +1,85 @@
-// Start-up: the window, the link over its serial control, the controller, and the event loop.
+// Start-up: the window, the link over its serial control, the controller, and the event loop; with
+// --simulated-board also a simulated board in this process and its window.
 #include "BoardLink.h"
+#include "BoardWindow.h"
+#include "CommandLine.h"
+#include "InProcessLine.h"
+#include "LiveBoard.h"
 #include "MainWindow.h"
 #include "PanelController.h"
+#include "PortRouter.h"
+#include "SerialControl.h"
 #include "SessionEnd.h"
 #include "Startup.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// Before QApplication, which needs a display: --help and --version must work without one.
+[[nodiscard]] QStringList RawArguments(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    return arguments;
+}
+
+// The simulated board of --simulated-board: number 4 reaches it, every other number a real port.
+struct InProcessBoard {
+    explicit InProcessBoard(vorelin::CommControl& ports)
+        : line(live)
+        , router(ports, vorelin::kSimulatedBoardPort, line)
+        , window(live, QStringLiteral(" — COM%1").arg(vorelin::kSimulatedBoardPort))
+    {
+        // Closing the board's window leaves the board running; the panel's window ends the program.
+        window.setAttribute(Qt::WA_QuitOnClose, false);
+    }
+
+    vorelin::board::LiveBoard live{vorelin::board::SteadyClock()};
+    vorelin::board::InProcessLine line;
+    vorelin::PortRouter router;
+    vorelin::board::BoardWindow window;
+};
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
+    const vorelin::CommandLine commandLine =
+        vorelin::ParseCommandLine(RawArguments(argc, argv), QStringLiteral(VORELIN_VERSION));
+    switch (commandLine.outcome) {
+    case vorelin::CommandLineOutcome::ShowHelp:
+    case vorelin::CommandLineOutcome::ShowVersion:
+        std::fputs(commandLine.text.toLocal8Bit().constData(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    case vorelin::CommandLineOutcome::Refused:
+        std::fputs(commandLine.text.toLocal8Bit().constData(), stderr);
+        return vorelin::kExitBadArguments;
+    case vorelin::CommandLineOutcome::Run:
+        break;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vorelin"));
+    QApplication::setApplicationVersion(QStringLiteral(VORELIN_VERSION));
     vorelin::InstallQtTranslations(app,
         vorelin::QtTranslationFolders(
             QCoreApplication::applicationDirPath(), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
 
     vorelin::MainWindow window;
-    vorelin::BoardLink link(window.serialControl());
+    std::unique_ptr<InProcessBoard> simulated;
+    vorelin::CommControl* control = &window.serialControl();
+    if (commandLine.simulatedBoard) {
+        simulated = std::make_unique<InProcessBoard>(window.serialControl());
+        control = &simulated->router;
+    }
+    vorelin::BoardLink link(*control);
     vorelin::PanelController controller(window, link);
     window.Attach(controller);
     QObject::connect(&window, &vorelin::MainWindow::programEnded, &app, &QCoreApplication::quit);
@@ -30,5 +92,9 @@ int main(int argc, char* argv[])
 
     controller.StartUp();
     window.show();
+    if (simulated) {
+        simulated->window.show();
+        simulated->window.move(window.frameGeometry().topRight() + QPoint(8, 0));
+    }
     return QApplication::exec();
 }

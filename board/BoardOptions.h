@@ -1,6 +1,8 @@
 // Command-line options of the simulated board, parsed apart from main() so that tests can call it.
 #pragma once
 
+#include "SimulatedBoard.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -9,7 +11,6 @@
 namespace vorelin::board {
 
 inline constexpr int kDefaultPort = 4; // the panel's default port text is "4"
-inline constexpr std::chrono::milliseconds kDefaultReplyDelay{5};
 inline constexpr std::chrono::milliseconds kMaxReplyDelay{60'000};
 
 struct BoardOptions {

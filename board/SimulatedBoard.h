@@ -4,6 +4,7 @@
 #include "BoardCommand.h"
 #include "Vehicle.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,9 @@ public:
 private:
     int value_ = kInitial;
 };
+
+// How long the board takes to answer a speed command, as a real board's loop would.
+inline constexpr std::chrono::milliseconds kDefaultReplyDelay{5};
 
 struct Reaction {
     const CommandEntry* command = nullptr; // nullptr: the byte is no command

@@ -10,12 +10,12 @@
 
 namespace vorelin {
 
-class SerialControl;
+class CommControl;
 
 // Every operation that fails raises LinkError, with the effects before the failure kept.
 class BoardLink {
 public:
-    explicit BoardLink(SerialControl& control);
+    explicit BoardLink(CommControl& control);
 
     void Configure();
     void ClosePort();
@@ -30,7 +30,7 @@ public:
     void SetPortLostHandler(std::function<void(const LinkError&)> handler);
 
 private:
-    SerialControl& control_;
+    CommControl& control_;
 };
 
 } // namespace vorelin

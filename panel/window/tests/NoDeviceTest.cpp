@@ -3,6 +3,7 @@
 #include "BoardLink.h"
 #include "MainWindow.h"
 #include "PanelController.h"
+#include "SerialControl.h"
 
 #include <QFile>
 #include <QLineEdit>
