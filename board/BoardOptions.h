@@ -16,6 +16,8 @@ inline constexpr std::chrono::milliseconds kMaxReplyDelay{60'000};
 struct BoardOptions {
     int port = kDefaultPort;
     std::chrono::milliseconds replyDelay = kDefaultReplyDelay;
+    bool window = true; // shown when there is a display
+    QString link; // a path to serve the pty at instead of registering COMn
 };
 
 enum class ParseOutcome {

@@ -1,15 +1,15 @@
 // vorelin-board: a simulated microcontroller board on a pseudo-terminal, registered as COMn for the panel.
 #include "BoardOptions.h"
-#include "LogLine.h"
+#include "BoardWindow.h"
+#include "LiveBoard.h"
 #include "PortRegistry.h"
 #include "Pty.h"
 #include "Registration.h"
 #include "SimulatedBoard.h"
 #include "UniqueFd.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QSocketNotifier>
-#include <QTime>
 #include <QTimer>
 
 #include <signal.h>
@@ -24,6 +24,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <string>
 
 namespace {
@@ -92,12 +93,19 @@ int Run(QCoreApplication& app, const BoardOptions& options, const sigset_t& stop
 
     const vorelin::pty::Pty pty = vorelin::pty::OpenPty();
     const QString device = QString::fromStdString(pty.device);
-    const QString directory = vorelin::RegistrationDirectory();
-    if (directory.isEmpty()) {
-        Complain(QStringLiteral("no runtime directory to register the port in (is XDG_RUNTIME_DIR usable?)"));
-        return kExitFailed;
+    ClaimResult claim;
+    QString name = options.link;
+    if (options.link.isEmpty()) {
+        const QString directory = vorelin::RegistrationDirectory();
+        if (directory.isEmpty()) {
+            Complain(QStringLiteral("no runtime directory to register the port in (is XDG_RUNTIME_DIR usable?)"));
+            return kExitFailed;
+        }
+        claim = Registration::Claim(directory, options.port, device);
+        name = vorelin::RegistrationLinkName(options.port);
+    } else {
+        claim = Registration::ClaimPath(options.link, device);
     }
-    const ClaimResult claim = Registration::Claim(directory, options.port, device);
     if (!claim.registration) {
         Complain(claim.message);
         return kExitFailed;
@@ -105,14 +113,22 @@ int Run(QCoreApplication& app, const BoardOptions& options, const sigset_t& stop
     if (!claim.message.isEmpty()) {
         Complain(claim.message);
     }
-    if (!EmitLine(QStringLiteral("vorelin-board: %1 -> %2 (press Ctrl+C to stop)")
-                      .arg(vorelin::RegistrationLinkName(options.port), device))) {
+    if (!EmitLine(QStringLiteral("vorelin-board: %1 -> %2 (press Ctrl+C to stop)").arg(name, device))) {
         return kExitFailed;
     }
 
-    const Clock::time_point started = Clock::now();
-    const auto now = [started] { return Seconds{Clock::now() - started}; };
-    SimulatedBoard board(now());
+    LiveBoard board(SteadyClock());
+    QObject::connect(&board, &LiveBoard::logged, &app, [&app](const QString& line) {
+        if (!EmitLine(line)) {
+            app.exit(kExitFailed);
+        }
+    });
+    std::unique_ptr<BoardWindow> window;
+    if (qobject_cast<QApplication*>(&app) != nullptr) {
+        window = std::make_unique<BoardWindow>(board, QStringLiteral(" — ") + name);
+        window->show();
+    }
+
     // One fixed delay, so the order of arrival is the order of due times and a FIFO needs no sorting.
     std::deque<PendingReply> replies;
     QTimer replyTimer;
@@ -148,12 +164,7 @@ int Run(QCoreApplication& app, const BoardOptions& options, const sigset_t& stop
         }
         for (ssize_t i = 0; i < n; ++i) {
             const unsigned char byte = buffer[static_cast<std::size_t>(i)];
-            const Reaction reaction = board.Receive(static_cast<char>(byte), now());
-            if (!EmitLine(FormatLogLine(QTime::currentTime(), byte, reaction))) {
-                input.setEnabled(false);
-                app.exit(kExitFailed);
-                return;
-            }
+            const Reaction reaction = board.Receive(byte);
             if (reaction.reply) {
                 replies.push_back({Clock::now() + options.replyDelay, *reaction.reply});
                 if (!replyTimer.isActive()) {
@@ -205,8 +216,11 @@ int main(int argc, char** argv)
     // A reader of the log going away must end in a write error here, not in death without cleanup.
     ::signal(SIGPIPE, SIG_IGN);
 
-    QCoreApplication app(argc, argv);
-    const ParseResult parsed = ParseArguments(QCoreApplication::arguments());
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    const ParseResult parsed = ParseArguments(arguments);
     switch (parsed.outcome) {
     case ParseOutcome::ShowHelp:
         std::fputs(parsed.text.toLocal8Bit().constData(), stdout);
@@ -218,8 +232,13 @@ int main(int argc, char** argv)
     case ParseOutcome::Run:
         break;
     }
+    // The window needs a display; without one, or when told, the board is its log alone.
+    const bool display = qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+    std::unique_ptr<QCoreApplication> app = parsed.options.window && display
+        ? std::make_unique<QApplication>(argc, argv)
+        : std::make_unique<QCoreApplication>(argc, argv);
     try {
-        return Run(app, parsed.options, stopSignals);
+        return Run(*app, parsed.options, stopSignals);
     } catch (const std::exception& error) {
         Complain(QString::fromLocal8Bit(error.what()));
         return kExitFailed;

@@ -46,6 +46,11 @@ public:
     {
         process_.setProgram(QStringLiteral(VORELIN_BOARD_BINARY));
         process_.setArguments(args);
+        // No display of the tester's: these runs are of the log, and must not open windows on a desktop.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        process_.setProcessEnvironment(environment);
         process_.start();
         if (!process_.waitForStarted(static_cast<int>(kPatience.count()))) {
             throw std::runtime_error("cannot start vorelin-board: " + process_.errorString().toStdString());
