@@ -1,13 +1,10 @@
 // Start-up: the window, the link over its serial control, the controller, and the event loop; with
 // --simulated-board also a simulated board in this process and its window.
 #include "BoardLink.h"
-#include "BoardWindow.h"
 #include "CommandLine.h"
-#include "InProcessLine.h"
-#include "LiveBoard.h"
+#include "InProcessBoard.h"
 #include "MainWindow.h"
 #include "PanelController.h"
-#include "PortRouter.h"
 #include "SerialControl.h"
 #include "SessionEnd.h"
 #include "Startup.h"
@@ -29,23 +26,6 @@ namespace {
     }
     return arguments;
 }
-
-// The simulated board of --simulated-board: number 4 reaches it, every other number a real port.
-struct InProcessBoard {
-    explicit InProcessBoard(vorelin::CommControl& ports)
-        : line(live)
-        , router(ports, vorelin::kSimulatedBoardPort, line)
-        , window(live, QStringLiteral(" — COM%1").arg(vorelin::kSimulatedBoardPort))
-    {
-        // Closing the board's window leaves the board running; the panel's window ends the program.
-        window.setAttribute(Qt::WA_QuitOnClose, false);
-    }
-
-    vorelin::board::LiveBoard live{vorelin::board::SteadyClock()};
-    vorelin::board::InProcessLine line;
-    vorelin::PortRouter router;
-    vorelin::board::BoardWindow window;
-};
 
 } // namespace
 
@@ -73,10 +53,10 @@ int main(int argc, char* argv[])
             QCoreApplication::applicationDirPath(), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
 
     vorelin::MainWindow window;
-    std::unique_ptr<InProcessBoard> simulated;
+    std::unique_ptr<vorelin::board::InProcessBoard> simulated;
     vorelin::CommControl* control = &window.serialControl();
     if (commandLine.simulatedBoard) {
-        simulated = std::make_unique<InProcessBoard>(window.serialControl());
+        simulated = std::make_unique<vorelin::board::InProcessBoard>(window.serialControl(), true);
         control = &simulated->router;
     }
     vorelin::BoardLink link(*control);

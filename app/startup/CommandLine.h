@@ -6,9 +6,6 @@
 
 namespace vorelin {
 
-// The number the simulated board answers on in the panel's own process: the port box's default.
-inline constexpr int kSimulatedBoardPort = 4;
-
 enum class CommandLineOutcome {
     Run,
     ShowHelp, // print `text` on standard output, exit 0

@@ -41,7 +41,7 @@ protected:
     LiveBoard board_{[this] { return Seconds{now_}; }};
     InProcessLine line_{board_};
     SerialControl ports_;
-    PortRouter router_{ports_, 4, line_};
+    PortRouter router_{ports_, kInProcessPort, line_};
     BoardLink link_{router_};
 };
 
