@@ -87,7 +87,8 @@ BoardWindow::BoardWindow(LiveBoard& board, const QString& suffix, QWidget* paren
     log_->setObjectName(QStringLiteral("Log"));
     log_->setAccessibleName(QStringLiteral("受信したバイト"));
     log_->setUniformItemSizes(true);
-    log_->setMinimumWidth(280);
+    log_->setMinimumWidth(360);
+    log_->setTextElideMode(Qt::ElideNone);
     auto* clear = new QPushButton(QStringLiteral("軌跡を消す"), this);
     clear->setObjectName(QStringLiteral("ClearTrail"));
     auto* reset = new QPushButton(QStringLiteral("スタートに戻す"), this);
@@ -115,6 +116,7 @@ BoardWindow::BoardWindow(LiveBoard& board, const QString& suffix, QWidget* paren
     connect(&board_, &LiveBoard::logged, this, &BoardWindow::AddLogLine);
     connect(clear, &QPushButton::clicked, &board_, &LiveBoard::ClearTrail);
     connect(reset, &QPushButton::clicked, &board_, &LiveBoard::ResetVehicle);
+    resize(1040, 480);
     Refresh();
 }
 

@@ -13,7 +13,7 @@ namespace vorelin::board {
 namespace {
 
 // Room round the floor for the numbers on the lines, in pixels.
-constexpr int kMargin = 28;
+constexpr int kMargin = 32;
 // The drawn vehicle, in cm in its own frame (x right, y forward): inside its 12 cm outline.
 constexpr double kBodyHalfWidth = 6.0;
 constexpr double kBodyHalfLength = 8.0;
@@ -61,7 +61,7 @@ void FloorView::paintEvent(QPaintEvent* /*event*/)
         if (major) {
             const QPointF at = ToView({double(x), -kFloorHeight / 2});
             painter.setPen(palette().windowText().color());
-            painter.drawText(QRectF(at.x() - 30, at.y() + 2, 60, kMargin - 4), Qt::AlignHCenter | Qt::AlignTop,
+            painter.drawText(QRectF(at.x() - 30, at.y() + 8, 60, kMargin - 8), Qt::AlignHCenter | Qt::AlignTop,
                 QString::number(x));
         }
     }
