@@ -199,6 +199,7 @@ void Vehicle::Close(Seconds now)
 {
     if (trail_.size() == kMaxTrailStretches) {
         trail_.erase(trail_.begin());
+        ++trailGeneration_;
     }
     trail_.push_back({current_, now});
 }
@@ -214,6 +215,7 @@ void Vehicle::Drive(Motion motion, int speedSetting, Seconds now)
 void Vehicle::Reset(Seconds now)
 {
     trail_.clear();
+    ++trailGeneration_;
     current_ = Begin(Pose{}, current_.wheels, now);
 }
 
@@ -221,6 +223,7 @@ void Vehicle::ClearTrail(Seconds now)
 {
     const Pose here = PoseAt(now);
     trail_.clear();
+    ++trailGeneration_;
     current_ = Begin(here, current_.wheels, now);
 }
 
@@ -239,40 +242,55 @@ bool Vehicle::AgainstWallAt(Seconds now) const
     return current_.wheels != WheelSpeeds{} && now - current_.since >= current_.free;
 }
 
-std::vector<Point> Vehicle::Trail(Seconds now, double step) const
+void Vehicle::AppendStretch(std::vector<Point>& points, const Stretch& stretch, Seconds end, double step)
+{
+    const double moving = std::clamp((end - stretch.since).count(), 0.0, stretch.free.count());
+    const Travel drive = TravelOf(stretch.wheels);
+    double drawn = moving;
+    int pieces = 1;
+    if (drive.turn != 0.0 && drive.speed != 0.0) {
+        // Round and round the same circle draws nothing new after the first turn: one turn, then
+        // on to where the vehicle stands, which the motion's period puts within the second.
+        const double turnTime = kTwoPi / std::abs(drive.turn);
+        if (moving > turnTime) {
+            drawn = turnTime + std::fmod(moving - turnTime, turnTime);
+        }
+        const double length = std::abs(drive.speed) * drawn;
+        pieces = std::max(1, static_cast<int>(std::ceil(length / step)));
+    }
+    const Pose first = stretch.start;
+    if (points.empty() || points.back().x != first.x || points.back().y != first.y) {
+        points.push_back({first.x, first.y});
+    }
+    if (drive.speed == 0.0 || drawn == 0.0) {
+        return;
+    }
+    for (int i = 1; i <= pieces; ++i) {
+        const Pose p = PoseAfter(stretch, Seconds{drawn * i / pieces});
+        points.push_back({p.x, p.y});
+    }
+}
+
+std::vector<Point> Vehicle::EndedTrail(std::size_t from, double step) const
 {
     std::vector<Point> points;
-    const auto append = [&points, step](const Stretch& stretch, Seconds end) {
-        const double moving = std::clamp((end - stretch.since).count(), 0.0, stretch.free.count());
-        const Travel drive = TravelOf(stretch.wheels);
-        double drawn = moving;
-        int pieces = 1;
-        if (drive.turn != 0.0 && drive.speed != 0.0) {
-            // Round and round the same circle draws nothing new after the first turn: one turn, then
-            // on to where the vehicle stands, which the motion's period puts within the second.
-            const double turnTime = kTwoPi / std::abs(drive.turn);
-            if (moving > turnTime) {
-                drawn = turnTime + std::fmod(moving - turnTime, turnTime);
-            }
-            const double length = std::abs(drive.speed) * drawn;
-            pieces = std::max(1, static_cast<int>(std::ceil(length / step)));
-        }
-        const Pose first = stretch.start;
-        if (points.empty() || points.back().x != first.x || points.back().y != first.y) {
-            points.push_back({first.x, first.y});
-        }
-        if (drive.speed == 0.0 || drawn == 0.0) {
-            return;
-        }
-        for (int i = 1; i <= pieces; ++i) {
-            const Pose p = PoseAfter(stretch, Seconds{drawn * i / pieces});
-            points.push_back({p.x, p.y});
-        }
-    };
-    for (const Piece& piece : trail_) {
-        append(piece.stretch, piece.end);
+    for (std::size_t i = from; i < trail_.size(); ++i) {
+        AppendStretch(points, trail_[i].stretch, trail_[i].end, step);
     }
-    append(current_, now);
+    return points;
+}
+
+std::vector<Point> Vehicle::CurrentTrail(Seconds now, double step) const
+{
+    std::vector<Point> points;
+    AppendStretch(points, current_, now, step);
+    return points;
+}
+
+std::vector<Point> Vehicle::Trail(Seconds now, double step) const
+{
+    std::vector<Point> points = EndedTrail(0, step);
+    AppendStretch(points, current_, now, step);
     return points;
 }
 

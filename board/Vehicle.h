@@ -68,6 +68,15 @@ public:
     // and points no more than `step` cm apart along each arc, a circle gone round many times once.
     [[nodiscard]] std::vector<Point> Trail(Seconds now, double step = 1.0) const;
 
+    // The same in two parts, for a view that keeps what no longer changes: the stretches already
+    // ended (from the `from`th on), and the one running now. Each part starts where the one before it ended.
+    [[nodiscard]] std::size_t EndedStretches() const noexcept { return trail_.size(); }
+    [[nodiscard]] std::vector<Point> EndedTrail(std::size_t from, double step = 1.0) const;
+    [[nodiscard]] std::vector<Point> CurrentTrail(Seconds now, double step = 1.0) const;
+    // Changes whenever ended stretches go from the trail (cleared, reset, or the oldest dropped), so
+    // that a view's copy of them is stale.
+    [[nodiscard]] unsigned TrailGeneration() const noexcept { return trailGeneration_; }
+
 private:
     // One stretch of constant wheel speeds, from its start pose until the next command or a wall.
     struct Stretch {
@@ -83,6 +92,7 @@ private:
     [[nodiscard]] static Pose PoseAfter(const Stretch& stretch, Seconds elapsed);
     // Ends the current stretch at `now` and keeps it for the trail.
     void Close(Seconds now);
+    static void AppendStretch(std::vector<Point>& points, const Stretch& stretch, Seconds end, double step);
 
     struct Piece {
         Stretch stretch;
@@ -92,6 +102,7 @@ private:
     Motion motion_ = Motion::Halt;
     Stretch current_;
     std::vector<Piece> trail_; // the closed stretches since the trail was cleared
+    unsigned trailGeneration_ = 0;
 };
 
 } // namespace vorelin::board

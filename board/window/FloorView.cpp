@@ -41,12 +41,10 @@ QPointF FloorView::ToView(Point floor) const
     return {width() / 2.0 + floor.x * s, height() / 2.0 - floor.y * s};
 }
 
-void FloorView::paintEvent(QPaintEvent* /*event*/)
+void FloorView::DrawFloor(QPainter& painter) const
 {
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), palette().window());
-    const double s = Scale();
     const QRectF floor(ToView({-kFloorWidth / 2, kFloorHeight / 2}), ToView({kFloorWidth / 2, -kFloorHeight / 2}));
     painter.fillRect(floor, QColor::fromRgb(kFloorColour));
 
@@ -79,15 +77,51 @@ void FloorView::paintEvent(QPaintEvent* /*event*/)
     painter.setPen(QPen(QColor(60, 60, 60), 3));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(floor);
+}
 
+QPen FloorView::TrailPen() const
+{
+    return QPen(QColor::fromRgb(kTrailColour), std::max(2.0, 0.8 * Scale()), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+void FloorView::DrawTrail(QPainter& painter, const std::vector<Point>& points) const
+{
+    QPolygonF line;
+    line.reserve(static_cast<qsizetype>(points.size()));
+    for (const Point& p : points) {
+        line << ToView(p);
+    }
+    painter.setPen(TrailPen());
+    painter.drawPolyline(line);
+}
+
+void FloorView::paintEvent(QPaintEvent* /*event*/)
+{
     const Seconds now = board_.Now();
     const Vehicle& vehicle = board_.board().vehicle();
-    QPolygonF trail;
-    for (const Point& p : vehicle.Trail(now)) {
-        trail << ToView(p);
+    // The floor, its grid and the trail's ended stretches change only with the size or when the trail
+    // is cleared: kept in a picture, each frame adds the stretches that ended since and draws the one
+    // running and the vehicle, so that a long trail costs a frame no more than a short one.
+    const qreal ratio = devicePixelRatioF();
+    if (still_.size() != size() * ratio || stillGeneration_ != vehicle.TrailGeneration()) {
+        still_ = QPixmap(size() * ratio);
+        still_.setDevicePixelRatio(ratio);
+        QPainter floor(&still_);
+        DrawFloor(floor);
+        stillStretches_ = 0;
+        stillGeneration_ = vehicle.TrailGeneration();
     }
-    painter.setPen(QPen(QColor::fromRgb(kTrailColour), std::max(2.0, 0.8 * s), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPolyline(trail);
+    if (stillStretches_ < vehicle.EndedStretches()) {
+        QPainter trail(&still_);
+        trail.setRenderHint(QPainter::Antialiasing);
+        DrawTrail(trail, vehicle.EndedTrail(stillStretches_));
+        stillStretches_ = vehicle.EndedStretches();
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.drawPixmap(0, 0, still_);
+    DrawTrail(painter, vehicle.CurrentTrail(now));
+    const double s = Scale();
 
     const Pose pose = vehicle.PoseAt(now);
     painter.save();

@@ -3,8 +3,14 @@
 
 #include "Vehicle.h"
 
+#include <QPen>
+#include <QPixmap>
 #include <QPointF>
 #include <QWidget>
+
+#include <vector>
+
+class QPainter;
 
 namespace vorelin::board {
 
@@ -31,8 +37,15 @@ protected:
 
 private:
     [[nodiscard]] double Scale() const;
+    void DrawFloor(QPainter& painter) const;
+    void DrawTrail(QPainter& painter, const std::vector<Point>& points) const;
+    [[nodiscard]] QPen TrailPen() const;
 
     const LiveBoard& board_;
+    // The floor with the trail's ended stretches, at the widget's present size.
+    QPixmap still_;
+    std::size_t stillStretches_ = 0;
+    unsigned stillGeneration_ = 0;
 };
 
 } // namespace vorelin::board

@@ -5,8 +5,9 @@
 
 namespace vorelin::board {
 
-InProcessBoard::InProcessBoard(CommControl& ports, bool logToStdout)
-    : router(ports, kInProcessPort, line)
+InProcessBoard::InProcessBoard(CommControl& ports, bool logToStdout, BoardClock clock)
+    : live(std::move(clock))
+    , router(ports, kInProcessPort, line)
     , window(live, QStringLiteral(" — COM%1").arg(kInProcessPort))
 {
     // Closing the board's window leaves the board running; the panel's window ends the program.

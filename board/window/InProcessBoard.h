@@ -12,10 +12,10 @@ namespace vorelin::board {
 // every other number to `ports`, and the board's window. The panel's link goes over `router`.
 class InProcessBoard {
 public:
-    // `logToStdout`: each received byte also as vorelin-board prints it.
-    InProcessBoard(CommControl& ports, bool logToStdout);
+    // `logToStdout`: each received byte also as vorelin-board prints it. `clock`: the board's time.
+    InProcessBoard(CommControl& ports, bool logToStdout, BoardClock clock = SteadyClock());
 
-    LiveBoard live{SteadyClock()};
+    LiveBoard live;
     InProcessLine line{live};
     PortRouter router;
     BoardWindow window;
