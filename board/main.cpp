@@ -5,6 +5,7 @@
 #include "PortRegistry.h"
 #include "Pty.h"
 #include "Registration.h"
+#include "SignalWake.h"
 #include "SimulatedBoard.h"
 #include "UniqueFd.h"
 
@@ -14,7 +15,6 @@
 
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <array>
@@ -83,13 +83,14 @@ struct PendingReply {
     std::string text;
 };
 
-int Run(QCoreApplication& app, const BoardOptions& options, const sigset_t& stopSignals)
+int Run(QCoreApplication& app, const BoardOptions& options)
 {
-    const UniqueFd signals(::signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK));
-    if (!signals) {
-        Complain(QStringLiteral("signalfd: ") + ErrnoText());
-        return kExitFailed;
-    }
+    // Before anything is registered, so that a stop at any moment from here on reaches the cleanup.
+    const vorelin::pty::SignalWake stop({SIGINT, SIGTERM, SIGHUP});
+    QObject::connect(&stop, &vorelin::pty::SignalWake::arrived, &app, [&app](int signal) {
+        Complain(QStringLiteral("stopped by SIG") + QString::fromLatin1(sigabbrev_np(signal)));
+        app.exit(kExitOk);
+    });
 
     const vorelin::pty::Pty pty = vorelin::pty::OpenPty();
     const QString device = QString::fromStdString(pty.device);
@@ -184,17 +185,6 @@ int Run(QCoreApplication& app, const BoardOptions& options, const sigset_t& stop
     ::ioctl(pty.slave.Get(), TIOCNXCL);
     exclusiveCheck.start(kExclusiveCheck);
 
-    QSocketNotifier stop(signals.Get(), QSocketNotifier::Read);
-    QObject::connect(&stop, &QSocketNotifier::activated, &stop, [&] {
-        signalfd_siginfo info{};
-        if (::read(signals.Get(), &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-            Complain(
-                QStringLiteral("stopped by SIG") + QString::fromLatin1(sigabbrev_np(static_cast<int>(info.ssi_signo))));
-        }
-        stop.setEnabled(false);
-        app.exit(kExitOk);
-    });
-
     return app.exec(); // the registration goes with `claim`, after the loop
 }
 
@@ -202,17 +192,6 @@ int Run(QCoreApplication& app, const BoardOptions& options, const sigset_t& stop
 
 int main(int argc, char** argv)
 {
-    // Blocked before anything is registered or any thread started, so that a stop at any moment waits in
-    // the signalfd and still reaches the cleanup.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGHUP);
-    if (::sigprocmask(SIG_BLOCK, &stopSignals, nullptr) != 0) {
-        std::perror("vorelin-board: sigprocmask");
-        return kExitFailed;
-    }
     // A reader of the log going away must end in a write error here, not in death without cleanup.
     ::signal(SIGPIPE, SIG_IGN);
 
@@ -238,7 +217,7 @@ int main(int argc, char** argv)
         ? std::make_unique<QApplication>(argc, argv)
         : std::make_unique<QCoreApplication>(argc, argv);
     try {
-        return Run(*app, parsed.options, stopSignals);
+        return Run(*app, parsed.options);
     } catch (const std::exception& error) {
         Complain(QString::fromLocal8Bit(error.what()));
         return kExitFailed;
