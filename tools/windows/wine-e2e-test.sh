@@ -121,12 +121,16 @@ expected4=$(press_all)
 wait_bytes COM4 "$expected4" || fail "COM4 received '$(bytes COM4)', expected '$expected4'"
 [[ "$(bytes COM12)" == "$expected12" ]] || fail "COM12 received '$(bytes COM12)' after the switch to COM4"
 
-click 452 408 # 終了
-for _ in $(seq 100); do kill -0 "$panel" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$panel" 2>/dev/null && fail "終了 did not end the panel"
-status=0
-wait "$panel" || status=$?
-[[ $status == 0 ]] || fail "the panel ended with status $status"
+# 終了, and the panel ends with status 0.
+end_panel() {
+    local what=$1 status=0 _
+    click 452 408
+    for _ in $(seq 100); do kill -0 "$panel" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$panel" 2>/dev/null && fail "終了 did not end $what"
+    wait "$panel" || status=$?
+    [[ $status == 0 ]] || fail "$what ended with status $status"
+}
+end_panel "the panel"
 [[ "$(bytes COM4)" == "$expected4" && "$(bytes COM12)" == "$expected12" ]] || fail "終了 sent more: $(all_bytes)"
 echo "wine e2e: COM12 received, in order: $expected12"
 echo "wine e2e: COM4 received, in order: $expected4"
@@ -141,10 +145,5 @@ click 452 304 # 通信開始, with the box's own 4
 expected=$(press_all)
 wait_bytes in-process "$expected" || fail "the in-process board received '$(bytes in-process)', expected '$expected'"
 grep -q '(speed 110)' "$wine_test_root/in-process.log" || fail "the in-process board did not take the speed up"
-click 452 408 # 終了
-for _ in $(seq 100); do kill -0 "$panel" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$panel" 2>/dev/null && fail "終了 did not end the panel with the simulated board"
-status=0
-wait "$panel" || status=$?
-[[ $status == 0 ]] || fail "the panel with the simulated board ended with status $status"
+end_panel "the panel with the simulated board"
 echo "wine e2e: the in-process board received, in order: $expected"
