@@ -3,6 +3,7 @@
 #include "FloorView.h"
 #include "LiveBoard.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QListWidget>
 #include <QPushButton>
@@ -85,6 +86,10 @@ void BoardWindowTest::titleAndStartState()
 {
     QVERIFY(window_->windowTitle().startsWith(QStringLiteral("Vorelin 模擬ボード")));
     QCOMPARE(floor()->accessibleDescription(), QStringLiteral("停止 速度 100 LED なし x 0 cm y 0 cm 向き 0°"));
+    // As assistive technology reads it.
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(floor());
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Description), floor()->accessibleDescription());
     QVERIFY(!window_->Animating());
     const QImage image = Floor();
     QVERIFY(CountNear(image, floor()->ToView({0, 0}), 6, FloorView::kBodyColour) > 10);
