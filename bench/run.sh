@@ -42,7 +42,7 @@ echo "== press to board state: the in-process board and vorelin-board over a pty
 XDG_RUNTIME_DIR="$runtime" build/bench/vorelin_board_bench 2>&1 | grep -v propagateSizeHints
 
 echo
-echo "== wake-ups while idle, the vehicle stopped, under Xvfb (context switches of all threads, per second)"
+echo "== wake-ups while idle, the vehicle stopped, under Xvfb (context switches of all threads)"
 # Each program as a user starts it, left alone for a while after its windows are up.
 idle_wakeups() {
   local label=$1

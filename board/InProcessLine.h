@@ -21,7 +21,8 @@ class InProcessLine : public CommControl {
 public:
     explicit InProcessLine(LiveBoard& board, std::chrono::milliseconds replyDelay = kDefaultReplyDelay);
 
-    void SetSettings(const QString& settings) override { settings_ = settings; }
+    // Bytes in memory have no baud rate; the real ports get the settings beside this line.
+    void SetSettings(const QString&) override { }
     void SetRThreshold(std::int16_t) override { }
     void SetSThreshold(std::int16_t) override { }
     void SetCommPort(int number) override { number_ = number; }
@@ -40,7 +41,6 @@ private:
 
     LiveBoard& board_;
     std::chrono::milliseconds replyDelay_;
-    QString settings_;
     int number_ = 1;
     bool open_ = false;
     std::deque<Reply> replies_; // one fixed delay: in order of due time
