@@ -1,16 +1,51 @@
-// Start-up: the window, the link over its serial control, the controller, and the event loop.
+// Start-up: the window, the link over its serial control, the controller, and the event loop; with
+// --simulated-board also a simulated board in this process and its window.
 #include "BoardLink.h"
+#include "CommandLine.h"
+#include "InProcessBoard.h"
 #include "MainWindow.h"
 #include "NoDisplay.h"
 #include "PanelController.h"
+#include "SerialControl.h"
 #include "SessionEnd.h"
 #include "Startup.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// Before QApplication, which needs a display: --help and --version must work without one.
+[[nodiscard]] QStringList RawArguments(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    return arguments;
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
+    const vorelin::CommandLine commandLine =
+        vorelin::ParseCommandLine(RawArguments(argc, argv), QStringLiteral(VORELIN_VERSION));
+    switch (commandLine.outcome) {
+    case vorelin::CommandLineOutcome::ShowHelp:
+    case vorelin::CommandLineOutcome::ShowVersion:
+        std::fputs(commandLine.text.toLocal8Bit().constData(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    case vorelin::CommandLineOutcome::Refused:
+        std::fputs(commandLine.text.toLocal8Bit().constData(), stderr);
+        return vorelin::kExitBadArguments;
+    case vorelin::CommandLineOutcome::Run:
+        break;
+    }
+
     vorelin::ExitUnlessDisplay(argc, argv);
     QApplication app(argc, argv);
     vorelin::EndDisplayWatch();
@@ -23,7 +58,13 @@ int main(int argc, char* argv[])
     }
 
     vorelin::MainWindow window;
-    vorelin::BoardLink link(window.serialControl());
+    std::unique_ptr<vorelin::board::InProcessBoard> simulated;
+    vorelin::CommControl* control = &window.serialControl();
+    if (commandLine.simulatedBoard) {
+        simulated = std::make_unique<vorelin::board::InProcessBoard>(window.serialControl(), true);
+        control = &simulated->router;
+    }
+    vorelin::BoardLink link(*control);
     vorelin::PanelController controller(window, link);
     window.Attach(controller);
     QObject::connect(&window, &vorelin::MainWindow::programEnded, &app, &QCoreApplication::quit);
@@ -36,5 +77,9 @@ int main(int argc, char* argv[])
 
     controller.StartUp();
     window.show();
+    if (simulated) {
+        simulated->window.show();
+        simulated->window.move(window.frameGeometry().topRight() + QPoint(8, 0));
+    }
     return QApplication::exec();
 }

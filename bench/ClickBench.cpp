@@ -2,6 +2,7 @@
 #include "BoardCommand.h"
 #include "BoardLink.h"
 #include "MainWindow.h"
+#include "MasterReader.h"
 #include "PanelButtons.h"
 #include "PanelController.h"
 #include "Percentile.h"
@@ -183,40 +184,6 @@ private:
     UniqueFd slave_;
 };
 
-// Drains the master on its own thread, because the pty holds only a few KiB and a writer with no
-// reader would block inside the panel's send.
-class WireReader {
-public:
-    WireReader(int master, std::size_t expected)
-    {
-        received_.reserve(expected);
-        thread_ = std::jthread([this, master, expected] { Run(master, expected); });
-    }
-
-    // Everything that came, once the line has been quiet; and when the expected count was reached.
-    std::pair<std::string, std::optional<Clock::time_point>> Finish()
-    {
-        thread_.join();
-        return {std::move(received_), completedAt_};
-    }
-
-private:
-    void Run(int master, std::size_t expected)
-    {
-        const vorelin::pty::ReadLimits untilAll{.count = expected, .quiet = kBurstQuiet};
-        if (vorelin::pty::ReadInto(received_, master, untilAll) != vorelin::pty::ReadEnd::Count) {
-            return;
-        }
-        completedAt_ = Clock::now();
-        // Anything after the last press is a doubled byte, which the comparison must see.
-        static_cast<void>(vorelin::pty::ReadInto(received_, master, {.quiet = kBurstQuiet}));
-    }
-
-    std::string received_;
-    std::optional<Clock::time_point> completedAt_;
-    std::jthread thread_; // joins on every way out, the reader ending by itself once the line is quiet
-};
-
 // Clicks on 通信開始 while the port is open: each closes, resolves, reopens and sets up the line, and
 // returns only when it has; false when a connect failed.
 bool Connects(Panel& panel)
@@ -255,13 +222,16 @@ bool Burst(Panel& panel)
         expected += buttons[static_cast<std::size_t>(i) % buttons.size()].byte;
     }
 
-    WireReader reader(panel.master(), expected.size());
+    vorelin::testing::MasterReader reader(panel.master());
     const auto start = Clock::now();
     for (int i = 0; i < kBurstPresses; ++i) {
         panel.Click(points[static_cast<std::size_t>(i) % points.size()]);
     }
     const auto clicked = Clock::now();
-    const auto [received, completedAt] = reader.Finish();
+    // Anything after the last press is a doubled byte, which the comparison must see.
+    (void)reader.WaitFor(expected.size(), std::chrono::duration_cast<std::chrono::milliseconds>(kBurstQuiet) * 60);
+    const std::string received = reader.WaitQuiet(std::chrono::duration_cast<std::chrono::milliseconds>(kBurstQuiet));
+    const auto completedAt = reader.ReachedAt(expected.size());
 
     std::size_t firstDifference = 0;
     while (firstDifference < std::min(received.size(), expected.size())

@@ -40,3 +40,26 @@ runtime="$(mktemp -d)"
 trap 'rm -rf "$runtime"' EXIT
 XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb \
   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/vorelin_startup_probe --runs 7 build/app/vorelin
+
+echo
+echo "== press to board state: the in-process board and vorelin-board over a pty"
+XDG_RUNTIME_DIR="$runtime" build/bench/vorelin_board_bench 2>&1 | grep -v propagateSizeHints
+
+echo
+echo "== wake-ups while idle, the vehicle stopped, under Xvfb (context switches of all threads)"
+# Each program as a user starts it, left alone for a while after its windows are up.
+idle_wakeups() {
+  local label=$1
+  shift
+  XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x900x24" \
+    bash -c '"$@" >/dev/null 2>&1 & pid=$!
+      sleep 3
+      count() { cat /proc/$pid/task/*/status 2>/dev/null | awk "/ctxt_switches/ { n += \$2 } END { print n }"; }
+      before=$(count); sleep 20; after=$(count)
+      kill $pid; wait $pid 2>/dev/null
+      echo "$((after - before)) in 20 s"' _ "$@" | sed "s/^/  $label: /"
+}
+idle_wakeups "vorelin alone                   " build/app/vorelin
+idle_wakeups "vorelin --simulated-board       " build/app/vorelin --simulated-board
+idle_wakeups "vorelin-board with its window   " build/board/vorelin-board --port 200
+idle_wakeups "vorelin-board --no-window       " build/board/vorelin-board --port 201 --no-window

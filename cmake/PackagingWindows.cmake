@@ -72,4 +72,11 @@ set(CPACK_NSIS_INSTALLED_ICON_NAME vorelin.exe)
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_UNINSTALL_NAME Uninstall)
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
+# A second Start-menu entry opens the panel with the simulated board in its own process; the zip
+# has vorelin-simulated-board.cmd beside the program for the same with one click.
+set(vorelin_simulated_entry "Vorelin（模擬ボード）")
+set(CPACK_NSIS_CREATE_ICONS_EXTRA
+    "CreateShortCut '$SMPROGRAMS\\$STARTMENU_FOLDER\\${vorelin_simulated_entry}.lnk' '$INSTDIR\\vorelin.exe' '--simulated-board'")
+set(CPACK_NSIS_DELETE_ICONS_EXTRA "Delete '$SMPROGRAMS\\$MUI_TEMP\\${vorelin_simulated_entry}.lnk'")
+install(FILES "${PROJECT_SOURCE_DIR}/app/windows/vorelin-simulated-board.cmd" DESTINATION .)
 include(CPack)

@@ -1,11 +1,11 @@
 // The board link over the serial control.
 #include "BoardLink.h"
 
-#include "SerialControl.h"
+#include "CommControl.h"
 
 namespace vorelin {
 
-BoardLink::BoardLink(SerialControl& control)
+BoardLink::BoardLink(CommControl& control)
     : control_(control)
 {
 }

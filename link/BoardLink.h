@@ -10,12 +10,12 @@
 
 namespace vorelin {
 
-class SerialControl;
+class CommControl;
 
 // Every operation that fails raises LinkError, with the effects before the failure kept.
 class BoardLink {
 public:
-    explicit BoardLink(SerialControl& control);
+    explicit BoardLink(CommControl& control);
 
     void Configure();
     void ClosePort();
@@ -32,7 +32,7 @@ public:
     void SetPortBackHandler(std::function<void(PortNumber)> handler);
 
 private:
-    SerialControl& control_;
+    CommControl& control_;
 };
 
 } // namespace vorelin

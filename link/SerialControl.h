@@ -1,6 +1,7 @@
 // The serial control: line settings, port number, open flag, output and input, over QSerialPort.
 #pragma once
 
+#include "CommControl.h"
 #include "LinkError.h"
 #include "ReturnWatch.h"
 
@@ -18,7 +19,7 @@ class HangupWatch;
 class LockWatch;
 class ReturnWatch;
 
-class SerialControl : public QObject {
+class SerialControl : public QObject, public CommControl {
     Q_OBJECT
 
 public:
@@ -30,33 +31,33 @@ public:
     ~SerialControl() override;
 
     // Form "baud,parity,data,stop", e.g. "9600,n,8,1"; applied whenever the port opens.
-    void SetSettings(const QString& settings);
+    void SetSettings(const QString& settings) override;
     [[nodiscard]] QString Settings() const { return settings_; }
 
-    void SetRThreshold(std::int16_t threshold) { rThreshold_ = threshold; }
+    void SetRThreshold(std::int16_t threshold) override { rThreshold_ = threshold; }
     [[nodiscard]] std::int16_t RThreshold() const { return rThreshold_; }
-    void SetSThreshold(std::int16_t threshold) { sThreshold_ = threshold; }
+    void SetSThreshold(std::int16_t threshold) override { sThreshold_ = threshold; }
     [[nodiscard]] std::int16_t SThreshold() const { return sThreshold_; }
 
     // Accepts 1..255; takes effect at the next open.
-    void SetCommPort(int number);
+    void SetCommPort(int number) override;
     [[nodiscard]] int CommPort() const { return commPort_; }
 
-    void SetPortOpen(bool open);
-    [[nodiscard]] bool PortOpen() const;
+    void SetPortOpen(bool open) override;
+    [[nodiscard]] bool PortOpen() const override;
 
     // Every character leaves as one byte before this returns.
-    void SetOutput(const QString& text);
+    void SetOutput(const QString& text) override;
 
     // Everything received so far, including what is still in the kernel; never waits for more.
-    [[nodiscard]] QString Input();
+    [[nodiscard]] QString Input() override;
 
     // Called once when an open port is lost because the device went away, after the port is closed.
-    void SetPortLostHandler(std::function<void(const LinkError&)> handler);
+    void SetPortLostHandler(std::function<void(const LinkError&)> handler) override;
     // Called when, after a loss, the same board came back and its port was opened again by itself,
     // with the number it is open under. Nothing is sent. Any open or close asked for meanwhile, or a
     // new number, ends the waiting.
-    void SetPortBackHandler(std::function<void(int number)> handler);
+    void SetPortBackHandler(std::function<void(int number)> handler) override;
 
 private:
     // The three steps of an open; each raises LinkError with the facts of its failure.

@@ -102,10 +102,6 @@ termios Pty::SlaveSettings() const
 
 Registry::Registry()
 {
-    if (!dir_.isValid()) {
-        throw std::runtime_error("cannot make a temporary runtime directory");
-    }
-    ::setenv("XDG_RUNTIME_DIR", QFile::encodeName(dir_.path()).constData(), 1);
     if (!QDir().mkpath(RegistrationDirectory())) {
         throw std::runtime_error("cannot make the registration directory");
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Pty.h"
+#include "RuntimeDir.h"
 
 #include <QTemporaryDir>
 
@@ -48,7 +49,7 @@ private:
     pty::Pty pty_;
 };
 
-// A private runtime directory for this test program, where ports are registered as COMn links.
+// A private runtime directory, where ports are registered as COMn links, for as long as this lives.
 class Registry {
 public:
     Registry();
@@ -56,7 +57,7 @@ public:
     void Unregister(int number);
 
 private:
-    QTemporaryDir dir_;
+    RuntimeDir runtime_;
 };
 
 } // namespace vorelin::testing

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# End to end as a user would: the built panel under Xvfb, a simulated board on COM7, and real X
-# input (xdotool) typing in the port box and clicking every button at its place on the window.
-# e2e-test.sh BUILD_DIR [PLACES_PROGRAM]; the places come from the tests' shared button table.
+# End to end as a user would: the built panel under Xvfb and real X input (xdotool) typing in the port
+# box and clicking every button at its place on the window, onto the simulated board, reached one of
+# two ways: pty, vorelin-board on a pty registered as COM7, with its window; in-process,
+# vorelin --simulated-board, its board on number 4 inside the panel. Both boards log on stdout.
+# e2e-test.sh BUILD_DIR [PLACES_PROGRAM] [pty|in-process]; the places come from the tests' button table.
 set -euo pipefail
-build=$(realpath "${1:?usage: e2e-test.sh BUILD_DIR [PLACES_PROGRAM]}")
-places_program=${2:-$build/tools/vorelin_button_places}
+build=$(realpath "${1:?usage: e2e-test.sh BUILD_DIR [PLACES_PROGRAM] [pty|in-process]}")
+places_program=${2:-$build/testing/vorelin_button_places}
+mode=${3:-pty}
+case $mode in pty | in-process) ;; *) echo "e2e: unknown mode '$mode' (pty or in-process)" >&2; exit 2 ;; esac
 if [ "${VORELIN_E2E_INSIDE:-}" != 1 ]; then
-  VORELIN_E2E_INSIDE=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" "$0" "$build" "$places_program"
+  VORELIN_E2E_INSIDE=1 exec xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96" "$0" "$build" "$places_program" "$mode"
 fi
 
 runtime=$(mktemp -d)
@@ -31,16 +35,24 @@ while read -r name px py b; do
 done < <("$places_program")
 [ "${#names[@]}" -gt 0 ] || fail "no button places from $places_program"
 
-# COM7, not the box's own 4, so that the connect below finds the board only if the keys typed into
-# the box arrived there and the letter among them was dropped.
-"$build/tools/board/vorelin-board" --port 7 --reply-delay 0 >"$runtime/board.log" 2>&1 &
-pids+=("$!")
-registered() { grep -q 'COM7 ->' "$runtime/board.log"; }
-wait_for 5 registered || fail "the simulated board did not register"
-
-"$build/app/vorelin" &
+if [ "$mode" = pty ]; then
+  # COM7, not the box's own 4, so that the connect below finds the board only if the keys typed into
+  # the box arrived there and the letter among them was dropped.
+  number=7
+  "$build/board/vorelin-board" --port 7 --reply-delay 0 >"$runtime/board.log" 2>&1 &
+  pids+=("$!")
+  registered() { grep -q 'COM7 ->' "$runtime/board.log"; }
+  wait_for 5 registered || fail "the simulated board did not register"
+  "$build/app/vorelin" &
+else
+  # The board answers on 4 only: typed after the letter, so that a dropped key still shows.
+  number=4
+  "$build/app/vorelin" --simulated-board >"$runtime/board.log" 2>&1 &
+fi
 panel=$!
 pids+=("$panel")
+board_window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Vorelin 模擬ボード' | head -n 1)
+[ -n "$board_window" ] || fail "the board's window did not appear"
 # --onlyvisible: found once the window is mapped and viewable.
 window=$(timeout 20 xdotool search --sync --onlyvisible --name 'Vorelin Produced by Team Morvaine' | head -n 1)
 [ -n "$window" ] || fail "the panel's window did not appear"
@@ -56,10 +68,11 @@ click() { xdotool mousemove --sync --window "$window" "${x[$1]}" "${y[$1]}" clic
 arrived() { [ "$(bytes)" = "$expected" ]; }
 
 # Keys go through XTEST to the box that the click focused, as from a keyboard: "4", Backspace, a
-# letter, "7". Kept whole the box would read "a7"; not arriving it would still read "4".
+# letter, the number. Kept whole the box would read "a7"; not arriving it would still read "4" (which,
+# in-process, is why the box is first emptied and the 4 typed again).
 click Port_No_box
 xdotool key End BackSpace
-xdotool type --delay 20 a7
+xdotool type --delay 20 "a$number"
 
 click Comm_Start
 expected=
@@ -74,5 +87,5 @@ click END
 timeout 10 tail --pid="$panel" -f /dev/null || fail "終了 did not end the panel"
 wait "$panel" || fail "the panel ended with status $?"
 [ "$(bytes)" = "$expected" ] || fail "終了 sent '$(bytes)' beyond what was pressed"
-echo "e2e: the simulated board received, in order: $expected"
+echo "e2e ($mode): the simulated board received, in order: $expected"
 cat "$runtime/board.log"

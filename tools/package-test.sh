@@ -74,6 +74,10 @@ newest=$(gzip -dc "$root/$doc/changelog.gz" | dpkg-parsechangelog -l- -SVersion)
 desktop=$root/usr/share/applications/vorelin.desktop
 desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the desktop entry"
 grep -q '^Name\[ja\]=' "$desktop" || fail "no Japanese name"
+# The action starts the installed program with the option its menu entry names, as the desktop will.
+grep -q '^Name\[ja\]=模擬ボードで開く$' "$desktop" || fail "no action 模擬ボードで開く"
+action=$(sed -n '/^\[Desktop Action simulated-board\]/,/^\[/s/^Exec=//p' "$desktop")
+[ "$action" = "vorelin --simulated-board" ] || fail "the action runs '$action'"
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 [ -e "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "the desktop entry's icon $icon is not installed"
 rsvg-convert -w 48 -h 48 -o "$work/icon.png" "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" \
@@ -88,3 +92,5 @@ grep -v 'running with root privileges' "$work/lintian.log" | sed 's/^/lintian: /
 
 "$root/usr/bin/vorelin-board" --help >/dev/null
 bash "$here/smoke.sh" "$root/usr/bin/vorelin"
+# shellcheck disable=SC2086 # the action's words, as the desktop splits them
+bash "$here/smoke.sh" "$root/usr/bin/"$action

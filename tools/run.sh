@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the panel needs, builds it, and starts it; with no real board attached, a simulated
-# board answers on COM4 and logs every byte it receives: tools/run.sh [--no-simulator] [--screenshot FILE]
+# board answers on COM4, shows the vehicle in its own window and logs every byte it receives:
+# tools/run.sh [--no-simulator] [--screenshot FILE]
 set -euo pipefail
 
 usage() {
@@ -92,7 +93,7 @@ if [ $simulate = 1 ] && [ -L "$registry/COM4" ] && [ -e "$registry/COM4" ]; then
 fi
 
 plan="run: starting the panel"
-[ $simulate = 0 ] || plan+=" with the simulated board on COM4"
+[ $simulate = 0 ] || plan+=" with the simulated board on COM4 and its window"
 [ $served = 0 ] || plan+=" against the simulated board already on COM4"
 [ -z "$screenshot" ] || plan+=" on a virtual screen, picture to $screenshot"
 [ $panel_only = 0 ] || plan+=" (building the panel only: the test packages are not installed)"
@@ -107,7 +108,10 @@ cmake --build --preset default
 echo "$plan"
 
 if [ $simulate = 1 ]; then
-  build/tools/board/vorelin-board --port 4 &
+  # Its window beside the panel's; on the virtual screen only the panel is pictured.
+  board_args=(--port 4)
+  [ -z "$screenshot" ] || board_args+=(--no-window)
+  build/board/vorelin-board "${board_args[@]}" &
   board=$!
   trap 'kill $board 2>/dev/null || true; wait $board 2>/dev/null || true' EXIT
 fi

@@ -1,62 +1,20 @@
 // Ending on SIGINT, SIGTERM and SIGHUP, and when another X client destroys the window.
 #include "SessionEnd.h"
 
+#include "SignalWake.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QPointer>
-#include <QSocketNotifier>
 #include <QWidget>
 
 #include <xcb/xcb.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <array>
-#include <atomic>
-#include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <memory>
+#include <system_error>
 
 namespace vorelin {
-namespace {
-
-constexpr std::array<int, 3> kEndSignals{SIGINT, SIGTERM, SIGHUP};
-
-// The handler may run on any thread, Qt's X11 reader included; all it may do is write().
-std::atomic<int> gWakeDescriptor{-1};
-static_assert(std::atomic<int>::is_always_lock_free);
-
-extern "C" void WakeOnSignal(int signal)
-{
-    const int savedErrno = errno;
-    const char byte = static_cast<char>(signal);
-    [[maybe_unused]] const ssize_t written = ::write(gWakeDescriptor.load(), &byte, 1);
-    errno = savedErrno;
-}
-
-// Owns one descriptor of the wake-up pipe.
-class Descriptor {
-public:
-    Descriptor() = default;
-    ~Descriptor()
-    {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    void Reset(int fd) { fd_ = fd; }
-    [[nodiscard]] int Get() const { return fd_; }
-
-private:
-    int fd_ = -1;
-};
-
-} // namespace
 
 class SessionEnd::Watch : public QObject, public QAbstractNativeEventFilter {
 public:
@@ -65,39 +23,18 @@ public:
         , owner_(owner)
         , window_(&window)
     {
-        std::array<int, 2> ends{-1, -1};
-        if (::pipe2(ends.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
+        try {
+            signals_ = std::make_unique<pty::SignalWake>(std::initializer_list<int>{SIGINT, SIGTERM, SIGHUP});
+            connect(signals_.get(), &pty::SignalWake::arrived, this, &Watch::End);
+        } catch (const std::system_error& error) {
             qWarning("vorelin: シグナルを受けるパイプを作れません (%s)。Ctrl+C や kill で終わると、ポートの"
                      "ロックファイルが残ります。「終了」で終えてください。",
-                strerror(errno));
-        } else {
-            readEnd_.Reset(ends[0]);
-            writeEnd_.Reset(ends[1]);
-            gWakeDescriptor = writeEnd_.Get();
-            notifier_ = std::make_unique<QSocketNotifier>(readEnd_.Get(), QSocketNotifier::Read);
-            connect(notifier_.get(), &QSocketNotifier::activated, this, &Watch::Drain);
-            struct sigaction action { };
-            action.sa_handler = WakeOnSignal;
-            sigemptyset(&action.sa_mask);
-            action.sa_flags = SA_RESTART;
-            for (std::size_t i = 0; i < kEndSignals.size(); ++i) {
-                ::sigaction(kEndSignals[i], &action, &previous_[i]);
-            }
+                error.what());
         }
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
 
-    ~Watch() override
-    {
-        QCoreApplication::instance()->removeNativeEventFilter(this);
-        if (!notifier_) {
-            return;
-        }
-        for (std::size_t i = 0; i < kEndSignals.size(); ++i) {
-            ::sigaction(kEndSignals[i], &previous_[i], nullptr);
-        }
-        gWakeDescriptor = -1;
-    }
+    ~Watch() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
     Watch(const Watch&) = delete;
     Watch& operator=(const Watch&) = delete;
 
@@ -121,13 +58,6 @@ public:
     }
 
 private:
-    void Drain()
-    {
-        std::array<char, 16> bytes{};
-        while (::read(readEnd_.Get(), bytes.data(), bytes.size()) > 0) { }
-        End();
-    }
-
     void End()
     {
         if (!ended_) {
@@ -138,10 +68,7 @@ private:
 
     SessionEnd& owner_;
     QPointer<QWidget> window_;
-    std::array<struct sigaction, kEndSignals.size()> previous_{};
-    Descriptor readEnd_;
-    Descriptor writeEnd_;
-    std::unique_ptr<QSocketNotifier> notifier_; // declared last: gone before the descriptor it watches
+    std::unique_ptr<pty::SignalWake> signals_;
     bool ended_ = false;
 };
 

@@ -6,8 +6,11 @@ endif()
 
 set(vorelin_windows_tools ${PROJECT_SOURCE_DIR}/tools/windows)
 
-# Every button through the packaged panel onto ptys mapped as COM4 and COM12.
-add_test(NAME wine_end_to_end_test COMMAND ${vorelin_windows_tools}/wine-e2e-test.sh ${PROJECT_BINARY_DIR})
+# Every button through the packaged panel onto simulated boards at COM4 and COM12, then onto the one
+# in its own process. The boards on the ports are the Linux vorelin-board, from the default build.
+set(VORELIN_HOST_BOARD "${PROJECT_SOURCE_DIR}/build/board/vorelin-board" CACHE FILEPATH
+    "The Linux vorelin-board that serves the Wine end-to-end test's ports")
+add_test(NAME wine_end_to_end_test COMMAND ${vorelin_windows_tools}/wine-e2e-test.sh ${PROJECT_BINARY_DIR} ${VORELIN_HOST_BOARD})
 set_tests_properties(wine_end_to_end_test PROPERTIES TIMEOUT 300)
 
 # The portable zip's file list, and every import of what it carries.

@@ -2,6 +2,7 @@
 #include "BoardLink.h"
 #include "OpenFailure.h"
 #include "PtyFixture.h"
+#include "QtPrinting.h"
 #include "SerialControl.h"
 
 #include <QCoreApplication>
@@ -15,12 +16,6 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-
-// Failures print the text, not QString's bytes.
-void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace vorelin {
 namespace {

@@ -1,6 +1,7 @@
 // Each connect starts clean: nothing received before it shows, and a line without modem lines opens.
 #include "LinkError.h"
 #include "PtyFixture.h"
+#include "QtPrinting.h"
 #include "SerialControl.h"
 
 #include <QCoreApplication>
@@ -12,12 +13,6 @@
 #include <chrono>
 #include <ostream>
 #include <string>
-
-// Shows received text as text when a comparison fails.
-void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace vorelin {
 namespace {

@@ -2,6 +2,7 @@
 #include "PortRegistry.h"
 
 #include "PtyFixture.h"
+#include "RuntimeDir.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -30,12 +31,10 @@ namespace {
 
 TEST(RegistrationNames, FollowTheRuntimeDirectory)
 {
-    const QTemporaryDir runtime;
-    ASSERT_TRUE(runtime.isValid());
-    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-    EXPECT_EQ(RegistrationDirectory(), runtime.path() + QStringLiteral("/vorelin"));
-    qputenv("XDG_RUNTIME_DIR", saved);
+    {
+        const vorelin::testing::RuntimeDir runtime;
+        EXPECT_EQ(RegistrationDirectory(), runtime.path() + QStringLiteral("/vorelin"));
+    }
 
     EXPECT_EQ(RegistrationLinkName(7), QStringLiteral("COM7"));
     EXPECT_EQ(RegistrationLockName(255), QStringLiteral("COM255.lock"));

@@ -1,16 +1,11 @@
 // The operator's messages, worded from the facts of each failure, for Linux and for Windows.
 #include "Messages.h"
+#include "QtPrinting.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-// Failures print the text, not QString's bytes.
-void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace vorelin {
 namespace {

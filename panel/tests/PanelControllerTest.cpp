@@ -1,7 +1,8 @@
 // The panel logic through a recording view, over the real link on a pty.
-#include "PanelController.h"
 #include "BoardLink.h"
+#include "PanelController.h"
 #include "PtyFixture.h"
+#include "QtPrinting.h"
 #include "SerialControl.h"
 
 #include <QCoreApplication>
@@ -10,12 +11,6 @@
 
 #include <array>
 #include <vector>
-
-// Failures print the text, not QString's bytes.
-void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace vorelin {
 namespace {

@@ -24,6 +24,11 @@ step() {
     echo "=== windows ci: $name took $((SECONDS - start)) s"
 }
 
+# The Wine end-to-end test drives the Linux simulated board through the prefix's COM ports.
+if [[ ! -x build/board/vorelin-board ]]; then
+    step "the simulated board for the Wine tests" bash -c \
+        'cmake --preset default >/dev/null && cmake --build --preset default --target vorelin-board'
+fi
 step "build" tools/windows/build.sh
 step "tests under Wine" ctest --preset windows
 rm -rf build-windows/package

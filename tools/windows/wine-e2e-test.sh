@@ -1,26 +1,32 @@
 #!/usr/bin/env bash
-# End to end on Windows as a user would: the panel from the portable zip under Wine and Xvfb, raw ptys
-# mapped as COM4 and COM12 through the prefix's dosdevices links, and real X input (xdotool) typing in
-# the port box and clicking every button at its place. Checks that exactly the pressed bytes reached
-# the pty masters, in order, and that a number with no device sends nothing and leaves the panel
-# working. The board's speed replies are not checked here: under Wine 8.0 bytes that arrive on a pty
-# never reach the program (see tools/windows/wine-read-probe.sh); the Linux tests check them.
-# Usage: wine-e2e-test.sh WINDOWS_BUILD_DIR
+# End to end on Windows as a user would: the panel from the portable zip under Wine and Xvfb, and real
+# X input (xdotool) typing in the port box and clicking every button at its place. First through ports:
+# two simulated boards (the Linux vorelin-board) serve ptys at the prefix's dosdevices links com4 and
+# com12; exactly the pressed bytes must reach them, in order, and a number with no device sends
+# nothing and leaves the panel working. The boards' speed replies do not come back this way: under
+# Wine 8.0 bytes that arrive on a pty never reach the program (see tools/windows/wine-read-probe.sh).
+# Then in-process: vorelin.exe --simulated-board, whose board (on number 4) logs every byte it is
+# sent on the panel's standard output; its replies reaching PWM_Value under Wine are checked by the
+# simulated_panel_test, run under Wine like every test of this build.
+# Usage: wine-e2e-test.sh WINDOWS_BUILD_DIR LINUX_VORELIN_BOARD
 set -euo pipefail
-build=$(realpath "${1:?usage: wine-e2e-test.sh WINDOWS_BUILD_DIR}")
+build=$(realpath "${1:?usage: wine-e2e-test.sh WINDOWS_BUILD_DIR LINUX_VORELIN_BOARD}")
+host_board=${2:?usage: wine-e2e-test.sh WINDOWS_BUILD_DIR LINUX_VORELIN_BOARD}
+[[ -x $host_board ]] || { echo "FAIL: no simulated board at $host_board (cmake --build --preset default --target vorelin-board)"; exit 1; }
 here=$(dirname "$(realpath "$0")")
 # shellcheck source=tools/windows/wine-test-lib.sh
 source "$here/wine-test-lib.sh"
 
-log=$wine_test_root/ports.log
 fail() {
     echo "FAIL: $*"
     # VORELIN_FAILURE_SHOTS=DIR keeps a picture of the screen as it was, for a run that failed.
     if [[ -n ${VORELIN_FAILURE_SHOTS:-} && -n ${DISPLAY:-} ]]; then
         import -window root "$VORELIN_FAILURE_SHOTS/wine-e2e-failure.png" || true
     fi
-    echo "--- ports log:"
-    cat "$log" 2>/dev/null || true
+    for log in "$wine_test_root"/*.log; do
+        echo "--- $(basename "$log"):"
+        cat "$log"
+    done
     exit 1
 }
 
@@ -28,24 +34,28 @@ app=$(zip_unpack "$build")
 wine_prefix_make
 xvfb_start
 
-# Only our ptys may answer as COM ports: the prefix links COM1 to /dev/ttyS0 when it is made.
+# Only our boards may answer as COM ports: the prefix links COM1 to /dev/ttyS0 when it is made.
 rm -f "$WINEPREFIX"/dosdevices/com*
-mkfifo "$wine_test_root/replies"
-python3 "$here/pty-ports.py" "$WINEPREFIX/dosdevices" "$log" 4 12 <"$wine_test_root/replies" \
-    >"$wine_test_root/ports.out" 2>&1 &
-wine_test_cleanups+=("kill $!")
-exec 4>"$wine_test_root/replies"
-for _ in $(seq 100); do grep -q ready "$wine_test_root/ports.out" && break; sleep 0.05; done
-grep -q ready "$wine_test_root/ports.out" || fail "the ptys were not set up: $(cat "$wine_test_root/ports.out")"
+# COMn's byte log; the window stays away, so that only the panel takes the clicks.
+board_start() {
+    local log="$wine_test_root/COM$1.log"
+    "$host_board" --link "$WINEPREFIX/dosdevices/com$1" --no-window --reply-delay 0 >"$log" 2>&1 &
+    wine_test_cleanups+=("kill $!")
+    serving() { grep -q ' -> /dev/pts/' "$log"; }
+    wait_for 5 serving || fail "the simulated board for COM$1 did not start"
+}
+board_start 4
+board_start 12
 
-wine "$app/vorelin.exe" >"$wine_test_root/panel.out" 2>&1 &
+wine "$app/vorelin.exe" >"$wine_test_root/panel.log" 2>&1 &
 panel=$!
 window=$(window_wait '^Vorelin Produced by Team Morvaine$' 90) || fail "the panel's window did not appear"
 sleep 1 # the first frame
 
 click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.15; }
-bytes() { awk -v port="$1" '$1 == port && $2 ~ /^0x/ { printf "%s ", $2 }' "$log"; }
-all_bytes() { awk '$2 ~ /^0x/ { printf "%s:%s ", $1, $2 }' "$log"; }
+# The hex bytes of a board's log, "0x78 0x77 ...": COM4, COM12, or the panel's own in-process board.
+bytes() { awk '{ for (i = 1; i <= NF; i++) if ($i ~ /^0x[0-9a-f][0-9a-f]$/) printf "%s ", $i }' "$wine_test_root/$1.log"; }
+all_bytes() { echo "COM4: $(bytes COM4) COM12: $(bytes COM12)"; }
 port_number() {
     click 496 228
     xdotool key End BackSpace BackSpace BackSpace BackSpace BackSpace
@@ -80,7 +90,7 @@ close_message "COM5, which has no device"
 click 96 280 # ↑ with no port open
 close_message "a press with no port open"
 sleep 0.5
-[[ -z "$(all_bytes)" ]] || fail "a number with no device sent $(all_bytes)"
+[[ -z "$(bytes COM4)$(bytes COM12)" ]] || fail "a number with no device sent $(all_bytes)"
 
 # Every button in the order of the Linux end-to-end test: drive, speed, then the LEDs.
 declare -a places=(
@@ -111,12 +121,29 @@ expected4=$(press_all)
 wait_bytes COM4 "$expected4" || fail "COM4 received '$(bytes COM4)', expected '$expected4'"
 [[ "$(bytes COM12)" == "$expected12" ]] || fail "COM12 received '$(bytes COM12)' after the switch to COM4"
 
-click 452 408 # 終了
-for _ in $(seq 100); do kill -0 "$panel" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$panel" 2>/dev/null && fail "終了 did not end the panel"
-status=0
-wait "$panel" || status=$?
-[[ $status == 0 ]] || fail "the panel ended with status $status"
+# 終了, and the panel ends with status 0.
+end_panel() {
+    local what=$1 status=0 _
+    click 452 408
+    for _ in $(seq 100); do kill -0 "$panel" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$panel" 2>/dev/null && fail "終了 did not end $what"
+    wait "$panel" || status=$?
+    [[ $status == 0 ]] || fail "$what ended with status $status"
+}
+end_panel "the panel"
 [[ "$(bytes COM4)" == "$expected4" && "$(bytes COM12)" == "$expected12" ]] || fail "終了 sent more: $(all_bytes)"
 echo "wine e2e: COM12 received, in order: $expected12"
 echo "wine e2e: COM4 received, in order: $expected4"
+
+# In-process: the board's window beside the panel's, and every press in the board's log.
+wine "$app/vorelin.exe" --simulated-board >"$wine_test_root/in-process.log" 2>&1 &
+panel=$!
+window=$(window_wait '^Vorelin Produced by Team Morvaine$' 90) || fail "the panel's window did not appear with --simulated-board"
+window_wait '^Vorelin 模擬ボード' 30 >/dev/null || fail "the board's window did not appear"
+sleep 1
+click 452 304 # 通信開始, with the box's own 4
+expected=$(press_all)
+wait_bytes in-process "$expected" || fail "the in-process board received '$(bytes in-process)', expected '$expected'"
+grep -q '(speed 110)' "$wine_test_root/in-process.log" || fail "the in-process board did not take the speed up"
+end_panel "the panel with the simulated board"
+echo "wine e2e: the in-process board received, in order: $expected"

@@ -26,6 +26,7 @@ for file in vorelin.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6SerialPort.dll 
     [[ -f $folder/$file ]] || fail "the installer did not put $file under Program Files\\Vorelin"
 done
 [[ -f $menu/Vorelin.lnk ]] || fail "no Start-menu entry Vorelin: $(ls -R "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu" 2>&1)"
+[[ -f "$menu/Vorelin（模擬ボード）.lnk" ]] || fail "no Start-menu entry Vorelin（模擬ボード）: $(ls "$menu" 2>&1)"
 
 # The installed panel starts from its own folder, with nothing on WINEPATH.
 wine "C:\\Program Files\\Vorelin\\vorelin.exe" >"$wine_test_root/panel.out" 2>&1 &
@@ -44,4 +45,5 @@ wine "C:\\Program Files\\Vorelin\\Uninstall.exe" /S
 wineserver -w
 [[ ! -e $folder/vorelin.exe ]] || fail "the uninstaller left vorelin.exe: $(ls -R "$folder")"
 [[ ! -e $menu/Vorelin.lnk ]] || fail "the uninstaller left the Start-menu entry"
+[[ ! -e "$menu/Vorelin（模擬ボード）.lnk" ]] || fail "the uninstaller left the Start-menu entry Vorelin（模擬ボード）"
 echo "wine installer: installed under Program Files with a Start-menu entry, started, uninstalled"

@@ -13,6 +13,7 @@ top=$(basename "$zip" .zip)
 
 expected=$(sort <<EOF_LIST
 $top/vorelin.exe
+$top/vorelin-simulated-board.cmd
 $top/Qt6Core.dll
 $top/Qt6Gui.dll
 $top/Qt6Widgets.dll

@@ -2,6 +2,7 @@
 // the status line honest, and the panel carrying on.
 #include "WindowHarness.h"
 
+#include "MasterReader.h"
 #include "PanelButtons.h"
 #include "SerialControl.h"
 #include "TimedRead.h"
@@ -13,13 +14,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
 using vorelin::testing::kSendingButtons;
+using vorelin::testing::MasterReader;
 using vorelin::testing::Registry;
 using vorelin::testing::WindowHarness;
 
@@ -28,53 +28,6 @@ namespace {
 const QString kLost = QStringLiteral("接続が切れました");
 const QString kNotOpen = QStringLiteral("ポートが開いていません");
 const QString kNoPort = QStringLiteral("COM Port not Found...");
-
-// Reads the master on its own thread, so that a long burst never fills the pty and blocks the panel.
-class MasterReader {
-public:
-    explicit MasterReader(int master)
-        : thread_([this, master] { Run(master); })
-    {
-    }
-    ~MasterReader()
-    {
-        stop_ = true;
-        thread_.join();
-    }
-
-    // What has come so far, once `count` bytes came or `timeout` passed.
-    std::string WaitFor(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10))
-    {
-        std::unique_lock lock(mutex_);
-        arrived_.wait_for(lock, timeout, [&] { return bytes_.size() >= count; });
-        return bytes_;
-    }
-
-private:
-    void Run(int master)
-    {
-        while (!stop_) {
-            std::string chunk;
-            // A short deadline, so that the destructor's stop is seen soon after it is asked for.
-            const auto end = vorelin::pty::ReadInto(
-                chunk, master, {.deadline = vorelin::pty::Clock::now() + std::chrono::milliseconds(20)});
-            if (!chunk.empty()) {
-                const std::lock_guard lock(mutex_);
-                bytes_ += chunk;
-                arrived_.notify_all();
-            }
-            if (end == vorelin::pty::ReadEnd::Closed) {
-                return;
-            }
-        }
-    }
-
-    std::atomic<bool> stop_{false};
-    std::mutex mutex_;
-    std::condition_variable arrived_;
-    std::string bytes_;
-    std::thread thread_;
-};
 
 } // namespace
 

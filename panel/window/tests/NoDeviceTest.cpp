@@ -3,6 +3,8 @@
 #include "BoardLink.h"
 #include "MainWindow.h"
 #include "PanelController.h"
+#include "RuntimeDir.h"
+#include "SerialControl.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -18,13 +20,6 @@ class NoDeviceTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    // Port registrations live in the runtime directory: this run sees none but its own (none at all).
-    void initTestCase()
-    {
-        QVERIFY(runtime_.isValid());
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
-    }
-
     void init()
     {
         window_ = std::make_unique<MainWindow>();
@@ -83,7 +78,8 @@ private:
         QTest::mouseClick(button, Qt::LeftButton);
     }
 
-    QTemporaryDir runtime_;
+    // Port registrations live in the runtime directory: this run sees none but its own (none at all).
+    testing::RuntimeDir runtime_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<BoardLink> link_;
     std::unique_ptr<PanelController> controller_;

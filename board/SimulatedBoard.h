@@ -1,8 +1,10 @@
-// What the board does with each byte it receives: the speed setting and the answers it owes.
+// What the board does with each byte it receives: the speed setting, the LEDs, the vehicle, and the answers it owes.
 #pragma once
 
 #include "BoardCommand.h"
+#include "Vehicle.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -24,19 +26,35 @@ private:
     int value_ = kInitial;
 };
 
+// How long the board takes to answer a speed command, as a real board's loop would.
+inline constexpr std::chrono::milliseconds kDefaultReplyDelay{5};
+
 struct Reaction {
     const CommandEntry* command = nullptr; // nullptr: the byte is no command
     std::optional<int> speed; // the setting after a speed command
     std::optional<std::string> reply; // what goes back on the wire, after the reply delay
 };
 
+// The motion a drive command sets, or none for the speed and LED commands.
+[[nodiscard]] std::optional<Motion> MotionOf(BoardCommand command);
+
 class SimulatedBoard {
 public:
-    [[nodiscard]] Reaction Receive(char byte);
+    explicit SimulatedBoard(Seconds now = Seconds{0});
+
+    // `now` on the same clock as every other call; a speed change applies at once to the motion.
+    [[nodiscard]] Reaction Receive(char byte, Seconds now);
+
     [[nodiscard]] int Speed() const noexcept { return speed_.Value(); }
+    // Zero-based; none lit at start, and one lit at a time after.
+    [[nodiscard]] std::optional<int> LitLed() const noexcept { return litLed_; }
+    [[nodiscard]] const Vehicle& vehicle() const noexcept { return vehicle_; }
+    [[nodiscard]] Vehicle& vehicle() noexcept { return vehicle_; }
 
 private:
     SpeedSetting speed_;
+    std::optional<int> litLed_;
+    Vehicle vehicle_;
 };
 
 } // namespace vorelin::board

@@ -1,6 +1,8 @@
 // Command-line options of the simulated board, parsed apart from main() so that tests can call it.
 #pragma once
 
+#include "SimulatedBoard.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -9,12 +11,13 @@
 namespace vorelin::board {
 
 inline constexpr int kDefaultPort = 4; // the panel's default port text is "4"
-inline constexpr std::chrono::milliseconds kDefaultReplyDelay{5};
 inline constexpr std::chrono::milliseconds kMaxReplyDelay{60'000};
 
 struct BoardOptions {
     int port = kDefaultPort;
     std::chrono::milliseconds replyDelay = kDefaultReplyDelay;
+    bool window = true; // shown when there is a display
+    QString link; // a path to serve the pty at instead of registering COMn
 };
 
 enum class ParseOutcome {

@@ -27,7 +27,7 @@ ClaimResult Failed(ClaimFailure failure, QString message)
     return result;
 }
 
-[[nodiscard]] QString LockFailure(const QLockFile& lock, const QString& name, const QString& path)
+[[nodiscard]] QString LockFailure(const QLockFile& lock, const QString& name, const QString& path, const QString& option)
 {
     switch (lock.error()) {
     case QLockFile::LockFailedError: {
@@ -38,7 +38,7 @@ ClaimResult Failed(ClaimFailure failure, QString message)
         if (lock.getLockInfo(&pid, &host, &application)) {
             message += QStringLiteral(" (pid %1)").arg(pid);
         }
-        return message + QStringLiteral("; stop it or choose another --port");
+        return message + QStringLiteral("; stop it or choose another ") + option;
     }
     case QLockFile::PermissionError:
         return QStringLiteral("cannot lock %1: permission denied").arg(path);
@@ -70,9 +70,24 @@ ClaimResult Registration::Claim(const QString& directory, int port, const QStrin
         QFile::setPermissions(directory, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     const QDir dir(directory);
-    const QString name = RegistrationLinkName(port);
-    const QString link = dir.filePath(name);
-    const QString lockPath = dir.filePath(RegistrationLockName(port));
+    return ClaimAt(dir.filePath(RegistrationLinkName(port)), dir.filePath(RegistrationLockName(port)), device,
+        QStringLiteral("--port"));
+}
+
+ClaimResult Registration::ClaimPath(const QString& link, const QString& device)
+{
+    const QFileInfo info(link);
+    if (!info.dir().exists()) {
+        return Failed(ClaimFailure::SystemError, QStringLiteral("cannot create %1: no folder %2").arg(link, info.path()));
+    }
+    return ClaimAt(link, link + QStringLiteral(".lock"), device, QStringLiteral("--link"));
+}
+
+ClaimResult Registration::ClaimAt(const QString& link, const QString& lockPath, const QString& device, const QString& option)
+{
+    const QFileInfo linkInfo(link);
+    const QDir dir = linkInfo.dir();
+    const QString name = linkInfo.fileName();
 
     const bool hadOwner = QFileInfo::exists(lockPath);
     auto lock = std::make_unique<QLockFile>(lockPath);
@@ -80,7 +95,7 @@ ClaimResult Registration::Claim(const QString& directory, int port, const QStrin
     lock->setStaleLockTime(0);
     if (!lock->tryLock(kLockPatienceMs)) {
         return Failed(lock->error() == QLockFile::LockFailedError ? ClaimFailure::Taken : ClaimFailure::SystemError,
-            LockFailure(*lock, name, lockPath));
+            LockFailure(*lock, name, lockPath, option));
     }
 
     const QFileInfo existing(link);
@@ -89,9 +104,8 @@ ClaimResult Registration::Claim(const QString& directory, int port, const QStrin
         note = DescribeStale(name, existing.symLinkTarget(), hadOwner);
     } else if (existing.exists()) {
         return Failed(ClaimFailure::NotALink,
-            link + QStringLiteral(" exists and is not a symbolic link; remove it or choose another --port"));
+            link + QStringLiteral(" exists and is not a symbolic link; remove it or choose another ") + option);
     }
-
     // A new link under a private name renamed over the old one: the panel never finds COMn missing or half made.
     const QString temporary =
         dir.filePath(QStringLiteral(".%1.%2.tmp").arg(name).arg(QCoreApplication::applicationPid()));

@@ -110,7 +110,7 @@ TEST_P(SpeedCommands, AnswerWithTheNewSetting)
     SimulatedBoard board;
     std::string replies;
     for (const char byte : c.bytes) {
-        if (const auto reply = board.Receive(byte).reply) {
+        if (const auto reply = board.Receive(byte, Seconds{0}).reply) {
             replies += (replies.empty() ? "" : " ") + *reply;
         }
     }
@@ -133,7 +133,7 @@ TEST(EveryByte, IsSafeAndOnlySpeedCommandsAnswer)
         SCOPED_TRACE(value);
         const auto byte = static_cast<unsigned char>(value);
         SimulatedBoard board;
-        const Reaction reaction = board.Receive(static_cast<char>(byte));
+        const Reaction reaction = board.Receive(static_cast<char>(byte), Seconds{0});
         EXPECT_EQ(reaction.reply.has_value(), byte == 'r' || byte == 'v');
 
         const std::string line = FormatLogLine(QTime(12, 34, 56, 789), byte, reaction).toStdString();
@@ -167,9 +167,9 @@ TEST_P(LogLines, ReadAsExpected)
     const auto& c = GetParam();
     SimulatedBoard board;
     for (const char b : c.bytesBefore) {
-        (void)board.Receive(b);
+        (void)board.Receive(b, Seconds{0});
     }
-    EXPECT_EQ(FormatLogLine(c.time, c.byte, board.Receive(static_cast<char>(c.byte))).toStdString(), c.expected);
+    EXPECT_EQ(FormatLogLine(c.time, c.byte, board.Receive(static_cast<char>(c.byte), Seconds{0})).toStdString(), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LogLines,

@@ -4,6 +4,7 @@
 #include "Errno.h"
 #include "PortRegistry.h"
 #include "PtyFixture.h"
+#include "RuntimeDir.h"
 #include "TimedRead.h"
 #include "UniqueFd.h"
 
@@ -46,6 +47,11 @@ public:
     {
         process_.setProgram(QStringLiteral(VORELIN_BOARD_BINARY));
         process_.setArguments(args);
+        // No display of the tester's: these runs are of the log, and must not open windows on a desktop.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        process_.setProcessEnvironment(environment);
         process_.start();
         if (!process_.waitForStarted(static_cast<int>(kPatience.count()))) {
             throw std::runtime_error("cannot start vorelin-board: " + process_.errorString().toStdString());
@@ -114,20 +120,10 @@ protected:
     void SetUp() override
     {
         vorelin::testing::TestApp();
-        ASSERT_TRUE(runtime_.isValid());
-        saved_ = qgetenv("XDG_RUNTIME_DIR");
-        hadRuntime_ = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
+        runtime_ = std::make_unique<vorelin::testing::RuntimeDir>();
         registrations = RegistrationDirectory();
     }
-    void TearDown() override
-    {
-        if (hadRuntime_) {
-            qputenv("XDG_RUNTIME_DIR", saved_);
-        } else {
-            qunsetenv("XDG_RUNTIME_DIR");
-        }
-    }
+    void TearDown() override { runtime_.reset(); }
 
     [[nodiscard]] static std::unique_ptr<BoardRun> Launch(const QStringList& args = {})
     {
@@ -156,9 +152,7 @@ protected:
     QString registrations;
 
 private:
-    QTemporaryDir runtime_;
-    QByteArray saved_;
-    bool hadRuntime_ = false;
+    std::unique_ptr<vorelin::testing::RuntimeDir> runtime_;
 };
 
 inline std::string BoardProcess::Start(BoardRun& board, int port) const

@@ -23,6 +23,9 @@ class Registration {
 public:
     // Creates directory (mode 0700) when missing. A registration whose owner no longer runs is replaced.
     [[nodiscard]] static ClaimResult Claim(const QString& directory, int port, const QString& device);
+    // The same at a path the caller names (a Wine prefix's dosdevices/com4), locked by PATH.lock;
+    // the folder must exist.
+    [[nodiscard]] static ClaimResult ClaimPath(const QString& link, const QString& device);
 
     Registration(const Registration&) = delete;
     Registration& operator=(const Registration&) = delete;
@@ -34,6 +37,8 @@ public:
 
 private:
     Registration(std::unique_ptr<QLockFile> lock, QString link, QString device);
+    [[nodiscard]] static ClaimResult ClaimAt(
+        const QString& link, const QString& lockPath, const QString& device, const QString& option);
 
     std::unique_ptr<QLockFile> lock_; // first member, so the last to go
     QString link_;

@@ -1,20 +1,20 @@
 // vorelin-board: a simulated microcontroller board on a pseudo-terminal, registered as COMn for the panel.
 #include "BoardOptions.h"
-#include "LogLine.h"
+#include "BoardWindow.h"
+#include "LiveBoard.h"
 #include "PortRegistry.h"
 #include "Pty.h"
 #include "Registration.h"
+#include "SignalWake.h"
 #include "SimulatedBoard.h"
 #include "UniqueFd.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QSocketNotifier>
-#include <QTime>
 #include <QTimer>
 
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <array>
@@ -24,6 +24,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <string>
 
 namespace {
@@ -82,22 +83,30 @@ struct PendingReply {
     std::string text;
 };
 
-int Run(QCoreApplication& app, const BoardOptions& options, const sigset_t& stopSignals)
+int Run(QCoreApplication& app, const BoardOptions& options)
 {
-    const UniqueFd signals(::signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK));
-    if (!signals) {
-        Complain(QStringLiteral("signalfd: ") + ErrnoText());
-        return kExitFailed;
-    }
+    // Before anything is registered, so that a stop at any moment from here on reaches the cleanup.
+    const vorelin::pty::SignalWake stop({SIGINT, SIGTERM, SIGHUP});
+    QObject::connect(&stop, &vorelin::pty::SignalWake::arrived, &app, [&app](int signal) {
+        Complain(QStringLiteral("stopped by SIG") + QString::fromLatin1(sigabbrev_np(signal)));
+        app.exit(kExitOk);
+    });
 
     const vorelin::pty::Pty pty = vorelin::pty::OpenPty();
     const QString device = QString::fromStdString(pty.device);
-    const QString directory = vorelin::RegistrationDirectory();
-    if (directory.isEmpty()) {
-        Complain(QStringLiteral("no runtime directory to register the port in (is XDG_RUNTIME_DIR usable?)"));
-        return kExitFailed;
+    ClaimResult claim;
+    QString name = options.link;
+    if (options.link.isEmpty()) {
+        const QString directory = vorelin::RegistrationDirectory();
+        if (directory.isEmpty()) {
+            Complain(QStringLiteral("no runtime directory to register the port in (is XDG_RUNTIME_DIR usable?)"));
+            return kExitFailed;
+        }
+        claim = Registration::Claim(directory, options.port, device);
+        name = vorelin::RegistrationLinkName(options.port);
+    } else {
+        claim = Registration::ClaimPath(options.link, device);
     }
-    const ClaimResult claim = Registration::Claim(directory, options.port, device);
     if (!claim.registration) {
         Complain(claim.message);
         return kExitFailed;
@@ -105,12 +114,22 @@ int Run(QCoreApplication& app, const BoardOptions& options, const sigset_t& stop
     if (!claim.message.isEmpty()) {
         Complain(claim.message);
     }
-    if (!EmitLine(QStringLiteral("vorelin-board: %1 -> %2 (press Ctrl+C to stop)")
-                      .arg(vorelin::RegistrationLinkName(options.port), device))) {
+    if (!EmitLine(QStringLiteral("vorelin-board: %1 -> %2 (press Ctrl+C to stop)").arg(name, device))) {
         return kExitFailed;
     }
 
-    SimulatedBoard board;
+    LiveBoard board(SteadyClock());
+    QObject::connect(&board, &LiveBoard::logged, &app, [&app](const QString& line) {
+        if (!EmitLine(line)) {
+            app.exit(kExitFailed);
+        }
+    });
+    std::unique_ptr<BoardWindow> window;
+    if (qobject_cast<QApplication*>(&app) != nullptr) {
+        window = std::make_unique<BoardWindow>(board, QStringLiteral(" — ") + name);
+        window->show();
+    }
+
     // One fixed delay, so the order of arrival is the order of due times and a FIFO needs no sorting.
     std::deque<PendingReply> replies;
     QTimer replyTimer;
@@ -146,12 +165,7 @@ int Run(QCoreApplication& app, const BoardOptions& options, const sigset_t& stop
         }
         for (ssize_t i = 0; i < n; ++i) {
             const unsigned char byte = buffer[static_cast<std::size_t>(i)];
-            const Reaction reaction = board.Receive(static_cast<char>(byte));
-            if (!EmitLine(FormatLogLine(QTime::currentTime(), byte, reaction))) {
-                input.setEnabled(false);
-                app.exit(kExitFailed);
-                return;
-            }
+            const Reaction reaction = board.Receive(byte);
             if (reaction.reply) {
                 replies.push_back({Clock::now() + options.replyDelay, *reaction.reply});
                 if (!replyTimer.isActive()) {
@@ -171,17 +185,6 @@ int Run(QCoreApplication& app, const BoardOptions& options, const sigset_t& stop
     ::ioctl(pty.slave.Get(), TIOCNXCL);
     exclusiveCheck.start(kExclusiveCheck);
 
-    QSocketNotifier stop(signals.Get(), QSocketNotifier::Read);
-    QObject::connect(&stop, &QSocketNotifier::activated, &stop, [&] {
-        signalfd_siginfo info{};
-        if (::read(signals.Get(), &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-            Complain(
-                QStringLiteral("stopped by SIG") + QString::fromLatin1(sigabbrev_np(static_cast<int>(info.ssi_signo))));
-        }
-        stop.setEnabled(false);
-        app.exit(kExitOk);
-    });
-
     return app.exec(); // the registration goes with `claim`, after the loop
 }
 
@@ -189,22 +192,14 @@ int Run(QCoreApplication& app, const BoardOptions& options, const sigset_t& stop
 
 int main(int argc, char** argv)
 {
-    // Blocked before anything is registered or any thread started, so that a stop at any moment waits in
-    // the signalfd and still reaches the cleanup.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGHUP);
-    if (::sigprocmask(SIG_BLOCK, &stopSignals, nullptr) != 0) {
-        std::perror("vorelin-board: sigprocmask");
-        return kExitFailed;
-    }
     // A reader of the log going away must end in a write error here, not in death without cleanup.
     ::signal(SIGPIPE, SIG_IGN);
 
-    QCoreApplication app(argc, argv);
-    const ParseResult parsed = ParseArguments(QCoreApplication::arguments());
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    const ParseResult parsed = ParseArguments(arguments);
     switch (parsed.outcome) {
     case ParseOutcome::ShowHelp:
         std::fputs(parsed.text.toLocal8Bit().constData(), stdout);
@@ -216,8 +211,13 @@ int main(int argc, char** argv)
     case ParseOutcome::Run:
         break;
     }
+    // The window needs a display; without one, or when told, the board is its log alone.
+    const bool display = qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+    std::unique_ptr<QCoreApplication> app = parsed.options.window && display
+        ? std::make_unique<QApplication>(argc, argv)
+        : std::make_unique<QCoreApplication>(argc, argv);
     try {
-        return Run(app, parsed.options, stopSignals);
+        return Run(*app, parsed.options);
     } catch (const std::exception& error) {
         Complain(QString::fromLocal8Bit(error.what()));
         return kExitFailed;

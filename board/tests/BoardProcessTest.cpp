@@ -151,6 +151,38 @@ TEST_F(BoardProcess, RefusesALiveRegistrationAndReplacesADeadOne)
     EXPECT_NE(third->Stderr().find("replacing stale COM7 -> " + firstDevice), std::string::npos);
 }
 
+// --link serves a path the caller names, as a Wine prefix's dosdevices/comN, and registers no COMn.
+TEST_F(BoardProcess, ServesTheLinkItIsGivenAndRemovesIt)
+{
+    const QTemporaryDir dosdevices;
+    ASSERT_TRUE(dosdevices.isValid());
+    const std::string link = QFile::encodeName(dosdevices.filePath(QStringLiteral("com4"))).toStdString();
+    const auto board = Launch({QStringLiteral("--link"), dosdevices.filePath(QStringLiteral("com4")),
+        QStringLiteral("--reply-delay"), QStringLiteral("0")});
+    const auto line = board->ReadLine();
+    ASSERT_TRUE(line.has_value()) << board->Stderr();
+    static const std::regex kStart(R"(vorelin-board: (.*) -> (/dev/pts/\d+) \(press Ctrl\+C to stop\))");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(*line, match, kStart)) << *line;
+    EXPECT_EQ(match[1].str(), link);
+    EXPECT_EQ(fs::read_symlink(link), match[2].str());
+    EXPECT_TRUE(fs::exists(link + ".lock"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(LinkPath(4)))) << "no COM4 registered beside it";
+
+    const UniqueFd port(::open(link.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    ASSERT_TRUE(port);
+    WriteAll(port.Get(), "r");
+    EXPECT_EQ(ReadBytes(port.Get(), 3), "110");
+    const auto logged = board->ReadLine();
+    ASSERT_TRUE(logged.has_value());
+    EXPECT_NE(logged->find("(speed 110)"), std::string::npos) << *logged;
+
+    board->Signal(SIGTERM);
+    EXPECT_EQ(board->Wait(), 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+    EXPECT_FALSE(fs::exists(link + ".lock"));
+}
+
 class StopSignal : public BoardProcess, public ::testing::WithParamInterface<int> { };
 
 TEST_P(StopSignal, RemovesTheRegistration)
@@ -183,7 +215,7 @@ void PrintTo(const CommandLineCase& c, std::ostream* os)
 
 class CommandLine : public BoardProcess, public ::testing::WithParamInterface<CommandLineCase> { };
 
-// Neither help nor a bad argument may register anything.
+// Neither help nor a bad argument nor a start that fails may register anything.
 TEST_P(CommandLine, EndsWithoutRegistering)
 {
     const auto& c = GetParam();
@@ -196,7 +228,9 @@ TEST_P(CommandLine, EndsWithoutRegistering)
     } else {
         EXPECT_FALSE(first.has_value()) << *first;
         EXPECT_NE(errors.find(c.mentioned), std::string::npos) << errors;
-        EXPECT_NE(errors.find("--help"), std::string::npos) << errors;
+        if (c.exitCode == 2) {
+            EXPECT_NE(errors.find("--help"), std::string::npos) << errors;
+        }
     }
     EXPECT_FALSE(fs::exists(fs::symlink_status(LinkPath(4))));
     EXPECT_FALSE(fs::exists(LockPath(4)));
@@ -207,7 +241,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLine,
         CommandLineCase{"PortTooHigh", {QStringLiteral("--port"), QStringLiteral("256")}, 2, "--port"},
         CommandLineCase{"NegativeDelay", {QStringLiteral("--reply-delay"), QStringLiteral("-5")}, 2, "--reply-delay"},
         CommandLineCase{"UnknownOption", {QStringLiteral("--baud"), QStringLiteral("9600")}, 2, "--baud"},
-        CommandLineCase{"StrayArgument", {QStringLiteral("4")}, 2, "'4'"}),
+        CommandLineCase{"StrayArgument", {QStringLiteral("4")}, 2, "'4'"},
+        CommandLineCase{"LinkAndPort",
+            {QStringLiteral("--link"), QStringLiteral("/tmp/com4"), QStringLiteral("--port"), QStringLiteral("4")}, 2,
+            "--link"},
+        CommandLineCase{"LinkInNoFolder", {QStringLiteral("--link"), QStringLiteral("/nonexistent/folder/com4")}, 1,
+            "/nonexistent/folder"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace

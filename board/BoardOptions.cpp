@@ -62,6 +62,23 @@ Behaviour:
   On start one line tells the registration, e.g.
     vorelin-board: COM4 -> /dev/pts/3 (press Ctrl+C to stop)
 
+Window:
+  With a display (DISPLAY or WAYLAND_DISPLAY set) the board also shows its
+  window "Vorelin 模擬ボード": the floor, 300 cm by 200 cm with walls, seen
+  from above, the vehicle and its trail, the eight LEDs, the speed setting,
+  the current motion and the bytes received. The vehicle starts at the
+  centre facing up; its two wheels, 15 cm apart, run at 0.2 cm/s per unit of
+  the speed setting, both forward or back, against each other for the wide
+  turns, one at half speed for the narrow ones. A wall stops it until a
+  command takes it away. --no-window keeps to the log; the log is on
+  standard output either way.
+
+Serving a given path:
+  --link PATH makes PATH the symbolic link to the device instead of
+  registering COMN (e.g. a Wine prefix's dosdevices/com4, so that a Windows
+  panel under Wine finds the board as COM4). PATH.lock is held beside it; the
+  folder must exist. Both are removed on exit.
+
 Stopping:
   Ctrl+C (SIGINT), SIGTERM or SIGHUP stop the simulator and remove its
   registration.
@@ -90,7 +107,12 @@ ParseResult ParseArguments(const QStringList& arguments)
             .arg(kMaxReplyDelay.count())
             .arg(kDefaultReplyDelay.count()),
         QStringLiteral("MS"));
-    parser.addOptions({help, port, delay});
+    const QCommandLineOption noWindow(
+        QStringLiteral("no-window"), QStringLiteral("log only, no window even with a display"));
+    const QCommandLineOption link(QStringLiteral("link"),
+        QStringLiteral("serve the pty at PATH (a symbolic link made there) instead of registering COMN"),
+        QStringLiteral("PATH"));
+    parser.addOptions({help, port, delay, noWindow, link});
 
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -104,7 +126,8 @@ ParseResult ParseArguments(const QStringList& arguments)
     if (parser.isSet(help)) {
         ParseResult result;
         result.outcome = ParseOutcome::ShowHelp;
-        result.text = parser.helpText();
+        // Parsed before the application object exists, which is what would name the program.
+        result.text = parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("vorelin-board"));
         return result;
     }
     if (const QStringList extra = parser.positionalArguments(); !extra.isEmpty()) {
@@ -132,6 +155,16 @@ ParseResult ParseArguments(const QStringList& arguments)
                                .arg(text));
         }
         result.options.replyDelay = std::chrono::milliseconds{*number};
+    }
+    result.options.window = !parser.isSet(noWindow);
+    if (parser.isSet(link)) {
+        if (parser.isSet(port)) {
+            return Invalid(QStringLiteral("--link and --port exclude each other: a path given is not registered as COMN"));
+        }
+        result.options.link = parser.value(link);
+        if (result.options.link.isEmpty()) {
+            return Invalid(QStringLiteral("--link needs the path to make the link at"));
+        }
     }
     return result;
 }

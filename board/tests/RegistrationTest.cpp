@@ -141,5 +141,37 @@ TEST_F(RegistrationTest, LeavesAFileThatIsNoLinkAlone)
     EXPECT_FALSE(Exists(QStringLiteral("COM5.lock")));
 }
 
+// --link's path: the same link and lock, where the caller says, and nothing made where it should not be.
+TEST_F(RegistrationTest, AGivenPathIsServedLockedAndLeftAsFound)
+{
+    ASSERT_TRUE(QDir().mkpath(directory));
+    const QString link = PathOf(QStringLiteral("com4"));
+    {
+        const ClaimResult claim = Registration::ClaimPath(link, QStringLiteral("/dev/null"));
+        ASSERT_TRUE(claim.registration) << Text(claim.message);
+        EXPECT_EQ(QFile::symLinkTarget(link), QStringLiteral("/dev/null"));
+        EXPECT_TRUE(Exists(QStringLiteral("com4.lock")));
+        const ClaimResult second = Registration::ClaimPath(link, QStringLiteral("/dev/zero"));
+        EXPECT_FALSE(second.registration);
+        EXPECT_EQ(second.failure, ClaimFailure::Taken);
+        EXPECT_NE(Text(second.message).find("--link"), std::string::npos) << Text(second.message);
+    }
+    EXPECT_FALSE(Exists(QStringLiteral("com4")));
+    EXPECT_FALSE(Exists(QStringLiteral("com4.lock")));
+
+    QFile plain(PathOf(QStringLiteral("com5")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const ClaimResult refused = Registration::ClaimPath(plain.fileName(), QStringLiteral("/dev/null"));
+    EXPECT_FALSE(refused.registration);
+    EXPECT_EQ(refused.failure, ClaimFailure::NotALink);
+    EXPECT_TRUE(QFileInfo(plain.fileName()).isFile()) << "somebody's file is left alone";
+
+    const ClaimResult nowhere = Registration::ClaimPath(PathOf(QStringLiteral("no/such/com6")), QStringLiteral("/dev/null"));
+    EXPECT_FALSE(nowhere.registration);
+    EXPECT_EQ(nowhere.failure, ClaimFailure::SystemError);
+    EXPECT_FALSE(Exists(QStringLiteral("no")));
+}
+
 } // namespace
 } // namespace vorelin::board

@@ -1,0 +1,28 @@
+// The panel's command line: its own options, and Qt's standard ones passed through to Qt.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace vorelin {
+
+enum class CommandLineOutcome {
+    Run,
+    ShowHelp, // print `text` on standard output, exit 0
+    ShowVersion, // likewise
+    Refused, // print `text` on standard error, exit kExitBadArguments
+};
+
+inline constexpr int kExitBadArguments = 2;
+
+struct CommandLine {
+    CommandLineOutcome outcome = CommandLineOutcome::Run;
+    bool simulatedBoard = false;
+    QString text;
+};
+
+// `arguments` as the program got them, the program first, before QApplication has seen them (so that
+// --help and --version work without a display); `version` is what --version prints after the name.
+[[nodiscard]] CommandLine ParseCommandLine(const QStringList& arguments, const QString& version);
+
+} // namespace vorelin

@@ -1,0 +1,118 @@
+// The panel's command line: parsed apart from any window, and the built program run with it, without a display.
+#include "CommandLine.h"
+
+#include "QtPrinting.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#ifndef VORELIN_PANEL
+#error "VORELIN_PANEL must name the vorelin executable"
+#endif
+
+namespace vorelin {
+namespace {
+
+struct ParseCase {
+    const char* name;
+    std::vector<const char*> args;
+    CommandLineOutcome outcome;
+    bool simulatedBoard;
+    std::vector<const char*> mentioned; // each found in the text printed
+};
+
+void PrintTo(const ParseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Parse : public ::testing::TestWithParam<ParseCase> { };
+
+TEST_P(Parse, GivesThisOutcome)
+{
+    const ParseCase& c = GetParam();
+    QStringList arguments{QStringLiteral("vorelin")};
+    for (const char* arg : c.args) {
+        arguments << QString::fromUtf8(arg);
+    }
+    const CommandLine line = ParseCommandLine(arguments, QStringLiteral("9.8.7"));
+    EXPECT_EQ(line.outcome, c.outcome) << line.text.toStdString();
+    EXPECT_EQ(line.simulatedBoard, c.simulatedBoard);
+    for (const char* part : c.mentioned) {
+        EXPECT_TRUE(line.text.contains(QString::fromUtf8(part))) << part << " not in " << line.text.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Parse,
+    ::testing::Values(ParseCase{"Nothing", {}, CommandLineOutcome::Run, false, {}},
+        ParseCase{"SimulatedBoard", {"--simulated-board"}, CommandLineOutcome::Run, true, {}},
+        ParseCase{"QtOptionsPassThrough", {"-platform", "offscreen", "--simulated-board", "-style", "fusion", "-reverse"},
+            CommandLineOutcome::Run, true, {}},
+        ParseCase{"Help", {"--help"}, CommandLineOutcome::ShowHelp, false,
+            {"Usage: vorelin", "--simulated-board", "--version", "-h, --help", "ポート番号 4"}},
+        ParseCase{"HelpHidesQtsOptions", {"-h"}, CommandLineOutcome::ShowHelp, false, {"--simulated-board"}},
+        ParseCase{"Version", {"--version"}, CommandLineOutcome::ShowVersion, false, {"vorelin 9.8.7"}},
+        ParseCase{"UnknownLong", {"--bogus"}, CommandLineOutcome::Refused, false, {"'--bogus'", "vorelin --help"}},
+        ParseCase{"UnknownShort", {"-x"}, CommandLineOutcome::Refused, false, {"'-x'", "vorelin --help"}},
+        ParseCase{"Misspelt", {"--simulated"}, CommandLineOutcome::Refused, false, {"'--simulated'"}},
+        ParseCase{"StrayArgument", {"COM4"}, CommandLineOutcome::Refused, false, {"'COM4'", "vorelin --help"}},
+        ParseCase{"QtOptionWithoutItsValue", {"-platform"}, CommandLineOutcome::Refused, false, {"platform"}}),
+    [](const ::testing::TestParamInfo<ParseCase>& row) { return std::string(row.param.name); });
+
+TEST(Help, ListsOnlyThePanelsOwnOptions)
+{
+    const CommandLine line = ParseCommandLine({QStringLiteral("vorelin"), QStringLiteral("--help")}, {});
+    for (const char* hidden : {"-platform", "-display", "-stylesheet"}) {
+        EXPECT_FALSE(line.text.contains(QString::fromLatin1(hidden))) << hidden;
+    }
+}
+
+struct RunCase {
+    const char* name;
+    const char* arg;
+    int status;
+    const char* out; // on standard output
+    const char* err; // on standard error
+};
+
+void PrintTo(const RunCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RunWithoutDisplay : public ::testing::TestWithParam<RunCase> { };
+
+// As from a terminal on a server: no display at all, and the answer still comes.
+TEST_P(RunWithoutDisplay, AnswersAndEnds)
+{
+    const RunCase& c = GetParam();
+    QProcess panel;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    panel.setProcessEnvironment(environment);
+    panel.start(QStringLiteral(VORELIN_PANEL), {QString::fromLatin1(c.arg)});
+    ASSERT_TRUE(panel.waitForFinished(30'000));
+    EXPECT_EQ(panel.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(panel.exitCode(), c.status);
+    const QString out = QString::fromUtf8(panel.readAllStandardOutput());
+    const QString err = QString::fromUtf8(panel.readAllStandardError());
+    EXPECT_TRUE(out.contains(QString::fromUtf8(c.out))) << out.toStdString();
+    EXPECT_TRUE(err.contains(QString::fromUtf8(c.err))) << err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunWithoutDisplay,
+    ::testing::Values(RunCase{"Help", "--help", 0, "--simulated-board", ""},
+        RunCase{"Version", "--version", 0, "vorelin ", ""},
+        RunCase{"Unknown", "--no-such-option", 2, "", "'--no-such-option'"}),
+    [](const ::testing::TestParamInfo<RunCase>& row) { return std::string(row.param.name); });
+
+} // namespace
+} // namespace vorelin
+

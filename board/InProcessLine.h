@@ -1,0 +1,50 @@
+// A line from the panel to a simulated board in the same process, under the serial control's operations.
+#pragma once
+
+#include "CommControl.h"
+#include "SimulatedBoard.h"
+
+#include <chrono>
+#include <deque>
+#include <string>
+
+namespace vorelin::board {
+
+class LiveBoard;
+
+// The number the panel reaches an in-process board on: the port box's default text.
+inline constexpr int kInProcessPort = 4;
+
+// Carries the same bytes as a pty would, and the board's replies after the same delay; what has
+// come by the board's clock is what Input returns, so a reply not yet due waits for a later read.
+class InProcessLine : public CommControl {
+public:
+    explicit InProcessLine(LiveBoard& board, std::chrono::milliseconds replyDelay = kDefaultReplyDelay);
+
+    // Bytes in memory have no baud rate; the real ports get the settings beside this line.
+    void SetSettings(const QString&) override { }
+    void SetRThreshold(std::int16_t) override { }
+    void SetSThreshold(std::int16_t) override { }
+    void SetCommPort(int number) override { number_ = number; }
+    void SetPortOpen(bool open) override;
+    [[nodiscard]] bool PortOpen() const override { return open_; }
+    void SetOutput(const QString& text) override;
+    [[nodiscard]] QString Input() override;
+    // The line is never lost: the board lives as long as the panel.
+    void SetPortLostHandler(std::function<void(const LinkError&)>) override { }
+    void SetPortBackHandler(std::function<void(int)>) override { }
+
+private:
+    struct Reply {
+        Seconds due;
+        std::string text;
+    };
+
+    LiveBoard& board_;
+    std::chrono::milliseconds replyDelay_;
+    int number_ = 1;
+    bool open_ = false;
+    std::deque<Reply> replies_; // one fixed delay: in order of due time
+};
+
+} // namespace vorelin::board

@@ -1,0 +1,44 @@
+// The running simulated board.
+#include "LiveBoard.h"
+
+#include "LogLine.h"
+
+#include <QTime>
+
+#include <chrono>
+
+namespace vorelin::board {
+
+BoardClock SteadyClock()
+{
+    return [start = std::chrono::steady_clock::now()] { return Seconds{std::chrono::steady_clock::now() - start}; };
+}
+
+LiveBoard::LiveBoard(BoardClock clock, QObject* parent)
+    : QObject(parent)
+    , clock_(std::move(clock))
+    , board_(clock_())
+{
+}
+
+Reaction LiveBoard::Receive(unsigned char byte)
+{
+    const Reaction reaction = board_.Receive(static_cast<char>(byte), Now());
+    Q_EMIT logged(FormatLogLine(QTime::currentTime(), byte, reaction));
+    Q_EMIT changed();
+    return reaction;
+}
+
+void LiveBoard::ResetVehicle()
+{
+    board_.vehicle().Reset(Now());
+    Q_EMIT changed();
+}
+
+void LiveBoard::ClearTrail()
+{
+    board_.vehicle().ClearTrail(Now());
+    Q_EMIT changed();
+}
+
+} // namespace vorelin::board

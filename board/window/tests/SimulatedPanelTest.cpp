@@ -1,0 +1,149 @@
+// The panel and the simulated board in one process, wired as `vorelin --simulated-board` wires them:
+// every button reaches the board through the in-process line, and the speed replies reach PWM_Value.
+// Built for every platform; the Windows build runs it under Wine, where a pty's replies never arrive.
+#include "BoardLink.h"
+#include "FloorView.h"
+#include "InProcessBoard.h"
+#include "MainWindow.h"
+#include "PanelButtons.h"
+#include "PanelController.h"
+#include "RuntimeDir.h"
+#include "SerialControl.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace vorelin {
+
+using testing::kSendingButtons;
+
+class SimulatedPanelTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        window_ = std::make_unique<MainWindow>();
+        board_ = std::make_unique<board::InProcessBoard>(window_->serialControl(), false);
+        link_ = std::make_unique<BoardLink>(board_->router);
+        controller_ = std::make_unique<PanelController>(*window_, *link_);
+        window_->Attach(*controller_);
+        window_->SetFailureSink([this](const QString&, const QString& message) { failures_ << message; });
+        controller_->StartUp();
+        window_->show();
+        board_->window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(&board_->window));
+    }
+
+    void cleanup()
+    {
+        controller_.reset();
+        link_.reset();
+        board_.reset();
+        window_.reset();
+        QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join(u'\n')));
+        failures_.clear();
+    }
+
+    void everyButtonReachesTheBoard()
+    {
+        QCOMPARE(window_->findChild<QLineEdit*>(QStringLiteral("Port_No_box"))->text(), QStringLiteral("4"));
+        Click("Comm_Start");
+        QCOMPARE(Label("Label12"), QStringLiteral("Now Comm Port:COM4"));
+        QVERIFY(link_->IsOpen());
+
+        QSignalSpy logged(&board_->live, &board::LiveBoard::logged);
+        for (const auto& button : kSendingButtons) {
+            Click(button.name);
+            QCOMPARE(logged.size(), 1);
+            const QString line = logged.takeFirst().at(0).toString();
+            const QString hex = QStringLiteral("0x%1").arg(static_cast<uint>(static_cast<unsigned char>(button.byte)), 2, 16,
+                QLatin1Char('0'));
+            QVERIFY2(line.contains(hex), qPrintable(line));
+        }
+        // The last of the table lit LED 8, and every drive and speed press before it reached the board.
+        const QString state = board_->window.findChild<board::FloorView*>(QStringLiteral("Floor"))->accessibleDescription();
+        QVERIFY2(state.contains(QStringLiteral("速度 100 LED 8")), qPrintable(state));
+        QVERIFY2(state.startsWith(QStringLiteral("小さく右 ")), qPrintable(state));
+    }
+
+    // The board answers after its delay, as through a port: a press reads what has come by then, and
+    // an answer not yet there shows at the next speed press.
+    void speedRepliesAppearInPwmValue()
+    {
+        Click("Comm_Start");
+        Click("Speed_Up");
+        QTest::qWait(50);
+        Click("Speed_Up");
+        QCOMPARE(Label("PWM_Value"), QStringLiteral("110"));
+        QTest::qWait(50);
+        Click("Speed_Down");
+        QCOMPARE(Label("PWM_Value"), QStringLiteral("120"));
+        QTest::qWait(50);
+        Click("Speed_Down");
+        QCOMPARE(Label("PWM_Value"), QStringLiteral("110"));
+        QCOMPARE(board_->live.board().Speed(), 100);
+    }
+
+    // Another number is a real port as usual; 4 again is the board again, through a fresh connect.
+    void reconnectingMovesBetweenTheBoardAndRealPorts()
+    {
+        Click("Comm_Start");
+        Click("GO");
+        auto* box = window_->findChild<QLineEdit*>(QStringLiteral("Port_No_box"));
+        box->setText(QStringLiteral("200"));
+        Click("Comm_Start");
+        QCOMPARE(failures_.size(), 1);
+        QVERIFY2(failures_.front().contains(QStringLiteral("COM200")), qPrintable(failures_.front()));
+        failures_.clear();
+        QVERIFY(!link_->IsOpen());
+
+        box->setText(QStringLiteral("4"));
+        Click("Comm_Start");
+        QVERIFY(link_->IsOpen());
+        Click("Back");
+        QCOMPARE(board_->live.board().vehicle().CurrentMotion(), board::Motion::Reverse);
+    }
+
+    void endClosesTheLineAndEndsTheProgram()
+    {
+        Click("Comm_Start");
+        QSignalSpy ended(window_.get(), &MainWindow::programEnded);
+        Click("END");
+        QCOMPARE(ended.size(), 1);
+        QVERIFY(!link_->IsOpen());
+    }
+
+private:
+    void Click(const char* name) const
+    {
+        auto* button = window_->findChild<QPushButton*>(QString::fromLatin1(name));
+        QVERIFY2(button, name);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    [[nodiscard]] QString Label(const char* name) const
+    {
+        auto* label = window_->findChild<QLabel*>(QString::fromLatin1(name));
+        return label ? label->text() : QStringLiteral("(no label %1)").arg(QString::fromLatin1(name));
+    }
+
+    // No registration of another run's (or a real board's) can answer as COM200 here.
+    testing::RuntimeDir runtime_;
+    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<board::InProcessBoard> board_;
+    std::unique_ptr<BoardLink> link_;
+    std::unique_ptr<PanelController> controller_;
+    QStringList failures_;
+};
+
+} // namespace vorelin
+
+QTEST_MAIN(vorelin::SimulatedPanelTest)
+#include "SimulatedPanelTest.moc"

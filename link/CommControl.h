@@ -1,0 +1,36 @@
+// What the board link needs of a serial control: the operations it calls, and nothing of how a line is made.
+#pragma once
+
+#include "LinkError.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace vorelin {
+
+// SerialControl drives a real port; a simulated board in the panel's own process is another line
+// under the same operations, so that BoardLink and the panel cannot tell them apart. Failures raise
+// LinkError, as SerialControl's do.
+class CommControl {
+public:
+    CommControl() = default;
+    CommControl(const CommControl&) = delete;
+    CommControl& operator=(const CommControl&) = delete;
+    virtual ~CommControl() = default;
+
+    virtual void SetSettings(const QString& settings) = 0;
+    virtual void SetRThreshold(std::int16_t threshold) = 0;
+    virtual void SetSThreshold(std::int16_t threshold) = 0;
+    virtual void SetCommPort(int number) = 0;
+    virtual void SetPortOpen(bool open) = 0;
+    [[nodiscard]] virtual bool PortOpen() const = 0;
+    virtual void SetOutput(const QString& text) = 0;
+    [[nodiscard]] virtual QString Input() = 0;
+    virtual void SetPortLostHandler(std::function<void(const LinkError&)> handler) = 0;
+    // After a loss, the same board's port opened again by itself under `number`.
+    virtual void SetPortBackHandler(std::function<void(int number)> handler) = 0;
+};
+
+} // namespace vorelin
