@@ -5,9 +5,9 @@
 # the pty masters, in order, and that a number with no device sends nothing and leaves the panel
 # working. The board's speed replies are not checked here: under Wine 8.0 bytes that arrive on a pty
 # never reach the program (see tools/windows/wine-read-probe.sh); the Linux tests check them.
-# Usage: wine-e2e-test.sh WINDOWS_BUILD_DIR
+# Usage: wine-e2e-test.sh PACKAGE.zip
 set -euo pipefail
-build=$(realpath "${1:?usage: wine-e2e-test.sh WINDOWS_BUILD_DIR}")
+zip=$(realpath "${1:?usage: wine-e2e-test.sh PACKAGE.zip}")
 here=$(dirname "$(realpath "$0")")
 # shellcheck source=tools/windows/wine-test-lib.sh
 source "$here/wine-test-lib.sh"
@@ -24,7 +24,7 @@ fail() {
     exit 1
 }
 
-app=$(zip_unpack "$build")
+app=$(zip_unpack "$zip")
 wine_prefix_make
 xvfb_start
 
@@ -35,15 +35,14 @@ python3 "$here/pty-ports.py" "$WINEPREFIX/dosdevices" "$log" 4 12 <"$wine_test_r
     >"$wine_test_root/ports.out" 2>&1 &
 wine_test_cleanups+=("kill $!")
 exec 4>"$wine_test_root/replies"
-for _ in $(seq 100); do grep -q ready "$wine_test_root/ports.out" && break; sleep 0.05; done
-grep -q ready "$wine_test_root/ports.out" || fail "the ptys were not set up: $(cat "$wine_test_root/ports.out")"
+wait_for 5 grep -q ready "$wine_test_root/ports.out" || fail "the ptys were not set up: $(cat "$wine_test_root/ports.out")"
 
 wine "$app/vorelin.exe" >"$wine_test_root/panel.out" 2>&1 &
 panel=$!
 window=$(window_wait '^Vorelin Produced by Team Morvaine$' 90) || fail "the panel's window did not appear"
-sleep 1 # the first frame
+wait_painted 30 "$window" || fail "the panel's window was never drawn"
 
-click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.15; }
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
 bytes() { awk -v port="$1" '$1 == port && $2 ~ /^0x/ { printf "%s ", $2 }' "$log"; }
 all_bytes() { awk '$2 ~ /^0x/ { printf "%s:%s ", $1, $2 }' "$log"; }
 port_number() {
@@ -51,26 +50,23 @@ port_number() {
     xdotool key End BackSpace BackSpace BackSpace BackSpace BackSpace
     xdotool type --delay 50 "$1"
 }
-wait_bytes() {
-    local port=$1 expected=$2 _
-    for _ in $(seq 50); do [[ "$(bytes "$port")" == "$expected" ]] && return 0; sleep 0.1; done
-    return 1
-}
+received() { [[ "$(bytes "$1")" == "$2" ]]; }
+wait_bytes() { wait_for 5 received "$1" "$2"; }
 
 # Under Wine a Qt message box ignores xdotool input until it has been clicked once and holds the X input
 # focus; then its default button takes Return. Tried until the box is gone, as it may still be showing.
 close_message() {
-    local what=$1 message _
+    local what=$1 message
     message=$(window_wait '^Vorelin$' 30) || fail "no message for $what"
-    for _ in $(seq 20); do
-        sleep 0.5
+    closed() {
         xdotool search --onlyvisible --name '^Vorelin$' >/dev/null 2>&1 || return 0
         xdotool mousemove --window "$message" 452 112 click 1 2>/dev/null || true
-        sleep 0.5
         xdotool windowfocus --sync "$message" 2>/dev/null || true
         xdotool key --window "$message" Return 2>/dev/null || true
-    done
-    fail "the message for $what did not close"
+        return 1
+    }
+    # Each try gives Wine a second to take the click, the focus and the key before the next.
+    wait_for -every 1 20 closed || fail "the message for $what did not close"
 }
 
 # A number no device answers to: a message, nothing on any line, and the panel still takes presses.
@@ -79,7 +75,6 @@ click 452 304 # 通信開始
 close_message "COM5, which has no device"
 click 96 280 # ↑ with no port open
 close_message "a press with no port open"
-sleep 0.5
 [[ -z "$(all_bytes)" ]] || fail "a number with no device sent $(all_bytes)"
 
 # Every button in the order of the Linux end-to-end test: drive, speed, then the LEDs.
@@ -88,32 +83,36 @@ declare -a places=(
     "272 280 0x72" "272 408 0x76"
 )
 for n in 0 1 2 3 4 5 6 7; do places+=("$((56 + 64 * n)) 160 0x3$n"); done
+# Each press is seen on the port before the next is made; what was sent, in order, is left in pressed.
 press_all() {
-    local expected='' place x y byte
+    local port=$1 expected='' place x y byte
     for place in "${places[@]}"; do
         read -r x y byte <<<"$place"
         click "$x" "$y"
         expected+="$byte "
+        wait_bytes "$port" "$expected" || fail "$port received '$(bytes "$port")', expected '$expected'"
     done
-    echo "$expected"
+    pressed=$expected
 }
 
 # A two-digit number: Windows names it \\.\COM12, which QSerialPort builds from "COM12".
 port_number 12
 click 452 304
-expected12=$(press_all)
+press_all COM12
+expected12=$pressed
 wait_bytes COM12 "$expected12" || fail "COM12 received '$(bytes COM12)', expected '$expected12'"
 
 # Connecting again to another number closes COM12 first; from then on only COM4 hears the presses.
 port_number 4
 click 452 304
-expected4=$(press_all)
+press_all COM4
+expected4=$pressed
 wait_bytes COM4 "$expected4" || fail "COM4 received '$(bytes COM4)', expected '$expected4'"
 [[ "$(bytes COM12)" == "$expected12" ]] || fail "COM12 received '$(bytes COM12)' after the switch to COM4"
 
 click 452 408 # 終了
-for _ in $(seq 100); do kill -0 "$panel" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$panel" 2>/dev/null && fail "終了 did not end the panel"
+ended() { ! kill -0 "$panel" 2>/dev/null; }
+wait_for 10 ended || fail "終了 did not end the panel"
 status=0
 wait "$panel" || status=$?
 [[ $status == 0 ]] || fail "the panel ended with status $status"

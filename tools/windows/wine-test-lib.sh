@@ -49,14 +49,12 @@ xvfb_start() {
     export DISPLAY
 }
 
-# The portable zip built from BUILD_DIR with CPack and unpacked; prints the folder holding vorelin.exe.
+# The portable zip unpacked; prints the folder holding vorelin.exe.
 zip_unpack() {
-    local build=$1 out="$wine_test_root/zip"
-    cpack --config "$build/CPackConfig.cmake" -G ZIP -B "$out" >"$wine_test_root/cpack-zip.log" 2>&1 ||
-        { cat "$wine_test_root/cpack-zip.log" >&2; return 1; }
+    local zip=$1
     mkdir -p "$wine_test_root/unpacked"
-    unzip -q "$out"/*.zip -d "$wine_test_root/unpacked"
-    echo "$wine_test_root/unpacked/$(basename "$out"/*.zip .zip)"
+    unzip -q "$zip" -d "$wine_test_root/unpacked"
+    echo "$wine_test_root/unpacked/$(basename "$zip" .zip)"
 }
 
 # A Unix path as Wine's Z: drive names it.
