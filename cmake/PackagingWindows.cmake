@@ -126,8 +126,12 @@ set(CPACK_NSIS_UNINSTALL_NAME Uninstall)
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
 set(CPACK_NSIS_CREATE_ICONS_EXTRA "${vorelin_start_menu_create}")
 set(CPACK_NSIS_DELETE_ICONS_EXTRA "${vorelin_start_menu_delete}")
-# Every file in the packages dated from the commit, in both the zip and the installer.
+# Every file in the packages dated from the commit and taken in name order, in both the zip and the
+# installer: the same commit gives the same bytes.
+find_program(VORELIN_PYTHON3 python3 REQUIRED)
+set(CPACK_VORELIN_PYTHON ${VORELIN_PYTHON3})
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/windows/PackageDates.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/windows/PackageZip.cmake)
 set(CPACK_VORELIN_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 
 # The installer script is CMake's own, with our changes made to it here; each change names the text it

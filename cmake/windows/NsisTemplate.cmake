@@ -56,6 +56,10 @@ function(vorelin_nsis_template folder)
     # /TRIMLEFT that makensis refuses for a 64-bit installer.
     change("@CPACK_NSIS_BRANDING_TEXT_CODE@" "BrandingText \"Vorelin ${PROJECT_VERSION}\"")
 
+    # The files one by one in name order, as PackageDates.cmake lists them beside the staging folder:
+    # File /r would take them in the order the file system lists them, which differs between machines.
+    change("@CPACK_NSIS_FULL_INSTALL@" "!include \"\${INST_DIR}-files.nsh\"")
+
     change("Uninstall.lnk" "${VORELIN_UNINSTALL_ENTRY}.lnk")
 
     # The vendor's key holds only ours: once ours is gone, it goes too.
