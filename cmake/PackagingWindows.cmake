@@ -32,6 +32,8 @@ if(NOT VORELIN_QTBASE_JA)
     message(FATAL_ERROR "qtbase_ja.qm not found: install Debian's qt6-translations-l10n or set VORELIN_QTBASE_JA")
 endif()
 install(FILES "${VORELIN_QTBASE_JA}" DESTINATION translations)
+# How Qt draws text on Windows, read beside the program (app/windows/qt.conf says why).
+install(FILES ${PROJECT_SOURCE_DIR}/app/windows/qt.conf DESTINATION .)
 
 # The symbols in the DLLs as shipped (libstdc++ alone carries 20 MB of them) help no one who runs the
 # panel; stripped, the packages are under half the size and quicker to build. strip stamps each binary

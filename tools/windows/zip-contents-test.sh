@@ -22,6 +22,7 @@ $top/libstdc++-6.dll
 $top/libgcc_s_seh-1.dll
 $top/libwinpthread-1.dll
 $top/translations/qtbase_ja.qm
+$top/qt.conf
 $top/licenses/Vorelin.txt
 $top/licenses/Qt.txt
 $top/licenses/LGPL-3.0.txt
