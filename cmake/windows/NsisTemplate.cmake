@@ -62,7 +62,7 @@ function(vorelin_nsis_template folder)
 
     change("Uninstall.lnk" "${VORELIN_UNINSTALL_ENTRY}.lnk")
 
-    # The vendor's key holds only ours: once ours is gone, it goes too.
+    # Ours gone, the vendor's key goes too when nothing else of the vendor's is left in it.
     change("  DeleteRegKey /ifempty SHCTX \"Software\\@CPACK_PACKAGE_VENDOR@\\@CPACK_PACKAGE_INSTALL_REGISTRY_KEY@\"\n"
            "  DeleteRegKey /ifempty SHCTX \"Software\\@CPACK_PACKAGE_VENDOR@\\@CPACK_PACKAGE_INSTALL_REGISTRY_KEY@\"\n  DeleteRegKey /ifempty SHCTX \"Software\\@CPACK_PACKAGE_VENDOR@\"\n")
 
