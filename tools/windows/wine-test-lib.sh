@@ -29,6 +29,9 @@ wine_prefix_make() {
     export WINEARCH=win64
     export WINEDEBUG=${WINEDEBUG:--all}
     export WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
+    # Wine names Unix files in the locale's character set: without UTF-8, a Japanese file name (a
+    # Start-menu entry) cannot be made at all.
+    [[ $(locale charmap 2>/dev/null) == UTF-8 ]] || export LC_ALL=C.UTF-8
     export XDG_RUNTIME_DIR="$wine_test_root/runtime"
     export HOME="$wine_test_root/home"
     mkdir -p "$XDG_RUNTIME_DIR" "$HOME"
