@@ -41,28 +41,93 @@ if(NOT VORELIN_QTSERIALPORT_JA)
     message(FATAL_ERROR "qtserialport_ja.qm not found: install Debian's qt6-translations-l10n or set VORELIN_QTSERIALPORT_JA")
 endif()
 install(FILES "${VORELIN_QTSERIALPORT_JA}" DESTINATION translations)
+# How Qt draws text on Windows, read beside the program (app/windows/qt.conf says why).
+install(FILES ${PROJECT_SOURCE_DIR}/app/windows/qt.conf DESTINATION .)
 
 # The symbols in the DLLs as shipped (libstdc++ alone carries 20 MB of them) help no one who runs the
-# panel; stripped, the packages are under half the size and quicker to build.
+# panel; stripped, the packages are under half the size and quicker to build. strip stamps each binary
+# with the time of day unless SOURCE_DATE_EPOCH says otherwise: the commit's time keeps the bytes the
+# same from one build of a commit to the next.
 if(CMAKE_STRIP)
     install(CODE "
+        include(\"${CMAKE_CURRENT_LIST_DIR}/windows/SourceDateEpoch.cmake\")
+        vorelin_source_date_epoch(\"${PROJECT_SOURCE_DIR}\" epoch)
+        set(ENV{SOURCE_DATE_EPOCH} \${epoch})
         file(GLOB_RECURSE vorelin_binaries \"\${CMAKE_INSTALL_PREFIX}/*.dll\" \"\${CMAKE_INSTALL_PREFIX}/*.exe\")
         foreach(binary IN LISTS vorelin_binaries)
             execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\${binary}\" COMMAND_ERROR_IS_FATAL ANY)
         endforeach()")
 endif()
 
+# Licences, beside the program in both packages: ours, Qt's (LGPL-3.0, which builds on GPL-3.0) and the
+# compiler run-time's. Written with Windows line ends, which every Windows viewer shows as lines.
+set(VORELIN_QT_VERSION ${Qt6_VERSION})
+set(vorelin_licenses ${PROJECT_BINARY_DIR}/packaging/licenses)
+set(vorelin_license_files)
+foreach(pair IN ITEMS "copyright|Vorelin.txt" "licenses/Qt.txt.in|Qt.txt" "licenses/LGPL-3.0.txt|LGPL-3.0.txt"
+                      "licenses/GPL-3.0.txt|GPL-3.0.txt" "licenses/GCC-runtime.txt|GCC-runtime.txt"
+                      "licenses/winpthreads.txt|winpthreads.txt")
+    string(REPLACE "|" ";" pair "${pair}")
+    list(GET pair 0 source)
+    list(GET pair 1 name)
+    configure_file(${PROJECT_SOURCE_DIR}/data/${source} ${vorelin_licenses}/${name} @ONLY NEWLINE_STYLE CRLF)
+    list(APPEND vorelin_license_files ${name})
+endforeach()
+list(TRANSFORM vorelin_license_files PREPEND ${vorelin_licenses}/ OUTPUT_VARIABLE vorelin_license_paths)
+install(FILES ${vorelin_license_paths} DESTINATION licenses)
+
+# The installer's licence page: all of them in one text, introduced in Japanese. UTF-8 with its byte
+# order mark, which is how a Unicode NSIS installer knows the text is not in the ANSI code page.
+string(ASCII 239 187 191 vorelin_license_page)
+string(APPEND vorelin_license_page
+    "Vorelin とともにお届けするソフトウェアの使用許諾です。\r\n"
+    "Vorelin は MIT ライセンス、Qt は GNU LGPL 3.0、コンパイラーのランタイム（libstdc++、libgcc）は "
+    "GCC ランタイムライブラリ例外つきの GNU GPL 3.0、winpthreads は MIT ライセンスで配布されています。"
+    "同じ文書は、インストール先の licenses フォルダーにも入ります。\r\n")
+foreach(name IN LISTS vorelin_license_files)
+    file(READ ${vorelin_licenses}/${name} text)
+    string(APPEND vorelin_license_page "\r\n==================== ${name} ====================\r\n\r\n${text}")
+endforeach()
+file(WRITE ${PROJECT_BINARY_DIR}/packaging/license-page.txt "${vorelin_license_page}")
+
+# The Start-menu entries, one line each: the entry's name, then what vorelin.exe is started with.
+set(VORELIN_START_MENU_ENTRIES
+    "Vorelin|"
+    # The panel with the simulated board in its own process, for trying it with no board at all.
+    "Vorelin（模擬ボード）|--simulated-board"
+)
+# The uninstaller's own entry beside them.
+set(VORELIN_UNINSTALL_ENTRY "Vorelin のアンインストール")
+
+# The installer test starts each entry as Windows would; it reads them here, one "name<TAB>arguments" a line.
+set(vorelin_start_menu_create "  SetOutPath \"$INSTDIR\"\n")
+set(vorelin_start_menu_delete "")
+set(vorelin_start_menu_list "")
+foreach(entry IN LISTS VORELIN_START_MENU_ENTRIES)
+    string(FIND "${entry}" "|" bar)
+    string(SUBSTRING "${entry}" 0 ${bar} name)
+    math(EXPR bar "${bar} + 1")
+    string(SUBSTRING "${entry}" ${bar} -1 arguments)
+    # Working folder ($OUTDIR) the installed folder, so that the panel finds what lies beside it.
+    string(APPEND vorelin_start_menu_create
+        "  CreateShortCut \"$SMPROGRAMS\\$STARTMENU_FOLDER\\${name}.lnk\" \"$INSTDIR\\vorelin.exe\" \"${arguments}\" "
+        "\"$INSTDIR\\vorelin.exe\" 0\n")
+    string(APPEND vorelin_start_menu_delete "  Delete \"$SMPROGRAMS\\$MUI_TEMP\\${name}.lnk\"\n")
+    string(APPEND vorelin_start_menu_list "${name}\t${arguments}\n")
+endforeach()
+file(WRITE ${PROJECT_BINARY_DIR}/packaging/start-menu-entries.txt "${vorelin_start_menu_list}")
+
 set(CPACK_GENERATOR NSIS ZIP)
+# What is set here reaches CPack as written: the NSIS lines below carry $ and \ of their own.
+set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_PACKAGE_NAME Vorelin)
 set(CPACK_PACKAGE_VENDOR "Team Morvaine")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "モーター基板のリモコン操作パネル")
-set(CPACK_PACKAGE_FILE_NAME "vorelin-${PROJECT_VERSION}-windows-x64")
+set(VORELIN_WINDOWS_PACKAGE_NAME "vorelin-${PROJECT_VERSION}-windows-x64")
+set(CPACK_PACKAGE_FILE_NAME ${VORELIN_WINDOWS_PACKAGE_NAME})
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Vorelin)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Vorelin)
-set(CPACK_PACKAGE_EXECUTABLES vorelin Vorelin)
-# Our own NSIS.template.in (cmake/windows/) makes a 64-bit Unicode installer with Japanese texts:
-# Debian's NSIS defaults to 32-bit stubs, which a 64-bit-only Windows or Wine cannot start.
-list(PREPEND CMAKE_MODULE_PATH "${CMAKE_CURRENT_LIST_DIR}/windows")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_BINARY_DIR}/packaging/license-page.txt)
 set(CPACK_NSIS_PACKAGE_NAME Vorelin)
 set(CPACK_NSIS_DISPLAY_NAME Vorelin)
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
@@ -72,11 +137,22 @@ set(CPACK_NSIS_INSTALLED_ICON_NAME vorelin.exe)
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_UNINSTALL_NAME Uninstall)
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
-# A second Start-menu entry opens the panel with the simulated board in its own process; the zip
-# has vorelin-simulated-board.cmd beside the program for the same with one click.
-set(vorelin_simulated_entry "Vorelin（模擬ボード）")
-set(CPACK_NSIS_CREATE_ICONS_EXTRA
-    "CreateShortCut '$SMPROGRAMS\\$STARTMENU_FOLDER\\${vorelin_simulated_entry}.lnk' '$INSTDIR\\vorelin.exe' '--simulated-board'")
-set(CPACK_NSIS_DELETE_ICONS_EXTRA "Delete '$SMPROGRAMS\\$MUI_TEMP\\${vorelin_simulated_entry}.lnk'")
+# The zip has vorelin-simulated-board.cmd beside the program: the simulated-board entry in one click.
 install(FILES "${PROJECT_SOURCE_DIR}/app/windows/vorelin-simulated-board.cmd" DESTINATION .)
+set(CPACK_NSIS_CREATE_ICONS_EXTRA "${vorelin_start_menu_create}")
+set(CPACK_NSIS_DELETE_ICONS_EXTRA "${vorelin_start_menu_delete}")
+# Every file in the packages dated from the commit and taken in name order, in both the zip and the
+# installer: the same commit gives the same bytes.
+find_program(VORELIN_PYTHON3 python3 REQUIRED)
+set(CPACK_VORELIN_PYTHON ${VORELIN_PYTHON3})
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/windows/PackageDates.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/windows/PackageZip.cmake)
+set(CPACK_VORELIN_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+
+# The installer script is CMake's own, with our changes made to it here; each change names the text it
+# replaces, and a CMake whose template no longer has that text stops the configure rather than
+# building an installer without the change.
+include(${CMAKE_CURRENT_LIST_DIR}/windows/NsisTemplate.cmake)
+vorelin_nsis_template(${PROJECT_BINARY_DIR}/packaging/nsis)
+list(PREPEND CMAKE_MODULE_PATH ${PROJECT_BINARY_DIR}/packaging/nsis)
 include(CPack)

@@ -1,12 +1,19 @@
 # The scripts' one way to wait: sourced, never run. Every wait is for something observable.
-# wait_for SECONDS COMMAND...: runs COMMAND until it succeeds; fails once SECONDS have passed.
+# wait_for [-every INTERVAL] SECONDS COMMAND...: runs COMMAND until it succeeds, every INTERVAL seconds
+# (0.02 unless told: a COMMAND that acts, such as a key press, may need the other side to catch up);
+# fails once SECONDS have passed.
 wait_for() {
+  local interval=0.02
+  if [ "$1" = -every ]; then
+    interval=$2
+    shift 2
+  fi
   local seconds=$1
   shift
   local deadline=$((SECONDS + seconds))
   until "$@"; do
     [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.02
+    sleep "$interval"
   done
 }
 
@@ -25,10 +32,15 @@ save_when_painted() {
     return 1
   }
   if wait_for "$seconds" painted; then
-    cp "$grab" "$out"
+    [ -z "$out" ] || cp "$grab" "$out"
     rm -f "$grab"
   else
     rm -f "$grab"
     return 1
   fi
+}
+
+# wait_painted SECONDS WINDOW_ID: waits until the window has been painted, as save_when_painted does.
+wait_painted() {
+  save_when_painted "$1" "$2" ""
 }

@@ -75,13 +75,19 @@ QFont FontToFit(QFont base, QStringList texts, int width)
             && std::all_of(texts.begin(), texts.end(),
                 [&](const QString& text) { return metrics.horizontalAdvance(text) <= width; });
     };
-    for (const int points : {9, 8, 7}) {
-        base.setPointSize(points);
-        for (int stretch = QFont::Unstretched; stretch >= QFont::Condensed; stretch -= 5) {
-            base.setStretch(stretch);
-            if (fits(base)) {
-                return base;
-            }
+    // Smaller before narrower: Windows' font engines narrow a face by squeezing each glyph, which at
+    // this size runs letters together ("Port" read as "Part") where FreeType's narrowing stays clear.
+    base.setStretch(QFont::Unstretched);
+    for (const qreal points : {9.0, 8.5, 8.0, 7.5, 7.0}) {
+        base.setPointSizeF(points);
+        if (fits(base)) {
+            return base;
+        }
+    }
+    for (int stretch = QFont::Unstretched - 5; stretch >= QFont::Condensed; stretch -= 5) {
+        base.setStretch(stretch);
+        if (fits(base)) {
+            return base;
         }
     }
     return base;

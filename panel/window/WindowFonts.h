@@ -13,9 +13,10 @@ inline constexpr const char* kPanelFontFamily = "ＭＳ Ｐゴシック";
 // In the order they are tried; the first one installed wins.
 [[nodiscard]] QStringList PanelFontSubstitutes(Platform platform);
 
-// The window's own font, which the status line keeps: `base` at the usual 9 points, narrowed (or,
-// where the font will not narrow, made smaller) just enough that every one of `texts` fits `width`
-// pixels. Measured, not assumed: the family that draws it differs per platform and machine.
+// The window's own font, which the status line keeps: `base` at the usual 9 points, made smaller in
+// half points down to 7 (narrowed only where even that is too wide) just enough that every one of
+// `texts` fits `width` pixels. Measured, not assumed: the family that draws it differs per platform
+// and machine.
 [[nodiscard]] QFont FontToFit(QFont base, QStringList texts, int width);
 
 // `font` as it is, or narrowed in steps down to condensed, until `text`, left-aligned or centred,

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # CI for Windows: cross-builds the windows preset, runs its tests (unit tests, end to end, installer and
-# zip, all under Wine), and leaves the installer and the zip in build-windows/package/. Each step's
-# time is printed, to keep an eye on CI's limit on a 2-core machine.
+# zip, all under Wine, and a second build of the packages that must match the first), and leaves the
+# installer and the zip in build-windows/package/. Each step's time is printed, to keep an eye on CI's
+# limit on a 2-core machine.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -31,6 +32,9 @@ if [[ ! -x build/board/vorelin-board ]]; then
 fi
 step "build" tools/windows/build.sh
 step "tests under Wine" ctest --preset windows
+# The packages shipped are the ones the tests built and checked (build-windows/test-packages/).
 rm -rf build-windows/package
-step "packages" cpack --config build-windows/CPackConfig.cmake -B build-windows/package
+mkdir -p build-windows/package
+cp build-windows/test-packages/vorelin-*-windows-x64.exe build-windows/test-packages/vorelin-*-windows-x64.zip \
+    build-windows/package/
 ls -l build-windows/package/vorelin-*-windows-x64.exe build-windows/package/vorelin-*-windows-x64.zip

@@ -10,7 +10,9 @@ source "$top/tools/windows/wine-test-lib.sh"
 # shellcheck source=tools/wait-for.sh
 source "$top/tools/wait-for.sh"
 
-app=$(zip_unpack "$build")
+cpack --config "$build/CPackConfig.cmake" -G ZIP -B "$wine_test_root/zip" >"$wine_test_root/cpack.log" 2>&1 ||
+    { cat "$wine_test_root/cpack.log" >&2; exit 1; }
+app=$(zip_unpack "$(ls "$wine_test_root"/zip/vorelin-*-windows-x64.zip)")
 wine_prefix_make
 xvfb_start
 wine "$app/vorelin.exe" >/dev/null 2>&1 &

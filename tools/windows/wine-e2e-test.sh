@@ -8,10 +8,10 @@
 # Then in-process: vorelin.exe --simulated-board, whose board (on number 4) logs every byte it is
 # sent on the panel's standard output; its replies reaching PWM_Value under Wine are checked by the
 # simulated_panel_test, run under Wine like every test of this build.
-# Usage: wine-e2e-test.sh WINDOWS_BUILD_DIR LINUX_VORELIN_BOARD
+# Usage: wine-e2e-test.sh PACKAGE.zip LINUX_VORELIN_BOARD
 set -euo pipefail
-build=$(realpath "${1:?usage: wine-e2e-test.sh WINDOWS_BUILD_DIR LINUX_VORELIN_BOARD}")
-host_board=${2:?usage: wine-e2e-test.sh WINDOWS_BUILD_DIR LINUX_VORELIN_BOARD}
+zip=$(realpath "${1:?usage: wine-e2e-test.sh PACKAGE.zip LINUX_VORELIN_BOARD}")
+host_board=${2:?usage: wine-e2e-test.sh PACKAGE.zip LINUX_VORELIN_BOARD}
 [[ -x $host_board ]] || { echo "FAIL: no simulated board at $host_board (cmake --build --preset default --target vorelin-board)"; exit 1; }
 here=$(dirname "$(realpath "$0")")
 # shellcheck source=tools/windows/wine-test-lib.sh
@@ -30,7 +30,7 @@ fail() {
     exit 1
 }
 
-app=$(zip_unpack "$build")
+app=$(zip_unpack "$zip")
 wine_prefix_make
 xvfb_start
 
@@ -50,9 +50,9 @@ board_start 12
 wine "$app/vorelin.exe" >"$wine_test_root/panel.log" 2>&1 &
 panel=$!
 window=$(window_wait '^Vorelin Produced by Team Morvaine$' 90) || fail "the panel's window did not appear"
-sleep 1 # the first frame
+wait_painted 30 "$window" || fail "the panel's window was never drawn"
 
-click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.15; }
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
 # The hex bytes of a board's log, "0x78 0x77 ...": COM4, COM12, or the panel's own in-process board.
 bytes() { awk '{ for (i = 1; i <= NF; i++) if ($i ~ /^0x[0-9a-f][0-9a-f]$/) printf "%s ", $i }' "$wine_test_root/$1.log"; }
 all_bytes() { echo "COM4: $(bytes COM4) COM12: $(bytes COM12)"; }
@@ -61,26 +61,23 @@ port_number() {
     xdotool key End BackSpace BackSpace BackSpace BackSpace BackSpace
     xdotool type --delay 50 "$1"
 }
-wait_bytes() {
-    local port=$1 expected=$2 _
-    for _ in $(seq 50); do [[ "$(bytes "$port")" == "$expected" ]] && return 0; sleep 0.1; done
-    return 1
-}
+received() { [[ "$(bytes "$1")" == "$2" ]]; }
+wait_bytes() { wait_for 5 received "$1" "$2"; }
 
 # Under Wine a Qt message box ignores xdotool input until it has been clicked once and holds the X input
 # focus; then its default button takes Return. Tried until the box is gone, as it may still be showing.
 close_message() {
-    local what=$1 message _
+    local what=$1 message
     message=$(window_wait '^Vorelin$' 30) || fail "no message for $what"
-    for _ in $(seq 20); do
-        sleep 0.5
+    closed() {
         xdotool search --onlyvisible --name '^Vorelin$' >/dev/null 2>&1 || return 0
         xdotool mousemove --window "$message" 452 112 click 1 2>/dev/null || true
-        sleep 0.5
         xdotool windowfocus --sync "$message" 2>/dev/null || true
         xdotool key --window "$message" Return 2>/dev/null || true
-    done
-    fail "the message for $what did not close"
+        return 1
+    }
+    # Each try gives Wine a second to take the click, the focus and the key before the next.
+    wait_for -every 1 20 closed || fail "the message for $what did not close"
 }
 
 # A number no device answers to: a message, nothing on any line, and the panel still takes presses.
@@ -89,7 +86,6 @@ click 452 304 # 通信開始
 close_message "COM5, which has no device"
 click 96 280 # ↑ with no port open
 close_message "a press with no port open"
-sleep 0.5
 [[ -z "$(bytes COM4)$(bytes COM12)" ]] || fail "a number with no device sent $(all_bytes)"
 
 # Every button in the order of the Linux end-to-end test: drive, speed, then the LEDs.
@@ -98,26 +94,30 @@ declare -a places=(
     "272 280 0x72" "272 408 0x76"
 )
 for n in 0 1 2 3 4 5 6 7; do places+=("$((56 + 64 * n)) 160 0x3$n"); done
+# Each press is seen on the port before the next is made; what was sent, in order, is left in pressed.
 press_all() {
-    local expected='' place x y byte
+    local port=$1 expected='' place x y byte
     for place in "${places[@]}"; do
         read -r x y byte <<<"$place"
         click "$x" "$y"
         expected+="$byte "
+        wait_bytes "$port" "$expected" || fail "$port received '$(bytes "$port")', expected '$expected'"
     done
-    echo "$expected"
+    pressed=$expected
 }
 
 # A two-digit number: Windows names it \\.\COM12, which QSerialPort builds from "COM12".
 port_number 12
 click 452 304
-expected12=$(press_all)
+press_all COM12
+expected12=$pressed
 wait_bytes COM12 "$expected12" || fail "COM12 received '$(bytes COM12)', expected '$expected12'"
 
 # Connecting again to another number closes COM12 first; from then on only COM4 hears the presses.
 port_number 4
 click 452 304
-expected4=$(press_all)
+press_all COM4
+expected4=$pressed
 wait_bytes COM4 "$expected4" || fail "COM4 received '$(bytes COM4)', expected '$expected4'"
 [[ "$(bytes COM12)" == "$expected12" ]] || fail "COM12 received '$(bytes COM12)' after the switch to COM4"
 
@@ -125,8 +125,8 @@ wait_bytes COM4 "$expected4" || fail "COM4 received '$(bytes COM4)', expected '$
 end_panel() {
     local what=$1 status=0 _
     click 452 408
-    for _ in $(seq 100); do kill -0 "$panel" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$panel" 2>/dev/null && fail "終了 did not end $what"
+    ended() { ! kill -0 "$panel" 2>/dev/null; }
+    wait_for 10 ended || fail "終了 did not end $what"
     wait "$panel" || status=$?
     [[ $status == 0 ]] || fail "$what ended with status $status"
 }
@@ -140,10 +140,10 @@ wine "$app/vorelin.exe" --simulated-board >"$wine_test_root/in-process.log" 2>&1
 panel=$!
 window=$(window_wait '^Vorelin Produced by Team Morvaine$' 90) || fail "the panel's window did not appear with --simulated-board"
 window_wait '^Vorelin 模擬ボード' 30 >/dev/null || fail "the board's window did not appear"
-sleep 1
+wait_painted 30 "$window" || fail "the panel's window was never drawn with --simulated-board"
 click 452 304 # 通信開始, with the box's own 4
-expected=$(press_all)
-wait_bytes in-process "$expected" || fail "the in-process board received '$(bytes in-process)', expected '$expected'"
+press_all in-process
+expected=$pressed
 grep -q '(speed 110)' "$wine_test_root/in-process.log" || fail "the in-process board did not take the speed up"
 end_panel "the panel with the simulated board"
 echo "wine e2e: the in-process board received, in order: $expected"

@@ -1,49 +1,77 @@
 #!/usr/bin/env bash
-# The Windows installer under Wine: built by CPack, run silently (/S), the installed panel started from
-# Program Files, then the uninstaller run silently; checks what lands where and that it all goes again.
-# Usage: wine-installer-test.sh WINDOWS_BUILD_DIR
+# The Windows installer under Wine, as a user meets it: run silently (/S), every Start-menu entry started
+# as Windows starts it (the .lnk, through `start`) until the panel's window shows, then the uninstaller
+# run silently. Checks what lands where (program, licences, version information) and that afterwards
+# nothing of ours is left: no file, folder, shortcut or registry key.
+# Usage: wine-installer-test.sh WINDOWS_BUILD_DIR INSTALLER.exe
 set -euo pipefail
-build=$(realpath "${1:?usage: wine-installer-test.sh WINDOWS_BUILD_DIR}")
+build=$(realpath "${1:?usage: wine-installer-test.sh WINDOWS_BUILD_DIR INSTALLER.exe}")
+installer=$(realpath "${2:?usage: wine-installer-test.sh WINDOWS_BUILD_DIR INSTALLER.exe}")
 here=$(dirname "$(realpath "$0")")
 # shellcheck source=tools/windows/wine-test-lib.sh
 source "$here/wine-test-lib.sh"
 
 fail() { echo "FAIL: $*"; exit 1; }
 
-cpack --config "$build/CPackConfig.cmake" -G NSIS -B "$wine_test_root/nsis" >"$wine_test_root/cpack.log" 2>&1 ||
-    { cat "$wine_test_root/cpack.log"; fail "CPack did not build the installer"; }
-installer=$(ls "$wine_test_root"/nsis/vorelin-*-windows-x64.exe)
+# The installer's own version block, which Explorer shows before anyone runs it.
+versions=$(python3 "$here/pe-resources.py" "$installer")
+for want in "ProductName=Vorelin" "CompanyName=Team Morvaine" "LegalCopyright=Copyright (C) " "ProductVersion=" \
+    "FileDescription=Vorelin のセットアップ"; do
+    grep -qF " $want" <<<"$versions" || fail "the installer's version block has no $want: $versions"
+done
+
 wine_prefix_make
 xvfb_start
+# Everything the installer leaves in the registry shows up against this picture of it.
+registry() { wine reg export "$1" "$wine_test_root/reg.out" /y >/dev/null 2>&1 && iconv -f UTF-16 -t UTF-8 "$wine_test_root/reg.out"; }
+ours() { grep -i -e vorelin -e morvaine || true; }
+[[ -z $(registry HKLM\\Software | ours) ]] || fail "a fresh prefix already names us in its registry"
 
 wine "$installer" /S
 wineserver -w
 folder="$WINEPREFIX/drive_c/Program Files/Vorelin"
+menu_windows='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Vorelin'
 menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Vorelin"
 for file in vorelin.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6SerialPort.dll platforms/qwindows.dll \
     styles/qwindowsvistastyle.dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll \
-    translations/qtbase_ja.qm translations/qtserialport_ja.qm Uninstall.exe; do
+    translations/qtbase_ja.qm translations/qtserialport_ja.qm qt.conf Uninstall.exe licenses/Vorelin.txt licenses/Qt.txt licenses/LGPL-3.0.txt \
+    licenses/GPL-3.0.txt licenses/GCC-runtime.txt licenses/winpthreads.txt; do
     [[ -f $folder/$file ]] || fail "the installer did not put $file under Program Files\\Vorelin"
 done
-[[ -f $menu/Vorelin.lnk ]] || fail "no Start-menu entry Vorelin: $(ls -R "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu" 2>&1)"
-[[ -f "$menu/Vorelin（模擬ボード）.lnk" ]] || fail "no Start-menu entry Vorelin（模擬ボード）: $(ls "$menu" 2>&1)"
+[[ -f "$menu/Vorelin のアンインストール.lnk" ]] || fail "no Start-menu entry for the uninstaller: $(ls "$menu")"
+uninstaller_versions=$(python3 "$here/pe-resources.py" "$folder/Uninstall.exe")
+grep -qF " ProductName=Vorelin" <<<"$uninstaller_versions" || fail "the uninstaller has no version block: $uninstaller_versions"
+grep -qi morvaine <<<"$(registry 'HKLM\Software\Team Morvaine')" || fail "the installer did not record its folder"
 
-# The installed panel starts from its own folder, with nothing on WINEPATH.
-wine "C:\\Program Files\\Vorelin\\vorelin.exe" >"$wine_test_root/panel.out" 2>&1 &
-panel=$!
-window=$(window_wait '^Vorelin Produced by Team Morvaine$' 90) || fail "the installed panel's window did not appear"
-sleep 1
-xdotool mousemove --window "$window" 452 408 click 1 # 終了
-for _ in $(seq 100); do kill -0 "$panel" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$panel" 2>/dev/null && fail "終了 did not end the installed panel"
-status=0
-wait "$panel" || status=$?
-[[ $status == 0 ]] || fail "the installed panel ended with status $status"
+# Each entry as Windows starts it, from the shortcut alone: nothing on WINEPATH, no working folder of ours.
+entries=0
+while IFS=$'\t' read -r name _; do
+    [[ -f $menu/$name.lnk ]] || fail "no Start-menu entry $name: $(ls "$menu")"
+    (cd / && exec wine start /wait "$menu_windows\\$name.lnk") >"$wine_test_root/entry.out" 2>&1 &
+    entry=$!
+    window=$(window_wait '^Vorelin Produced by Team Morvaine$' 90) ||
+        fail "the Start-menu entry $name started no panel: $(cat "$wine_test_root/entry.out")"
+    wait_painted 10 "$window" || fail "the panel started by $name was never drawn"
+    xdotool mousemove --window "$window" 452 408 click 1 # 終了
+    gone() { ! xdotool search --onlyvisible --name '^Vorelin Produced by Team Morvaine$' >/dev/null 2>&1; }
+    wait_for 10 gone || fail "終了 did not close the panel started by $name"
+    # start may return before the program it started ends: the prefix is idle once the panel has gone.
+    timeout 30 wineserver -w || fail "the panel started by $name did not end after 終了"
+    status=0
+    wait "$entry" || status=$?
+    [[ $status == 0 ]] || fail "starting $name ended with status $status: $(cat "$wine_test_root/entry.out")"
+    entries=$((entries + 1))
+done <"$build/packaging/start-menu-entries.txt"
+((entries > 0)) || fail "no Start-menu entries listed in $build/packaging/start-menu-entries.txt"
 
 # The uninstaller copies itself elsewhere and returns at once; wineserver -w waits for the copy.
 wine "C:\\Program Files\\Vorelin\\Uninstall.exe" /S
 wineserver -w
-[[ ! -e $folder/vorelin.exe ]] || fail "the uninstaller left vorelin.exe: $(ls -R "$folder")"
-[[ ! -e $menu/Vorelin.lnk ]] || fail "the uninstaller left the Start-menu entry"
-[[ ! -e "$menu/Vorelin（模擬ボード）.lnk" ]] || fail "the uninstaller left the Start-menu entry Vorelin（模擬ボード）"
-echo "wine installer: installed under Program Files with a Start-menu entry, started, uninstalled"
+[[ ! -e $folder ]] || fail "the uninstaller left Program Files\\Vorelin: $(ls -R "$folder")"
+[[ ! -e $menu ]] || fail "the uninstaller left the Start-menu folder: $(ls -R "$menu")"
+left=$(cd "$WINEPREFIX/drive_c" && find . -ipath "*vorelin*" -o -ipath "*morvaine*" 2>/dev/null || true)
+[[ -z $left ]] || fail "the uninstaller left: $left"
+for hive in HKLM\\Software HKCU\\Software; do
+    [[ -z $(registry "$hive" | ours) ]] || fail "the uninstaller left in $hive: $(registry "$hive" | ours)"
+done
+echo "wine installer: $entries Start-menu entries started the panel; installed with licences and versions; uninstalled to nothing"

@@ -19,7 +19,7 @@ python3 "$here/pty-ports.py" "$WINEPREFIX/dosdevices" "$wine_test_root/ports.log
     >"$wine_test_root/ports.out" 2>&1 &
 wine_test_cleanups+=("kill $!")
 exec 4>"$wine_test_root/replies"
-for _ in $(seq 100); do grep -q ready "$wine_test_root/ports.out" && break; sleep 0.05; done
+wait_for 5 grep -q ready "$wine_test_root/ports.out" || { echo "the pty was not set up" >&2; exit 1; }
 
 # Wine's own messages (and the server's object dump when the prefix is ended) stay out of the figures.
 wine "$wine_test_root/probe.exe" 2>"$wine_test_root/wine.log" &

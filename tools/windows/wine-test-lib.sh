@@ -29,6 +29,9 @@ wine_prefix_make() {
     export WINEARCH=win64
     export WINEDEBUG=${WINEDEBUG:--all}
     export WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
+    # Wine names Unix files in the locale's character set: without UTF-8, a Japanese file name (a
+    # Start-menu entry) cannot be made at all.
+    [[ $(locale charmap 2>/dev/null) == UTF-8 ]] || export LC_ALL=C.UTF-8
     export XDG_RUNTIME_DIR="$wine_test_root/runtime"
     export HOME="$wine_test_root/home"
     mkdir -p "$XDG_RUNTIME_DIR" "$HOME"
@@ -49,14 +52,12 @@ xvfb_start() {
     export DISPLAY
 }
 
-# The portable zip built from BUILD_DIR with CPack and unpacked; prints the folder holding vorelin.exe.
+# The portable zip unpacked; prints the folder holding vorelin.exe.
 zip_unpack() {
-    local build=$1 out="$wine_test_root/zip"
-    cpack --config "$build/CPackConfig.cmake" -G ZIP -B "$out" >"$wine_test_root/cpack-zip.log" 2>&1 ||
-        { cat "$wine_test_root/cpack-zip.log" >&2; return 1; }
+    local zip=$1
     mkdir -p "$wine_test_root/unpacked"
-    unzip -q "$out"/*.zip -d "$wine_test_root/unpacked"
-    echo "$wine_test_root/unpacked/$(basename "$out"/*.zip .zip)"
+    unzip -q "$zip" -d "$wine_test_root/unpacked"
+    echo "$wine_test_root/unpacked/$(basename "$zip" .zip)"
 }
 
 # A Unix path as Wine's Z: drive names it.

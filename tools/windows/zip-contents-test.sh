@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
-# The portable zip holds exactly what the panel loads on Windows, in one top folder: nothing missing
-# (a missing DLL stops the program before its window) and nothing it does not need.
-# Usage: zip-contents-test.sh WINDOWS_BUILD_DIR
+# The portable zip holds exactly what the panel loads on Windows, in one top folder, with the licences
+# of all it carries: nothing missing (a missing DLL stops the program before its window) and nothing it
+# does not need. vorelin.exe carries its manifest and its version block.
+# Usage: zip-contents-test.sh PACKAGE.zip
 set -euo pipefail
-build=$(realpath "${1:?usage: zip-contents-test.sh WINDOWS_BUILD_DIR}")
+zip=$(realpath "${1:?usage: zip-contents-test.sh PACKAGE.zip}")
+here=$(dirname "$(realpath "$0")")
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorelin-zip.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-
-cpack --config "$build/CPackConfig.cmake" -G ZIP -B "$work" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; exit 1; }
-zip=$(ls "$work"/vorelin-*-windows-x64.zip)
 top=$(basename "$zip" .zip)
 
 expected=$(sort <<EOF_LIST
@@ -25,6 +24,13 @@ $top/libgcc_s_seh-1.dll
 $top/libwinpthread-1.dll
 $top/translations/qtbase_ja.qm
 $top/translations/qtserialport_ja.qm
+$top/qt.conf
+$top/licenses/Vorelin.txt
+$top/licenses/Qt.txt
+$top/licenses/LGPL-3.0.txt
+$top/licenses/GPL-3.0.txt
+$top/licenses/GCC-runtime.txt
+$top/licenses/winpthreads.txt
 EOF_LIST
 )
 actual=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
@@ -53,4 +59,20 @@ while read -r binary; do
     done < <(x86_64-w64-mingw32-objdump -p "$binary" | awk '/DLL Name:/ { print $3 }')
 done < <(find "$work/unpacked/$top" -name '*.exe' -o -name '*.dll')
 [[ -z $missing ]] || { echo "FAIL: not in the zip: $missing"; exit 1; }
-echo "zip: $(wc -l <<<"$actual") files, exactly the expected ones, every import resolved"
+
+# The licences say what a distributor of these parts must say.
+licenses=$work/unpacked/$top/licenses
+grep -q "Permission is hereby granted" "$licenses/Vorelin.txt" || { echo "FAIL: Vorelin.txt is not our MIT licence"; exit 1; }
+qt_version=$(x86_64-w64-mingw32-strings "$work/unpacked/$top/Qt6Core.dll" | grep -m1 -oE '^6\.[0-9]+\.[0-9]+$' || true)
+grep -q "Qt ${qt_version:-?}" "$licenses/Qt.txt" && grep -q "Lesser General Public License version 3" "$licenses/Qt.txt" &&
+    grep -q "https://" "$licenses/Qt.txt" || { echo "FAIL: Qt.txt does not name Qt ${qt_version:-?}, the LGPL and its source"; exit 1; }
+grep -q "GCC RUNTIME LIBRARY EXCEPTION" "$licenses/GCC-runtime.txt" || { echo "FAIL: GCC-runtime.txt lacks the exception"; exit 1; }
+
+# What Explorer and the loader read from vorelin.exe.
+resources=$(python3 "$here/pe-resources.py" "$work/unpacked/$top/vorelin.exe")
+for want in "041104B0 FileDescription=モーター基板のリモコン操作パネル" "041104B0 LegalCopyright=Copyright (C) " \
+    "041104B0 ProductName=Vorelin" "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2" \
+    "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}" "Microsoft.Windows.Common-Controls"; do
+    grep -qF "$want" <<<"$resources" || { echo "FAIL: vorelin.exe lacks $want in: $resources"; exit 1; }
+done
+echo "zip: $(wc -l <<<"$actual") files, exactly the expected ones, every import resolved, licences and manifest in place"

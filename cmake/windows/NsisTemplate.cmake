@@ -1,0 +1,70 @@
+# vorelin_nsis_template(FOLDER): writes FOLDER/NSIS.template.in, CMake's own installer template with our
+# changes, for CPack to find through CMAKE_MODULE_PATH. Each change names the text it replaces: a CMake
+# whose template lacks that text stops here, instead of giving an installer without the change.
+function(vorelin_nsis_template folder)
+    set(source ${CMAKE_ROOT}/Modules/Internal/CPack/NSIS.template.in)
+    file(READ ${source} template)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+
+    # A function, not a macro: a macro would read the backslashes of NSIS's $\n as escapes once more.
+    function(change old new)
+        string(FIND "${template}" "${old}" at)
+        if(at EQUAL -1)
+            message(FATAL_ERROR "${source} no longer holds \"${old}\": see cmake/windows/NsisTemplate.cmake")
+        endif()
+        string(REPLACE "${old}" "${new}" template "${template}")
+        set(template "${template}" PARENT_SCOPE)
+    endfunction()
+
+    # Debian's NSIS builds 32-bit stubs by default, which a 64-bit-only Windows (or Wine) cannot start.
+    change("; CPack install script designed for a nmake build"
+           "Unicode true\nTarget amd64-unicode\n; CPack install script designed for a nmake build")
+
+    # Japanese only, whatever the language of the Windows it runs on; the window it installs is Japanese.
+    # The version block follows the language it is written in.
+    string(REPLACE "." ";" version "${PROJECT_VERSION}.0.0.0")
+    list(SUBLIST version 0 4 version)
+    list(JOIN version "." version)
+    set(japanese "  !insertmacro MUI_LANGUAGE \"Japanese\"\n")
+    foreach(key IN ITEMS "ProductName|Vorelin" "ProductVersion|${PROJECT_VERSION}" "CompanyName|Team Morvaine"
+                         "LegalCopyright|${VORELIN_COPYRIGHT}" "FileDescription|Vorelin のセットアップ"
+                         "FileVersion|${PROJECT_VERSION}")
+        string(REPLACE "|" "\" \"" key "${key}")
+        string(APPEND japanese "  VIAddVersionKey /LANG=\${LANG_JAPANESE} \"${key}\"\n")
+    endforeach()
+    string(APPEND japanese "  VIProductVersion ${version}\n  VIFileVersion ${version}\n")
+    change("  !insertmacro MUI_LANGUAGE \"English\" ;first language is the default language\n" "@VORELIN_LANGUAGES@")
+    string(REGEX REPLACE "  !insertmacro MUI_LANGUAGE \"[A-Za-z]+\"\n" "" template "${template}")
+    change("@VORELIN_LANGUAGES@" "${japanese}")
+
+    # The options page offers to put the folder on PATH, which a window program has no use for, in
+    # texts that stay English.
+    change("  Page custom InstallOptionsPage\n" "")
+
+    # CPack writes the options file afresh for each package, and NSIS would keep the time it was written.
+    foreach(use IN ITEMS "  ReserveFile \"NSIS.InstallOptions.ini\"\n"
+                         "    !insertmacro MUI_INSTALLOPTIONS_EXTRACT \"NSIS.InstallOptions.ini\"\n")
+        change("${use}" "  SetDateSave off\n${use}  SetDateSave on\n")
+    endforeach()
+
+    change("@CPACK_NSIS_PACKAGE_NAME@ is already installed. $\\n$\\nDo you want to uninstall the old version before installing the new one?"
+           "@CPACK_NSIS_PACKAGE_NAME@ はすでにインストールされています。$\\n$\\n新しい版を入れる前に、古い版をアンインストールしますか？")
+    change("MessageBox MB_OK|MB_ICONSTOP \"Uninstall failed.\""
+           "MessageBox MB_OK|MB_ICONSTOP \"古い版をアンインストールできませんでした。「設定」の「アプリ」から Vorelin をアンインストールしてから、もう一度インストールしてください。\"")
+
+    # Our name where NSIS's would stand at the foot of every page. Set by CPack, it would come with a
+    # /TRIMLEFT that makensis refuses for a 64-bit installer.
+    change("@CPACK_NSIS_BRANDING_TEXT_CODE@" "BrandingText \"Vorelin ${PROJECT_VERSION}\"")
+
+    # The files one by one in name order, as PackageDates.cmake lists them beside the staging folder:
+    # File /r would take them in the order the file system lists them, which differs between machines.
+    change("@CPACK_NSIS_FULL_INSTALL@" "!include \"\${INST_DIR}-files.nsh\"")
+
+    change("Uninstall.lnk" "${VORELIN_UNINSTALL_ENTRY}.lnk")
+
+    # Ours gone, the vendor's key goes too when nothing else of the vendor's is left in it.
+    change("  DeleteRegKey /ifempty SHCTX \"Software\\@CPACK_PACKAGE_VENDOR@\\@CPACK_PACKAGE_INSTALL_REGISTRY_KEY@\"\n"
+           "  DeleteRegKey /ifempty SHCTX \"Software\\@CPACK_PACKAGE_VENDOR@\\@CPACK_PACKAGE_INSTALL_REGISTRY_KEY@\"\n  DeleteRegKey /ifempty SHCTX \"Software\\@CPACK_PACKAGE_VENDOR@\"\n")
+
+    file(WRITE ${folder}/NSIS.template.in "${template}")
+endfunction()
