@@ -207,6 +207,64 @@ QString Quote(const QString& text)
     return quoted;
 }
 
+QString DirectionCaption(BoardCommand command)
+{
+    switch (command) {
+    case BoardCommand::Forward:
+        return QStringLiteral("前進");
+    case BoardCommand::Reverse:
+        return QStringLiteral("後進");
+    case BoardCommand::Halt:
+        return QStringLiteral("停止");
+    case BoardCommand::LeftBig:
+        return QStringLiteral("大きく左");
+    case BoardCommand::LeftSmall:
+        return QStringLiteral("小さく左");
+    case BoardCommand::RightBig:
+        return QStringLiteral("大きく右");
+    case BoardCommand::RightSmall:
+        // With its one trailing space, as the panel has always shown it.
+        return QStringLiteral("小さく右 ");
+    default:
+        break;
+    }
+    return {};
+}
+
+QString NoPortStatus()
+{
+    return QStringLiteral("COM Port not Found...");
+}
+
+QString PortStatus(PortNumber number)
+{
+    return QStringLiteral("Now Comm Port:COM") + QString::number(number);
+}
+
+QStringList EveryStatusLine()
+{
+    QStringList lines{NoPortStatus()};
+    for (int number = kLowestPortNumber; number <= kHighestPortNumber; ++number) {
+        lines << PortStatus(static_cast<PortNumber>(number));
+    }
+    return lines;
+}
+
+QString KeysTip(const Control& control)
+{
+    QStringList names;
+    for (const ControlKey& key : control.keys) {
+        if (key.code != 0) {
+            names << QString::fromUtf8(key.name.data(), static_cast<qsizetype>(key.name.size()));
+        }
+    }
+    if (names.isEmpty()) {
+        return {};
+    }
+    const QString keys = QStringLiteral("キー: ") + names.join(QStringLiteral(" または "));
+    return DrivesWhileHeld(control) ? keys + QStringLiteral("（押している間だけ動きます）") : keys;
+}
+
 QString FailureMessage(const LinkError& error, Platform platform)
 {
     const LinkFacts& facts = error.facts();

@@ -7,36 +7,8 @@
 
 #include <QRegularExpression>
 
-#include <array>
-#include <utility>
-
 namespace vorelin {
 namespace {
-
-constexpr std::array<std::pair<DriveButton, BoardCommand>, 7> kDriveCommands{{
-    {DriveButton::GO, BoardCommand::Forward},
-    {DriveButton::Back, BoardCommand::Reverse},
-    {DriveButton::Stop, BoardCommand::Halt},
-    {DriveButton::Left_Big, BoardCommand::LeftBig},
-    {DriveButton::Left_Small, BoardCommand::LeftSmall},
-    {DriveButton::Right_Big, BoardCommand::RightBig},
-    {DriveButton::Right_Small, BoardCommand::RightSmall},
-}};
-
-constexpr BoardCommand DriveCommand(DriveButton button)
-{
-    for (const auto& [each, command] : kDriveCommands) {
-        if (each == button) {
-            return command;
-        }
-    }
-    return BoardCommand::Halt; // unreachable: every button has a row
-}
-
-QString Ascii(std::string_view text)
-{
-    return QLatin1String(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // A text that ParsePortNumber refuses although it is written as a number: one too large for 16
 // bits. Its message reads like the one for a number outside 1..255.
@@ -72,12 +44,12 @@ void PanelController::StartUp()
     }
 }
 
-void PanelController::Drive(DriveButton button)
+void PanelController::Drive(BoardCommand command)
 {
-    const BoardCommand command = DriveCommand(button);
-    const std::string_view meaning = CommandInfo(command).meaning;
-    ShowThenSend(
-        PanelLabel::Houkou, QString::fromUtf8(meaning.data(), static_cast<qsizetype>(meaning.size())), command);
+    const QString direction = DirectionCaption(command);
+    if (!direction.isEmpty()) {
+        ShowThenSend(PanelLabel::Houkou, direction, command);
+    }
 }
 
 void PanelController::LightLed(int n)
@@ -85,10 +57,13 @@ void PanelController::LightLed(int n)
     ShowThenSend(PanelLabel::LEDNumber, view_.ButtonCaption(n), LedCommand(n));
 }
 
-void PanelController::Speed(SpeedButton button)
+void PanelController::Speed(BoardCommand command)
 {
+    if (!ReadsBack(command)) {
+        return;
+    }
     try {
-        link_.Send(button == SpeedButton::Speed_Up ? BoardCommand::SpeedUp : BoardCommand::SpeedDown);
+        link_.Send(command);
         view_.SetCaption(PanelLabel::PWM_Value, link_.ReadPending());
     } catch (const LinkError& error) {
         Report(error);
@@ -115,7 +90,7 @@ void PanelController::Connect()
     }
     try {
         link_.SelectPort(*number);
-        view_.SetCaption(PanelLabel::Label12, Ascii(kPortLinePrefix) + QString::number(*number));
+        view_.SetCaption(PanelLabel::Label12, PortStatus(*number));
         link_.OpenPort();
     } catch (const LinkError& error) {
         ReportNoPort(error);
@@ -160,7 +135,7 @@ void PanelController::Report(const LinkError& error)
 
 void PanelController::ReportNoPort(const LinkError& error)
 {
-    view_.SetCaption(PanelLabel::Label12, Ascii(kNoPortText));
+    view_.SetCaption(PanelLabel::Label12, NoPortStatus());
     view_.ShowFailure(FailureMessage(error, kThisPlatform));
 }
 

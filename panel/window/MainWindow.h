@@ -7,13 +7,19 @@
 
 #include <array>
 #include <functional>
+#include <utility>
+#include <vector>
 
+class QHideEvent;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace vorelin {
 
+struct Control;
+struct Does;
 class PanelController;
 class SerialControl;
 
@@ -29,7 +35,8 @@ public:
     // The serial control lives exactly as long as the window.
     [[nodiscard]] SerialControl& serialControl() const { return *serialControl_; }
 
-    // Hands every button click to the controller; the key rule needs no controller.
+    // Hands every button click and the keys that press buttons to the controller; the port box's key
+    // rule needs no controller.
     void Attach(PanelController& controller);
 
     // Where failures go; a modal warning unless replaced (tests capture them here).
@@ -47,14 +54,33 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
-    [[nodiscard]] QPushButton* Button(const char* name) const;
+    struct KeyDown {
+        int key;
+        const Control* control;
+    };
+
+    // What a click on the control does; a key press does the same.
+    void Run(const Does& does);
+    // Returns whether the key was the panel's.
+    bool HandleKey(const QKeyEvent& key);
+    // Sends Halt if a drive key is held, and forgets every held key.
+    void StopHeldDrive();
+    void ReleaseKeys();
+    void ShowUp(const Control& control);
+    [[nodiscard]] QPushButton* ButtonOf(const Control& control) const;
 
     SerialControl* serialControl_;
+    PanelController* controller_ = nullptr;
     QLineEdit* portBox_ = nullptr;
     std::array<QLabel*, 4> labels_{};
     std::array<QPushButton*, 8> ledButtons_{};
+    std::vector<std::pair<const Control*, QPushButton*>> buttons_;
+    // In the order they went down; the last drive key held is the one that drives.
+    std::vector<KeyDown> keysDown_;
     FailureSink failureSink_;
     bool refilteringInput_ = false;
 };

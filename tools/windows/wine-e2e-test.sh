@@ -28,6 +28,16 @@ app=$(zip_unpack "$build")
 wine_prefix_make
 xvfb_start
 
+# Where the window has each control, from the control table ("name x y byte"), as the Linux
+# end-to-end test clicks them; the tool needs the compiler's DLLs that the zip carries.
+declare -A x y
+places=()
+while read -r name px py byte; do
+    x[$name]=$px y[$name]=$py
+    [[ $byte == - ]] || places+=("$px $py $byte")
+done < <(WINEPATH=$(wine_windows_path "$app") wine "$build/tools/vorelin_button_places.exe" | tr -d '\r')
+[[ ${#places[@]} -gt 0 && -n ${x[Comm_Start]:-} ]] || fail "no button places from vorelin_button_places.exe"
+
 # Only our ptys may answer as COM ports: the prefix links COM1 to /dev/ttyS0 when it is made.
 rm -f "$WINEPREFIX"/dosdevices/com*
 mkfifo "$wine_test_root/replies"
@@ -47,7 +57,7 @@ click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.15; }
 bytes() { awk -v port="$1" '$1 == port && $2 ~ /^0x/ { printf "%s ", $2 }' "$log"; }
 all_bytes() { awk '$2 ~ /^0x/ { printf "%s:%s ", $1, $2 }' "$log"; }
 port_number() {
-    click 496 228
+    click "${x[Port_No_box]}" "${y[Port_No_box]}"
     xdotool key End BackSpace BackSpace BackSpace BackSpace BackSpace
     xdotool type --delay 50 "$1"
 }
@@ -75,19 +85,13 @@ close_message() {
 
 # A number no device answers to: a message, nothing on any line, and the panel still takes presses.
 port_number 5
-click 452 304 # 通信開始
+click "${x[Comm_Start]}" "${y[Comm_Start]}"
 close_message "COM5, which has no device"
-click 96 280 # ↑ with no port open
+click "${x[GO]}" "${y[GO]}" # with no port open
 close_message "a press with no port open"
 sleep 0.5
 [[ -z "$(all_bytes)" ]] || fail "a number with no device sent $(all_bytes)"
 
-# Every button in the order of the Linux end-to-end test: drive, speed, then the LEDs.
-declare -a places=(
-    "96 280 0x78" "96 408 0x77" "96 344 0x73" "32 328 0x71" "32 360 0x61" "160 328 0x65" "160 360 0x64"
-    "272 280 0x72" "272 408 0x76"
-)
-for n in 0 1 2 3 4 5 6 7; do places+=("$((56 + 64 * n)) 160 0x3$n"); done
 press_all() {
     local expected='' place x y byte
     for place in "${places[@]}"; do
@@ -100,18 +104,18 @@ press_all() {
 
 # A two-digit number: Windows names it \\.\COM12, which QSerialPort builds from "COM12".
 port_number 12
-click 452 304
+click "${x[Comm_Start]}" "${y[Comm_Start]}"
 expected12=$(press_all)
 wait_bytes COM12 "$expected12" || fail "COM12 received '$(bytes COM12)', expected '$expected12'"
 
 # Connecting again to another number closes COM12 first; from then on only COM4 hears the presses.
 port_number 4
-click 452 304
+click "${x[Comm_Start]}" "${y[Comm_Start]}"
 expected4=$(press_all)
 wait_bytes COM4 "$expected4" || fail "COM4 received '$(bytes COM4)', expected '$expected4'"
 [[ "$(bytes COM12)" == "$expected12" ]] || fail "COM12 received '$(bytes COM12)' after the switch to COM4"
 
-click 452 408 # 終了
+click "${x[END]}" "${y[END]}"
 for _ in $(seq 100); do kill -0 "$panel" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$panel" 2>/dev/null && fail "終了 did not end the panel"
 status=0
