@@ -15,6 +15,12 @@ QString NumberRange()
     return QStringLiteral("%1 から %2 までの番号を半角数字で入れて").arg(kLowestPortNumber).arg(kHighestPortNumber);
 }
 
+// A number outside 1..255 reads the same whether the link refused it or it did not fit 16 bits.
+QString NumberNotUsable(const QString& number)
+{
+    return QStringLiteral("ポート番号「") + number + QStringLiteral("」は使えません。") + NumberRange() + kPressConnect;
+}
+
 // "COM4（/dev/ttyUSB0）" where the number names a device of another name; on Windows the
 // number is the device's own name.
 QString Where(const LinkFacts& facts, Platform platform)
@@ -250,6 +256,21 @@ QStringList EveryStatusLine()
     return lines;
 }
 
+QString PortTextMessage(const PortReading& reading, const QString& entered)
+{
+    switch (reading.kind) {
+    case PortReading::Kind::Empty:
+        return QStringLiteral("ポート番号が入っていません。") + NumberRange() + kPressConnect;
+    case PortReading::Kind::OutOfRange:
+        return NumberNotUsable(Quote(entered));
+    case PortReading::Kind::NotANumber:
+    case PortReading::Kind::Number:
+        break;
+    }
+    return QStringLiteral("「") + Quote(entered) + QStringLiteral("」はポート番号として読めません。") + NumberRange()
+        + kPressConnect;
+}
+
 QString KeysTip(const Control& control)
 {
     QStringList names;
@@ -271,14 +292,8 @@ QString FailureMessage(const LinkError& error, Platform platform)
     switch (error.failure()) {
     case LinkFailure::NotOpen:
         return QStringLiteral("ポートが開いていません。ポート番号を確かめて") + kPressConnect;
-    case LinkFailure::PortTextUnreadable:
-        return QStringLiteral("「") + Quote(facts.entered) + QStringLiteral("」はポート番号として読めません。")
-            + NumberRange() + kPressConnect;
-    case LinkFailure::NumberRefused: {
-        const QString number = facts.entered.isEmpty() ? QString::number(facts.port) : Quote(facts.entered);
-        return QStringLiteral("ポート番号「") + number + QStringLiteral("」は使えません。") + NumberRange()
-            + kPressConnect;
-    }
+    case LinkFailure::NumberRefused:
+        return NumberNotUsable(QString::number(facts.port));
     case LinkFailure::SettingsRefused:
         return QStringLiteral("回線の設定「") + facts.entered + QStringLiteral("」は正しくありません。");
     case LinkFailure::DeviceMissing:

@@ -5,6 +5,7 @@
 #include "Controls.h"
 #include "LinkError.h"
 #include "Platform.h"
+#include "PortText.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,6 +24,9 @@ namespace vorelin {
 [[nodiscard]] QString PortStatus(PortNumber number);
 // Every status line a port number from 1 to 255 can give, for fitting the status line's font.
 [[nodiscard]] QStringList EveryStatusLine();
+
+// Why the port text named no port to connect to: empty, no number, or a number beyond 16 bits.
+[[nodiscard]] QString PortTextMessage(const PortReading& reading, const QString& entered);
 
 // A button's tooltip: the keys that press it; empty for a button without keys.
 [[nodiscard]] QString KeysTip(const Control& control);

@@ -5,22 +5,7 @@
 #include "Messages.h"
 #include "PortText.h"
 
-#include <QRegularExpression>
-
 namespace vorelin {
-namespace {
-
-// A text that ParsePortNumber refuses although it is written as a number: one too large for 16
-// bits. Its message reads like the one for a number outside 1..255.
-bool LooksLikeNumber(const QString& text)
-{
-    // The white space that ParsePortNumber allows around a number, and no other.
-    static const QRegularExpression kNumber(
-        QStringLiteral("^[ \\t\\n\\r\\f\\v]*[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)[ \\t\\n\\r\\f\\v]*$"));
-    return kNumber.match(text).hasMatch();
-}
-
-} // namespace
 
 PanelController::PanelController(PanelView& view, BoardLink& link)
     : view_(view)
@@ -80,17 +65,14 @@ void PanelController::Connect()
     }
     // From here on a failure leaves the port closed, and the status line must say so.
     const QString text = view_.PortText();
-    const auto number = ParsePortNumber(text.toStdString());
-    if (!number) {
-        LinkFacts facts;
-        facts.entered = text;
-        ReportNoPort(
-            LinkError(LooksLikeNumber(text) ? LinkFailure::NumberRefused : LinkFailure::PortTextUnreadable, facts));
+    const PortReading reading = ParsePortNumber(text);
+    if (reading.kind != PortReading::Kind::Number) {
+        ShowNoPort(PortTextMessage(reading, text));
         return;
     }
     try {
-        link_.SelectPort(*number);
-        view_.SetCaption(PanelLabel::Label12, PortStatus(*number));
+        link_.SelectPort(reading.number);
+        view_.SetCaption(PanelLabel::Label12, PortStatus(reading.number));
         link_.OpenPort();
     } catch (const LinkError& error) {
         ReportNoPort(error);
@@ -135,8 +117,13 @@ void PanelController::Report(const LinkError& error)
 
 void PanelController::ReportNoPort(const LinkError& error)
 {
+    ShowNoPort(FailureMessage(error, kThisPlatform));
+}
+
+void PanelController::ShowNoPort(const QString& message)
+{
     view_.SetCaption(PanelLabel::Label12, NoPortStatus());
-    view_.ShowFailure(FailureMessage(error, kThisPlatform));
+    view_.ShowFailure(message);
 }
 
 } // namespace vorelin

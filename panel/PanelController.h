@@ -34,6 +34,8 @@ private:
     void ShowThenSend(PanelLabel label, const QString& text, BoardCommand command);
     void Report(const LinkError& error);
     void ReportNoPort(const LinkError& error);
+    // The status line says no port, and the message why.
+    void ShowNoPort(const QString& message);
 
     PanelView& view_;
     BoardLink& link_;

@@ -300,7 +300,8 @@ TEST_P(ConnectFailure, LeavesThePortClosedAndSaysSo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ConnectFailure,
-    ::testing::Values(ConnectFailureCase{"", "1 から 255"},
+    ::testing::Values(ConnectFailureCase{"", "ポート番号が入っていません"},
+        ConnectFailureCase{" \t", "ポート番号が入っていません"},
         ConnectFailureCase{"abc", "「abc」はポート番号として読めません"},
         ConnectFailureCase{"1e3", "「1e3」はポート番号として読めません"},
         ConnectFailureCase{"9", "COM9 に当たるシリアルポートがありません"},
