@@ -286,6 +286,20 @@ QString KeysTip(const Control& control)
     return DrivesWhileHeld(control) ? keys + QStringLiteral("（押している間だけ動きます）") : keys;
 }
 
+QString QtTranslationMissingWarning(const QString& file)
+{
+    return QStringLiteral("vorelin: %1 が見つからないため、Qt の標準の文字（メニューやボタン）は英語のままです。"
+                          "Debian では apt-get install qt6-translations-l10n で入ります。")
+        .arg(file);
+}
+
+QString SignalPipeWarning(const QString& reason)
+{
+    return QStringLiteral("vorelin: シグナルを受けるパイプを作れません (%1)。Ctrl+C や kill で終わると、ポートの"
+                          "ロックファイルが残ります。「終了」で終えてください。")
+        .arg(reason);
+}
+
 QString FailureMessage(const LinkError& error, Platform platform)
 {
     const LinkFacts& facts = error.facts();

@@ -31,6 +31,11 @@ namespace vorelin {
 // A button's tooltip: the keys that press it; empty for a button without keys.
 [[nodiscard]] QString KeysTip(const Control& control);
 
+// Start-up warnings, for the terminal that started the panel: Qt's Japanese texts not found, and the
+// pipe that turns an ending signal into a clean end not made (with the system's reason).
+[[nodiscard]] QString QtTranslationMissingWarning(const QString& file);
+[[nodiscard]] QString SignalPipeWarning(const QString& reason);
+
 // The one message for a failure, in Japanese: what happened, and the exact fix.
 [[nodiscard]] QString FailureMessage(const LinkError& error, Platform platform);
 

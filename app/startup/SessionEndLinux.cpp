@@ -1,6 +1,8 @@
 // Ending on SIGINT, SIGTERM and SIGHUP, and when another X client destroys the window.
 #include "SessionEnd.h"
 
+#include "Messages.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QPointer>
@@ -67,9 +69,7 @@ public:
     {
         std::array<int, 2> ends{-1, -1};
         if (::pipe2(ends.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
-            qWarning("vorelin: シグナルを受けるパイプを作れません (%s)。Ctrl+C や kill で終わると、ポートの"
-                     "ロックファイルが残ります。「終了」で終えてください。",
-                strerror(errno));
+            qWarning("%s", qPrintable(SignalPipeWarning(QString::fromLocal8Bit(strerror(errno)))));
         } else {
             readEnd_.Reset(ends[0]);
             writeEnd_.Reset(ends[1]);
