@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -40,13 +41,14 @@ void RegisterFontSubstitutes()
     QFont::insertSubstitutions(QString::fromUtf8(kFontFamily), PanelFontSubstitutes(kThisPlatform));
 }
 
-// PNGs rendered from our SVG at build time and built into the program.
+// PNGs rendered from our SVG at build time and built into the program. Added as pixmaps, not files,
+// so that Qt does not look through its icon engine plugins for one that reads PNG.
 QIcon PanelIcon()
 {
     QIcon icon;
     const QDir icons(QStringLiteral(":/vorelin/icons"));
     for (const QString& file : icons.entryList({QStringLiteral("*.png")}, QDir::Files)) {
-        icon.addFile(icons.filePath(file));
+        icon.addPixmap(QPixmap(icons.filePath(file), "PNG"));
     }
     return icon;
 }
@@ -94,7 +96,6 @@ MainWindow::MainWindow(QWidget* parent)
     RegisterFontSubstitutes();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Vorelin Produced by Team Morvaine"));
-    setWindowIcon(PanelIcon());
     resize(8130 / kTwipsPerPixel, 6690 / kTwipsPerPixel);
     // The window's own font, which the status line keeps; it must show every port line whole.
     constexpr int kStatusWidth = ControlNamed("Label12").place.PixelWidth();
@@ -211,6 +212,19 @@ void MainWindow::ShowFailure(const QString& message)
     // about to take the focus would ask for one; the operator lets go of keys the window no longer has.
     ReleaseKeys();
     failureSink_(QStringLiteral("Vorelin"), message);
+}
+
+void MainWindow::paintEvent(QPaintEvent* event)
+{
+    // The icon after the first frame: reading its pictures makes Qt load every image format plugin
+    // it has, which took a tenth of the start-up before the window showed; the window manager takes
+    // an icon set a moment later as well.
+    if (!iconSet_) {
+        iconSet_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { setWindowIcon(PanelIcon()); }, Qt::QueuedConnection);
+    }
+    QWidget::paintEvent(event);
 }
 
 void MainWindow::changeEvent(QEvent* event)

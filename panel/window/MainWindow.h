@@ -13,6 +13,7 @@
 class QHideEvent;
 class QKeyEvent;
 class QLabel;
+class QPaintEvent;
 class QLineEdit;
 class QPushButton;
 
@@ -54,6 +55,7 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -83,6 +85,7 @@ private:
     std::vector<KeyDown> keysDown_;
     FailureSink failureSink_;
     bool refilteringInput_ = false;
+    bool iconSet_ = false;
 };
 
 } // namespace vorelin

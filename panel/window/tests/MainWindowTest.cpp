@@ -262,8 +262,9 @@ void MainWindowTest::japaneseTextUsesAProportionalGothic()
 
 void MainWindowTest::windowCarriesOurIconAtEverySize()
 {
+    // Set once the first frame is up.
+    QTRY_VERIFY(!h_->window->windowIcon().isNull());
     const QIcon icon = h_->window->windowIcon();
-    QVERIFY(!icon.isNull());
     QList<QSize> sizes = icon.availableSizes();
     std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
     QCOMPARE(sizes,
