@@ -29,8 +29,6 @@
 namespace vorelin {
 namespace {
 
-constexpr const char* kFontFamily = kPanelFontFamily;
-
 QString Text(std::string_view utf8)
 {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
@@ -38,7 +36,7 @@ QString Text(std::string_view utf8)
 
 void RegisterFontSubstitutes()
 {
-    QFont::insertSubstitutions(QString::fromUtf8(kFontFamily), PanelFontSubstitutes(kThisPlatform));
+    QFont::insertSubstitutions(QString::fromUtf8(kPanelFontFamily), PanelFontSubstitutes(kThisPlatform));
 }
 
 // PNGs rendered from our SVG at build time and built into the program. Added as pixmaps, not files,
@@ -53,9 +51,9 @@ QIcon PanelIcon()
     return icon;
 }
 
-QFont FontOf(const ControlFont& spec)
+QFont FontOf(const QString& family, const ControlFont& spec)
 {
-    QFont font(QString::fromUtf8(kFontFamily));
+    QFont font(family);
     font.setPointSizeF(spec.points);
     font.setWeight(spec.bold ? QFont::Bold : QFont::Normal);
     font.setItalic(spec.italic);
@@ -99,7 +97,8 @@ MainWindow::MainWindow(QWidget* parent)
     resize(8130 / kTwipsPerPixel, 6690 / kTwipsPerPixel);
     // The window's own font, which the status line keeps; it must show every port line whole.
     constexpr int kStatusWidth = ControlNamed("Label12").place.PixelWidth();
-    const QFont windowFont = FontToFit(QFont(QString::fromUtf8(kFontFamily)), EveryStatusLine(), kStatusWidth);
+    const QString family = InstalledPanelFamily(kThisPlatform);
+    const QFont windowFont = FontToFit(QFont(family), EveryStatusLine(), kStatusWidth);
     setFont(windowFont);
     serialControl_->setObjectName(QStringLiteral("MSComm1"));
 
@@ -146,7 +145,7 @@ MainWindow::MainWindow(QWidget* parent)
         widget->setGeometry(control.place.PixelLeft(), control.place.PixelTop(), control.place.PixelWidth(),
             control.place.PixelHeight());
         if (control.font.points > 0) {
-            widget->setFont(FontOf(control.font));
+            widget->setFont(FontOf(family, control.font));
         }
         if (control.font.points > 0 && control.kind != ControlKind::TextBox) {
             widget->setFont(NarrowToFit(widget->font(), text, RoomFor(*widget), control.align != TextAlign::Left));

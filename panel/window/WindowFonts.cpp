@@ -1,6 +1,7 @@
 // Which installed gothic draws the panel where its own family is missing.
 #include "WindowFonts.h"
 
+#include <QFontDatabase>
 #include <QFontMetrics>
 
 #include <algorithm>
@@ -27,6 +28,18 @@ QStringList PanelFontSubstitutes(Platform platform)
         return {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")};
     }
     return {};
+}
+
+QString InstalledPanelFamily(Platform platform)
+{
+    const QStringList installed = QFontDatabase::families();
+    const QString own = QString::fromUtf8(kPanelFontFamily);
+    for (const QString& family : QStringList{own} + PanelFontSubstitutes(platform)) {
+        if (installed.contains(family, Qt::CaseInsensitive)) {
+            return family;
+        }
+    }
+    return own;
 }
 
 namespace {

@@ -238,7 +238,10 @@ void MainWindowTest::controlsMatchTheTable()
         QCOMPARE(font, h_->window->font());
         return;
     }
-    QCOMPARE(font.family(), QStringLiteral("ＭＳ Ｐゴシック"));
+    // The table's family, or where it is not installed the substitute that stands in for it.
+    QCOMPARE(font.family(), vorelin::InstalledPanelFamily(vorelin::kThisPlatform));
+    QVERIFY((QStringList{QStringLiteral("ＭＳ Ｐゴシック")} + vorelin::PanelFontSubstitutes(vorelin::kThisPlatform))
+                .contains(font.family()));
     QCOMPARE(font.pointSizeF(), points);
     QCOMPARE(font.weight(), bold ? QFont::Bold : QFont::Normal);
     QCOMPARE(font.italic(), italic);
@@ -461,7 +464,8 @@ void MainWindowTest::scriptsPressWhereTheWindowHasTheControl_data()
     QTest::addColumn<QPoint>("centre");
     for (const vorelin::Control& control : vorelin::kControls) {
         if (control.kind != vorelin::ControlKind::Label) {
-            QTest::newRow(std::string(control.name).c_str()) << QPoint(control.place.CentreX(), control.place.CentreY());
+            QTest::newRow(std::string(control.name).c_str())
+                << QPoint(control.place.CentreX(), control.place.CentreY());
         }
     }
 }
