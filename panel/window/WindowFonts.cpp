@@ -88,9 +88,15 @@ QFont FontToFit(QFont base, QStringList texts, int width)
             && std::all_of(texts.begin(), texts.end(),
                 [&](const QString& text) { return metrics.horizontalAdvance(text) <= width; });
     };
+    // Each stretch tried is a font Qt has to load, so start at the one the natural width asks for: a
+    // stretch scales the advances, so a wider one would not fit.
+    const int natural9 = -widest.front().first;
+    const int asked = natural9 > width ? width * QFont::Unstretched / natural9 / 5 * 5 : QFont::Unstretched;
     for (const int points : {9, 8, 7}) {
         base.setPointSize(points);
-        for (int stretch = QFont::Unstretched; stretch >= QFont::Condensed; stretch -= 5) {
+        const int first =
+            points == 9 ? std::clamp(asked, int(QFont::Condensed), int(QFont::Unstretched)) : int(QFont::Unstretched);
+        for (int stretch = first; stretch >= QFont::Condensed; stretch -= 5) {
             base.setStretch(stretch);
             if (fits(base)) {
                 return base;
