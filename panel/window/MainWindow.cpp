@@ -7,6 +7,7 @@
 #include "SerialControl.h"
 #include "WindowFonts.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFont>
@@ -98,7 +99,13 @@ MainWindow::MainWindow(QWidget* parent)
     // The window's own font, which the status line keeps; it must show every port line whole.
     constexpr int kStatusWidth = ControlNamed("Label12").place.PixelWidth();
     const QString family = InstalledPanelFamily(kThisPlatform);
-    const QFont windowFont = FontToFit(QFont(family), EveryStatusLine(), kStatusWidth);
+    // The panel's family, at the usual size, also for what Qt draws outside the window (the tooltips'
+    // Japanese); and a line edit lays out its text in the application's font before it takes its own,
+    // which otherwise loaded a font file at start-up that nothing then drew with.
+    QFont usual(family);
+    usual.setPointSize(9);
+    QApplication::setFont(usual);
+    const QFont windowFont = FontToFit(usual, EveryStatusLine(), kStatusWidth);
     setFont(windowFont);
     serialControl_->setObjectName(QStringLiteral("MSComm1"));
 
