@@ -65,7 +65,7 @@ private:
         const Control* control;
     };
 
-    // What a click on the control does; a key press does the same.
+    // What a click on a control does; a key press on its button does the same.
     void Run(const Does& does);
     // Returns whether the key was the panel's.
     bool HandleKey(const QKeyEvent& key);
