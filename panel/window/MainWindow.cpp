@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <string_view>
@@ -169,6 +170,13 @@ MainWindow::MainWindow(QWidget* parent)
         setTabOrder(focusable[i].second, focusable[i + 1].second);
     }
     focusable.front().second->setFocus();
+
+    // Long enough for the press that X sends with a repeated key's release to arrive on a busy
+    // machine; short beside the time a hand takes to let go.
+    releaseGrace_ = new QTimer(this);
+    releaseGrace_->setSingleShot(true);
+    releaseGrace_->setInterval(kReleaseGrace);
+    connect(releaseGrace_, &QTimer::timeout, this, &MainWindow::ApplyReleases);
 
     failureSink_ = [this](const QString& title, const QString& message) { QMessageBox::warning(this, title, message); };
 }
@@ -352,25 +360,53 @@ bool MainWindow::HandleKey(const QKeyEvent& key)
     const auto held =
         std::find_if(keysDown_.begin(), keysDown_.end(), [&](const KeyDown& down) { return down.key == key.key(); });
     if (key.type() == QEvent::KeyPress) {
-        if (held != keysDown_.end()) {
+        if (held != keysDown_.end() && !held->releasedAt) {
             return true; // a repeat that the platform did not mark as one
         }
-        keysDown_.push_back({key.key(), control});
+        if (held != keysDown_.end() && *held->releasedAt == key.timestamp()) {
+            // X repeats a held key as a release and a press of one time stamp, and Qt marks the pair as
+            // a repeat only when the press has already arrived as it reads the release.
+            held->releasedAt.reset();
+            return true;
+        }
+        if (held != keysDown_.end()) {
+            ApplyReleases(); // let go and pressed again
+        }
+        keysDown_.push_back({key.key(), control, {}});
         ButtonOf(*control)->setDown(true);
         Run(control->does);
         return true;
     }
-    if (held == keysDown_.end()) {
+    if (held == keysDown_.end() || held->releasedAt) {
         return true; // pressed before the window had it, or already stopped for
     }
-    keysDown_.erase(held);
-    ShowUp(*control);
-    if (DrivesWhileHeld(*control)) {
+    held->releasedAt = key.timestamp();
+    releaseGrace_->start();
+    return true;
+}
+
+void MainWindow::ApplyReleases()
+{
+    releaseGrace_->stop();
+    bool drivingKeyLetGo = false;
+    std::vector<KeyDown> released;
+    for (auto down = keysDown_.begin(); down != keysDown_.end();) {
+        if (down->releasedAt) {
+            drivingKeyLetGo = drivingKeyLetGo || DrivesWhileHeld(*down->control);
+            released.push_back(*down);
+            down = keysDown_.erase(down);
+        } else {
+            ++down;
+        }
+    }
+    for (const KeyDown& down : released) {
+        ShowUp(*down.control);
+    }
+    if (drivingKeyLetGo) {
         const auto driving = std::find_if(
             keysDown_.rbegin(), keysDown_.rend(), [](const KeyDown& down) { return DrivesWhileHeld(*down.control); });
         Run(driving == keysDown_.rend() ? Drives(BoardCommand::Halt) : driving->control->does);
     }
-    return true;
 }
 
 void MainWindow::StopHeldDrive()
@@ -385,6 +421,7 @@ void MainWindow::StopHeldDrive()
 
 void MainWindow::ReleaseKeys()
 {
+    releaseGrace_->stop();
     const std::vector<KeyDown> released = std::exchange(keysDown_, {});
     for (const KeyDown& down : released) {
         ShowUp(*down.control);

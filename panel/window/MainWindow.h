@@ -6,7 +6,9 @@
 #include <QWidget>
 
 #include <array>
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -16,6 +18,7 @@ class QLabel;
 class QPaintEvent;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 
 namespace vorelin {
 
@@ -28,6 +31,9 @@ class MainWindow : public QWidget, public PanelView {
     Q_OBJECT
 
 public:
+    // How long a key let go waits before it counts: see ApplyReleases.
+    static constexpr std::chrono::milliseconds kReleaseGrace{30};
+
     using FailureSink = std::function<void(const QString& title, const QString& message)>;
 
     explicit MainWindow(QWidget* parent = nullptr);
@@ -63,12 +69,16 @@ private:
     struct KeyDown {
         int key;
         const Control* control;
+        std::optional<quint64> releasedAt; // let go, and not yet taken as let go (see ApplyReleases)
     };
 
     // What a click on a control does; a key press on its button does the same.
     void Run(const Does& does);
     // Returns whether the key was the panel's.
     bool HandleKey(const QKeyEvent& key);
+    // A key let go is taken as let go only after a short grace, unless it comes down again with the
+    // release's own time stamp: that pair is X repeating the key.
+    void ApplyReleases();
     // Sends Halt if a drive key is held, and forgets every held key.
     void StopHeldDrive();
     void ReleaseKeys();
@@ -83,6 +93,7 @@ private:
     std::vector<std::pair<const Control*, QPushButton*>> buttons_;
     // In the order they went down; the last drive key held is the one that drives.
     std::vector<KeyDown> keysDown_;
+    QTimer* releaseGrace_ = nullptr;
     FailureSink failureSink_;
     bool refilteringInput_ = false;
     bool iconSet_ = false;

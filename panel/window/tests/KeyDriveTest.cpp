@@ -2,6 +2,7 @@
 #include "WindowHarness.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -26,6 +27,7 @@ private Q_SLOTS:
     void keyDoesWhatAClickOnItsButtonDoes();
     void holdingDrivesAndRepeatsSendNothing_data();
     void holdingDrivesAndRepeatsSendNothing();
+    void repeatSeenAsReleaseAndPressSendsNothing();
     void twoHeldKeysHandOverToTheOneStillHeld_data();
     void twoHeldKeysHandOverToTheOneStillHeld();
     void losingTheFocusStopsAtOnce();
@@ -56,7 +58,19 @@ private:
         QVERIFY(QTest::qWaitForWindowActive(h_->window.get()));
         h_->Control("GO")->setFocus();
     }
-    [[nodiscard]] std::string Sent() const { return h_->pty->ReadRest(); }
+    // What reached the line once a key let go has counted (the window waits a moment, see ApplyReleases).
+    [[nodiscard]] std::string Sent() const
+    {
+        QTest::qWait(static_cast<int>(vorelin::MainWindow::kReleaseGrace.count()) * 2);
+        return h_->pty->ReadRest();
+    }
+    // A key event as Qt's X11 plugin hands it on, with the server's time stamp, to the focused control.
+    static void SendStamped(QEvent::Type type, int key, quint64 timestamp)
+    {
+        QKeyEvent event(type, key, Qt::NoModifier);
+        event.setTimestamp(timestamp);
+        QCoreApplication::sendEvent(QApplication::focusWidget(), &event);
+    }
     [[nodiscard]] QString Direction() const { return h_->LabelText("Houkou"); }
 
     std::unique_ptr<Registry> registry_;
@@ -181,6 +195,33 @@ void KeyDriveTest::holdingDrivesAndRepeatsSendNothing()
     QCOMPARE(QByteArray::fromStdString(Sent()), QByteArray());
     Release(key, text);
     QCOMPARE(QByteArray::fromStdString(Sent()), whenReleased);
+}
+
+// On a busy machine Qt's X11 plugin may read a repeat's release before the press that X sent with it,
+// and hand both on as real; they carry one time stamp. A real let-go and press again carry two.
+void KeyDriveTest::repeatSeenAsReleaseAndPressSendsNothing()
+{
+    Connect();
+    quint64 time = 1'000'000;
+    SendStamped(QEvent::KeyPress, Qt::Key_Up, time);
+    QCOMPARE(QByteArray::fromStdString(h_->pty->Read(1)), QByteArray("x"));
+    for (int repeat = 0; repeat < 10; ++repeat) {
+        time += 33;
+        SendStamped(QEvent::KeyRelease, Qt::Key_Up, time);
+        if (repeat % 2 == 0) {
+            QCoreApplication::processEvents(); // the press may come a loop later
+        }
+        SendStamped(QEvent::KeyPress, Qt::Key_Up, time);
+    }
+    QCOMPARE(QByteArray::fromStdString(Sent()), QByteArray());
+    QVERIFY(h_->Control<QPushButton>("GO")->isDown());
+
+    SendStamped(QEvent::KeyRelease, Qt::Key_Up, time + 500);
+    SendStamped(QEvent::KeyPress, Qt::Key_Up, time + 520);
+    QCOMPARE(QByteArray::fromStdString(h_->pty->Read(2)), QByteArray("sx"));
+    SendStamped(QEvent::KeyRelease, Qt::Key_Up, time + 900);
+    QCOMPARE(QByteArray::fromStdString(Sent()), QByteArray("s"));
+    QCOMPARE(Direction(), QStringLiteral("停止"));
 }
 
 void KeyDriveTest::twoHeldKeysHandOverToTheOneStillHeld_data()
@@ -337,6 +378,7 @@ void KeyDriveTest::heldKeyWithThePortClosedFailsOnce()
     QCOMPARE(Direction(), QStringLiteral("前進"));
     QCOMPARE(h_->failures.size(), 1);
     Release(Qt::Key_Up, {});
+    QTest::qWait(static_cast<int>(vorelin::MainWindow::kReleaseGrace.count()) * 2);
     QCOMPARE(h_->failures.size(), 1);
     QCOMPARE(Direction(), QStringLiteral("前進"));
     QVERIFY(!h_->Control<QPushButton>("GO")->isDown());
