@@ -53,12 +53,12 @@ QIcon PanelIcon()
     return icon;
 }
 
-QFont FontOf(const QString& family, const ControlFont& spec)
+QFont FontOf(const QString& family, const ControlFont& wanted)
 {
     QFont font(family);
-    font.setPointSizeF(spec.points);
-    font.setWeight(spec.bold ? QFont::Bold : QFont::Normal);
-    font.setItalic(spec.italic);
+    font.setPointSizeF(wanted.points);
+    font.setWeight(wanted.bold ? QFont::Bold : QFont::Normal);
+    font.setItalic(wanted.italic);
     font.setStretch(QFont::Unstretched); // not inherited from the window's narrower font
     return font;
 }
