@@ -264,17 +264,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         // The port box passes its unused keys (the arrows among them) on to the window; they drive nothing.
         const bool fromPortBox = watched == this && focusWidget() == portBox_;
         if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && !fromPortBox) {
-            const auto& key = *static_cast<QKeyEvent*>(event);
-            // Space stops the vehicle now, so Enter is what presses the focused button (通信開始
-            // after typing the number, say): one click, as the mouse gives.
-            auto* button = qobject_cast<QPushButton*>(watched);
-            if (button != nullptr && (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) && IsPlainKey(key)) {
-                if (key.type() == QEvent::KeyPress && !key.isAutoRepeat()) {
-                    button->click();
-                }
-                return true;
-            }
-            return HandleKey(key);
+            return HandleKey(*static_cast<QKeyEvent*>(event));
         }
         return QWidget::eventFilter(watched, event);
     }

@@ -72,7 +72,7 @@ private:
         std::optional<quint64> releasedAt; // let go, and not yet taken as let go (see ApplyReleases)
     };
 
-    // What a click on a control does; a key press on its button does the same.
+    // What a click on the control does; a key press does the same.
     void Run(const Does& does);
     // Returns whether the key was the panel's.
     bool HandleKey(const QKeyEvent& key);

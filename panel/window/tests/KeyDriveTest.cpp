@@ -7,10 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <initializer_list>
 #include <memory>
-#include <string>
-#include <utility>
 
 using vorelin::testing::Registry;
 using vorelin::testing::WindowHarness;
@@ -35,7 +32,6 @@ private Q_SLOTS:
     void focusInThePortBoxStopsAndNoKeyDrivesThere();
     void keysWithCtrlOrAltAreNotThePanels();
     void spaceOnAFocusedButtonStopsInsteadOfClickingIt();
-    void enterPressesTheFocusedButtonOnce();
     void heldKeyWithThePortClosedFailsOnce();
     void mouseStillSendsOnePerClickAndNothingOnRelease();
     void tooltipNamesTheKeys_data();
@@ -343,33 +339,6 @@ void KeyDriveTest::spaceOnAFocusedButtonStopsInsteadOfClickingIt()
     }
     QVERIFY(h_->link->IsOpen());
     QVERIFY(h_->window->isVisible());
-}
-
-// With Space taken by the stop, Enter is how the keyboard presses 通信開始 or any other focused button.
-void KeyDriveTest::enterPressesTheFocusedButtonOnce()
-{
-    auto* box = h_->Control<QLineEdit>("Port_No_box");
-    box->setFocus();
-    Press(Qt::Key_Return, QStringLiteral("\r"));
-    Release(Qt::Key_Return, QStringLiteral("\r"));
-    QCOMPARE(box->text(), QStringLiteral("4"));
-    QVERIFY2(!h_->link->IsOpen(), "Enter in the port box is the box's, and the box drops it");
-
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), h_->Control("GO"));
-    h_->Control("Comm_Start")->setFocus();
-    Press(Qt::Key_Return, QStringLiteral("\r"));
-    Press(Qt::Key_Return, QStringLiteral("\r"), {}, true);
-    Release(Qt::Key_Return, QStringLiteral("\r"));
-    QVERIFY(h_->link->IsOpen());
-    QCOMPARE(h_->LabelText("Label12"), QStringLiteral("Now Comm Port:COM4"));
-
-    h_->Control("GO")->setFocus();
-    Press(Qt::Key_Enter, QStringLiteral("\r"), Qt::KeypadModifier);
-    Release(Qt::Key_Enter, QStringLiteral("\r"), Qt::KeypadModifier);
-    QCOMPARE(QByteArray::fromStdString(h_->pty->Read(1)), QByteArray("x"));
-    QCOMPARE(QByteArray::fromStdString(Sent()), QByteArray());
-    QVERIFY(h_->failures.isEmpty());
 }
 
 void KeyDriveTest::heldKeyWithThePortClosedFailsOnce()
