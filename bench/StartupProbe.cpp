@@ -258,7 +258,7 @@ int main(int argc, char* argv[])
             const double painted = vorelin::bench::Percentile(program.painted, 0.5);
             std::printf("  %-30s mapped %7.1f ms, first painted frame %7.1f ms (%s%.2fx), peak RSS %6.1f MiB\n",
                 program.command.front(), vorelin::bench::Percentile(program.mapped, 0.5), painted,
-                &program == &cases.front() ? "" : "first program / this: ",
+                &program == &cases.front() ? "" : "the first ÷ this: ",
                 &program == &cases.front() ? 1.0 : reference / painted,
                 static_cast<double>(vorelin::bench::Percentile(program.rss, 0.5)) / 1024.0);
         }
