@@ -2,7 +2,7 @@
 # End to end as a user would: the built panel under Xvfb, a simulated board on COM7, and real X
 # input (xdotool) typing in the port box, clicking every button at its place on the window and
 # holding the drive keys.
-# e2e-test.sh BUILD_DIR [PLACES_PROGRAM]; the places come from the tests' shared button table.
+# e2e-test.sh BUILD_DIR [PLACES_PROGRAM]; the places come from the control table, the bytes from the tests' own.
 set -euo pipefail
 build=$(realpath "${1:?usage: e2e-test.sh BUILD_DIR [PLACES_PROGRAM]}")
 places_program=${2:-$build/tools/vorelin_button_places}
