@@ -113,7 +113,7 @@ public:
     // Through the window's own hit-testing, as a real pointer would arrive.
     void Click(QPoint point) { QTest::mouseClick(window_.windowHandle(), Qt::LeftButton, {}, point); }
     // The same press minus the toolkit: what the controller and the link cost on their own.
-    void Drive(vorelin::DriveButton button) { controller_.Drive(button); }
+    void Drive(vorelin::BoardCommand command) { controller_.Drive(command); }
 
     [[nodiscard]] int master() const { return pty_.master(); }
     [[nodiscard]] bool open() const { return link_.IsOpen(); }
@@ -271,7 +271,7 @@ int main(int argc, char* argv[])
         const char forward = vorelin::CommandByte(vorelin::BoardCommand::Forward);
         std::vector<Sender> senders;
         senders.push_back({"click on GO", [&] { panel.Click(go); }, panel.master(), forward, {}});
-        senders.push_back({"Drive(GO)", [&] { panel.Drive(vorelin::DriveButton::GO); }, panel.master(), forward, {}});
+        senders.push_back({"Drive(GO)", [&] { panel.Drive(vorelin::BoardCommand::Forward); }, panel.master(), forward, {}});
         senders.push_back({"bare write()", [&] { bare.Write(forward); }, bare.master(), forward, {}});
         TimeInTurn(senders);
 

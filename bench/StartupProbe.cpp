@@ -1,4 +1,5 @@
-// Start-up seen from outside: spawn the panel, watch the X display for its first painted frame, take its peak RSS.
+// Start-up seen from outside: spawn each program in turn, watch the X display for its first painted frame,
+// take its peak RSS, and compare the programs' medians.
 #include "Percentile.h"
 
 #include <X11/Xatom.h>
@@ -33,7 +34,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Millis = std::chrono::duration<double, std::milli>;
 
-constexpr std::string_view kTitle = "Vorelin Produced by Team Morvaine";
 constexpr auto kRunTimeout = std::chrono::seconds(20);
 // Long enough for whatever the panel does right after its first frame to count towards its peak.
 constexpr auto kSettle = std::chrono::milliseconds(500);
@@ -146,15 +146,25 @@ long Reap(pid_t pid)
         if (Clock::now() > deadline) {
             ::kill(pid, SIGKILL);
             ::wait4(pid, &status, 0, &usage);
-            throw std::runtime_error("the panel did not quit when its window was closed");
+            throw std::runtime_error("a program did not quit when its window was closed");
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return usage.ru_maxrss;
 }
 
-Run Measure(Display* display, const std::vector<char*>& command)
+// One program to start: the window it shows is known by its title.
+struct Case {
+    std::string title;
+    std::vector<char*> command; // null-terminated
+    std::vector<double> mapped;
+    std::vector<double> painted;
+    std::vector<long> rss;
+};
+
+Run Measure(Display* display, const Case& program)
 {
+    const std::vector<char*>& command = program.command;
     const Window root = DefaultRootWindow(display);
     XSelectInput(display, root, SubstructureNotifyMask);
     XSync(display, True); // drop what earlier runs left
@@ -174,12 +184,12 @@ Run Measure(Display* display, const std::vector<char*>& command)
             throw std::runtime_error("no painted frame within the time allowed");
         }
         if (int status = 0; ::waitpid(pid, &status, WNOHANG) == pid) {
-            throw std::runtime_error("the panel ended before its first frame");
+            throw std::runtime_error(std::string(command.front()) + " ended before its first frame");
         }
         while (XPending(display) > 0) {
             XEvent event{};
             XNextEvent(display, &event);
-            if (event.type == MapNotify && !window && TitleOf(display, event.xmap.window) == kTitle) {
+            if (event.type == MapNotify && !window && TitleOf(display, event.xmap.window) == program.title) {
                 mapped = Clock::now();
                 window = event.xmap.window;
             }
@@ -209,12 +219,14 @@ int main(int argc, char* argv[])
         runs = std::atoi(argv[2]);
         first = 3;
     }
-    if (first >= argc || runs < 1) {
-        std::fprintf(stderr, "usage: %s [--runs N] PROGRAM [ARGUMENT...]\n", argv[0]);
+    if (first >= argc || (argc - first) % 2 != 0 || runs < 1) {
+        std::fprintf(stderr, "usage: %s [--runs N] TITLE PROGRAM [TITLE PROGRAM...]\n", argv[0]);
         return 2;
     }
-    std::vector<char*> command(argv + first, argv + argc);
-    command.push_back(nullptr);
+    std::vector<Case> cases;
+    for (int i = first; i + 1 < argc; i += 2) {
+        cases.push_back({argv[i], {argv[i + 1], nullptr}, {}, {}, {}});
+    }
 
     const DisplayPtr display(XOpenDisplay(nullptr));
     if (!display) {
@@ -224,23 +236,32 @@ int main(int argc, char* argv[])
     XSetErrorHandler(&IgnoreXError);
 
     try {
-        // Untimed, so that the median compares runs that all find the program in the page cache.
-        static_cast<void>(Measure(display.get(), command));
-        std::vector<double> mapped;
-        std::vector<double> painted;
-        std::vector<long> rss;
-        std::printf("start-up of %s, %d runs after one warm-up\n", command.front(), runs);
-        for (int i = 0; i < runs; ++i) {
-            const Run run = Measure(display.get(), command);
-            std::printf("  run %d: window mapped %7.1f ms, first painted frame %7.1f ms, peak RSS %6.1f MiB\n", i + 1,
-                run.mappedMs, run.paintedMs, static_cast<double>(run.peakRssKiB) / 1024.0);
-            mapped.push_back(run.mappedMs);
-            painted.push_back(run.paintedMs);
-            rss.push_back(run.peakRssKiB);
+        // Untimed, so that the medians compare runs that all find the programs in the page cache.
+        for (const Case& program : cases) {
+            static_cast<void>(Measure(display.get(), program));
         }
-        std::printf("  median: window mapped %7.1f ms, first painted frame %7.1f ms, peak RSS %6.1f MiB\n",
-            vorelin::bench::Percentile(mapped, 0.5), vorelin::bench::Percentile(painted, 0.5),
-            static_cast<double>(vorelin::bench::Percentile(rss, 0.5)) / 1024.0);
+        std::printf("start-up, %d rounds after one warm-up; each round starts every program once, in turn\n", runs);
+        for (int i = 0; i < runs; ++i) {
+            for (Case& program : cases) {
+                const Run run = Measure(display.get(), program);
+                std::printf("  round %d %-28s mapped %7.1f ms, first painted frame %7.1f ms, peak RSS %6.1f MiB\n",
+                    i + 1, program.command.front(), run.mappedMs, run.paintedMs,
+                    static_cast<double>(run.peakRssKiB) / 1024.0);
+                program.mapped.push_back(run.mappedMs);
+                program.painted.push_back(run.paintedMs);
+                program.rss.push_back(run.peakRssKiB);
+            }
+        }
+        std::printf("medians:\n");
+        const double reference = vorelin::bench::Percentile(cases.front().painted, 0.5);
+        for (const Case& program : cases) {
+            const double painted = vorelin::bench::Percentile(program.painted, 0.5);
+            std::printf("  %-30s mapped %7.1f ms, first painted frame %7.1f ms (%s%.2fx), peak RSS %6.1f MiB\n",
+                program.command.front(), vorelin::bench::Percentile(program.mapped, 0.5), painted,
+                &program == &cases.front() ? "" : "the first ÷ this: ",
+                &program == &cases.front() ? 1.0 : reference / painted,
+                static_cast<double>(vorelin::bench::Percentile(program.rss, 0.5)) / 1024.0);
+        }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
         return 1;

@@ -4,7 +4,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
-# Google Benchmark and Xlib are installed for this script only; the tests never need them.
+# Google Benchmark, Xlib and CuteCom are installed for this script only; the tests never need them.
 bash tools/deps.sh bench
 
 # The bench preset is the default build with VORELIN_BENCHMARKS on; the tests never need them.
@@ -34,13 +34,27 @@ echo "== read-back: BoardLink::ReadPending over a pty"
 build/bench/vorelin_bench 2>&1 | grep -E '^(Benchmark|-+$|.*_(median|cv) )' | sed 's|/min_time:0.050/repeats:5/manual_time||'
 
 echo
-echo "== start-up and memory of build/app/vorelin under Xvfb"
-# A private runtime directory, so that the panel starts as on a machine with no board registered.
+echo "== start-up and memory under one Xvfb: the panel, an empty Japanese Qt window, CuteCom"
+# A private runtime directory, so that the panel starts as on a machine with no board registered,
+# and a private home, so that CuteCom starts with its defaults and leaves nothing behind.
 runtime="$(mktemp -d)"
-trap 'rm -rf "$runtime"' EXIT
-XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb \
-  xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/vorelin_startup_probe --runs 7 build/app/vorelin
+home="$(mktemp -d)"
+trap 'rm -rf "$runtime" "$home"' EXIT
+chmod 700 "$runtime"
+XDG_RUNTIME_DIR="$runtime" HOME="$home" QT_QPA_PLATFORM=xcb \
+  xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/vorelin_startup_probe --runs 11 \
+    "Vorelin Produced by Team Morvaine" build/app/vorelin \
+    "空の日本語ウィンドウ" build/bench/vorelin_empty_window \
+    "CuteCom - Default" "$(command -v cutecom)"
 
+echo
+echo "== start-up steps of the panel, in process (ms; median of 11 runs)"
+XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" sh -c \
+  'for i in 1 2 3 4 5 6 7 8 9 10 11; do "$0"; done' build/bench/vorelin_startup_steps |
+  awk '{ for (i = 1; i < NF; i += 2) { v[$i, NR] = $(i + 1); if (NR == 1) names[++n] = $i } }
+       END { for (k = 1; k <= n; k++) { for (r = 1; r <= NR; r++) a[r] = v[names[k], r]
+             for (r = 1; r <= NR; r++) for (q = r + 1; q <= NR; q++) if (a[q] < a[r]) { t = a[r]; a[r] = a[q]; a[q] = t }
+             printf "  %-20s %6.2f\n", names[k], a[int((NR + 1) / 2)] } }'
 echo
 echo "== press to board state: the in-process board and vorelin-board over a pty"
 XDG_RUNTIME_DIR="$runtime" build/bench/vorelin_board_bench 2>&1 | grep -v propagateSizeHints

@@ -13,7 +13,6 @@ namespace vorelin {
 
 enum class LinkFailure {
     NotOpen, // Send or ReadPending with the port closed
-    PortTextUnreadable, // the operator's text names no number at all (raised by the panel)
     NumberRefused, // a number outside 1..255
     SettingsRefused, // a line settings text the serial control cannot apply
     DeviceMissing, // the number names no device, or the device does not exist

@@ -15,6 +15,12 @@ QString NumberRange()
     return QStringLiteral("%1 から %2 までの番号を半角数字で入れて").arg(kLowestPortNumber).arg(kHighestPortNumber);
 }
 
+// A number outside 1..255 reads the same whether the link refused it or it did not fit 16 bits.
+QString NumberNotUsable(const QString& number)
+{
+    return QStringLiteral("ポート番号「") + number + QStringLiteral("」は使えません。") + NumberRange() + kPressConnect;
+}
+
 // "COM4（/dev/ttyUSB0）" where the number names a device of another name; on Windows the
 // number is the device's own name.
 QString Where(const LinkFacts& facts, Platform platform)
@@ -309,20 +315,101 @@ QString Quote(const QString& text)
     return quoted;
 }
 
+QString DirectionCaption(BoardCommand command)
+{
+    switch (command) {
+    case BoardCommand::Forward:
+        return QStringLiteral("前進");
+    case BoardCommand::Reverse:
+        return QStringLiteral("後進");
+    case BoardCommand::Halt:
+        return QStringLiteral("停止");
+    case BoardCommand::LeftBig:
+        return QStringLiteral("大きく左");
+    case BoardCommand::LeftSmall:
+        return QStringLiteral("小さく左");
+    case BoardCommand::RightBig:
+        return QStringLiteral("大きく右");
+    case BoardCommand::RightSmall:
+        // With its one trailing space, as the panel has always shown it.
+        return QStringLiteral("小さく右 ");
+    default:
+        break;
+    }
+    return {};
+}
+
+QString NoPortStatus()
+{
+    return QStringLiteral("COM Port not Found...");
+}
+
+QString PortStatus(PortNumber number)
+{
+    return QStringLiteral("Now Comm Port:COM") + QString::number(number);
+}
+
+QStringList EveryStatusLine()
+{
+    QStringList lines{NoPortStatus()};
+    for (int number = kLowestPortNumber; number <= kHighestPortNumber; ++number) {
+        lines << PortStatus(static_cast<PortNumber>(number));
+    }
+    return lines;
+}
+
+QString PortTextMessage(const PortReading& reading, const QString& entered)
+{
+    switch (reading.kind) {
+    case PortReading::Kind::Empty:
+        return QStringLiteral("ポート番号が入っていません。") + NumberRange() + kPressConnect;
+    case PortReading::Kind::OutOfRange:
+        return NumberNotUsable(Quote(entered));
+    case PortReading::Kind::NotANumber:
+    case PortReading::Kind::Number:
+        break;
+    }
+    return QStringLiteral("「") + Quote(entered) + QStringLiteral("」はポート番号として読めません。") + NumberRange()
+        + kPressConnect;
+}
+
+QString KeysTip(const Control& control)
+{
+    QStringList names;
+    for (const ControlKey& key : control.keys) {
+        if (key.code != 0) {
+            names << QString::fromUtf8(key.name.data(), static_cast<qsizetype>(key.name.size()));
+        }
+    }
+    if (names.isEmpty()) {
+        return {};
+    }
+    const QString keys = QStringLiteral("キー: ") + names.join(QStringLiteral(" または "));
+    return DrivesWhileHeld(control) ? keys + QStringLiteral("（押している間だけ動きます）") : keys;
+}
+
+QString QtTranslationMissingWarning(const QString& file)
+{
+    return QStringLiteral("vorelin: %1 が見つからないため、Qt の標準の文字（メニューやボタン、ポートの理由）は英語のままです。"
+                          "Debian では apt-get install qt6-translations-l10n で入ります。")
+        .arg(file);
+}
+
+QString SignalPipeWarning(const QString& reason)
+{
+    return QStringLiteral("vorelin: シグナルを受けるパイプを作れません (%1)。Ctrl+C や kill で終わると、ポートの"
+                          "ロックファイルが残ります。「終了」で終えてください。")
+        .arg(reason);
+}
+
 QString FailureMessage(const LinkError& error, Platform platform)
 {
     const LinkFacts& facts = error.facts();
     switch (error.failure()) {
     case LinkFailure::NotOpen:
         return QStringLiteral("ポートが開いていません。ポート番号を確かめて") + kPressConnect;
-    case LinkFailure::PortTextUnreadable:
-        return QStringLiteral("「") + Quote(facts.entered) + QStringLiteral("」はポート番号として読めません。")
-            + NumberRange() + kPressConnect;
-    case LinkFailure::NumberRefused: {
-        const QString number = facts.entered.isEmpty() ? QString::number(facts.port) : Quote(facts.entered);
-        return QStringLiteral("ポート番号「") + number + QStringLiteral("」は使えません。") + NumberRange()
-            + kPressConnect;
-    }
+    case LinkFailure::NumberRefused:
+        return NumberNotUsable(QString::number(facts.port));
     case LinkFailure::SettingsRefused:
         return QStringLiteral("回線の設定「") + facts.entered + QStringLiteral("」は正しくありません。");
     case LinkFailure::DeviceMissing:

@@ -1,16 +1,40 @@
 // Every message the operator reads, worded from the facts of a failure, for each platform.
 #pragma once
 
+#include "BoardCommand.h"
+#include "Controls.h"
 #include "LinkError.h"
 #include "Platform.h"
+#include "PortText.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace vorelin {
 
 // The operator's own text as a message quotes it: at most 20 characters, control characters
 // made visible, and "…" where it was cut, so that a long or odd paste cannot swamp the message.
 [[nodiscard]] QString Quote(const QString& text);
+
+// What 方向 (Houkou) shows for a drive command; empty for a command that drives nothing.
+[[nodiscard]] QString DirectionCaption(BoardCommand command);
+
+// The status line, Label12: before a port is chosen (and after it is lost), and once one is.
+[[nodiscard]] QString NoPortStatus();
+[[nodiscard]] QString PortStatus(PortNumber number);
+// Every status line a port number from 1 to 255 can give, for fitting the status line's font.
+[[nodiscard]] QStringList EveryStatusLine();
+
+// Why the port text named no port to connect to: empty, no number, or a number beyond 16 bits.
+[[nodiscard]] QString PortTextMessage(const PortReading& reading, const QString& entered);
+
+// A button's tooltip: the keys that press it; empty for a button without keys.
+[[nodiscard]] QString KeysTip(const Control& control);
+
+// Start-up warnings, for the terminal that started the panel: Qt's Japanese texts not found, and the
+// pipe that turns an ending signal into a clean end not made (with the system's reason).
+[[nodiscard]] QString QtTranslationMissingWarning(const QString& file);
+[[nodiscard]] QString SignalPipeWarning(const QString& reason);
 
 // The one message for a failure, in Japanese: what happened, and the exact fix.
 [[nodiscard]] QString FailureMessage(const LinkError& error, Platform platform);

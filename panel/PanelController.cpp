@@ -5,50 +5,7 @@
 #include "Messages.h"
 #include "PortText.h"
 
-#include <QRegularExpression>
-
-#include <array>
-#include <utility>
-
 namespace vorelin {
-namespace {
-
-constexpr std::array<std::pair<DriveButton, BoardCommand>, 7> kDriveCommands{{
-    {DriveButton::GO, BoardCommand::Forward},
-    {DriveButton::Back, BoardCommand::Reverse},
-    {DriveButton::Stop, BoardCommand::Halt},
-    {DriveButton::Left_Big, BoardCommand::LeftBig},
-    {DriveButton::Left_Small, BoardCommand::LeftSmall},
-    {DriveButton::Right_Big, BoardCommand::RightBig},
-    {DriveButton::Right_Small, BoardCommand::RightSmall},
-}};
-
-constexpr BoardCommand DriveCommand(DriveButton button)
-{
-    for (const auto& [each, command] : kDriveCommands) {
-        if (each == button) {
-            return command;
-        }
-    }
-    return BoardCommand::Halt; // unreachable: every button has a row
-}
-
-QString Ascii(std::string_view text)
-{
-    return QLatin1String(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// A text that ParsePortNumber refuses although it is written as a number: one too large for 16
-// bits. Its message reads like the one for a number outside 1..255.
-bool LooksLikeNumber(const QString& text)
-{
-    // The white space that ParsePortNumber allows around a number, and no other.
-    static const QRegularExpression kNumber(
-        QStringLiteral("^[ \\t\\n\\r\\f\\v]*[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)[ \\t\\n\\r\\f\\v]*$"));
-    return kNumber.match(text).hasMatch();
-}
-
-} // namespace
 
 PanelController::PanelController(PanelView& view, BoardLink& link)
     : view_(view)
@@ -57,7 +14,7 @@ PanelController::PanelController(PanelView& view, BoardLink& link)
     link_.SetPortLostHandler([this](const LinkError& error) { Report(error); });
     // The same board came back by itself: the status line says again where the panel is connected.
     link_.SetPortBackHandler([this](PortNumber number) {
-        view_.SetCaption(PanelLabel::Label12, Ascii(kPortLinePrefix) + QString::number(number));
+        view_.SetCaption(PanelLabel::Label12, PortStatus(number));
     });
 }
 
@@ -77,12 +34,12 @@ void PanelController::StartUp()
     }
 }
 
-void PanelController::Drive(DriveButton button)
+void PanelController::Drive(BoardCommand command)
 {
-    const BoardCommand command = DriveCommand(button);
-    const std::string_view meaning = CommandInfo(command).meaning;
-    ShowThenSend(
-        PanelLabel::Houkou, QString::fromUtf8(meaning.data(), static_cast<qsizetype>(meaning.size())), command);
+    const QString direction = DirectionCaption(command);
+    if (!direction.isEmpty()) {
+        ShowThenSend(PanelLabel::Houkou, direction, command);
+    }
 }
 
 void PanelController::LightLed(int n)
@@ -90,10 +47,13 @@ void PanelController::LightLed(int n)
     ShowThenSend(PanelLabel::LEDNumber, view_.ButtonCaption(n), LedCommand(n));
 }
 
-void PanelController::Speed(SpeedButton button)
+void PanelController::Speed(BoardCommand command)
 {
+    if (!ReadsBack(command)) {
+        return;
+    }
     try {
-        link_.Send(button == SpeedButton::Speed_Up ? BoardCommand::SpeedUp : BoardCommand::SpeedDown);
+        link_.Send(command);
         view_.SetCaption(PanelLabel::PWM_Value, link_.ReadPending());
     } catch (const LinkError& error) {
         Report(error);
@@ -110,17 +70,14 @@ void PanelController::Connect()
     }
     // From here on a failure leaves the port closed, and the status line must say so.
     const QString text = view_.PortText();
-    const auto number = ParsePortNumber(text.toStdString());
-    if (!number) {
-        LinkFacts facts;
-        facts.entered = text;
-        ReportNoPort(
-            LinkError(LooksLikeNumber(text) ? LinkFailure::NumberRefused : LinkFailure::PortTextUnreadable, facts));
+    const PortReading reading = ParsePortNumber(text);
+    if (reading.kind != PortReading::Kind::Number) {
+        ShowNoPort(PortTextMessage(reading, text));
         return;
     }
     try {
-        link_.SelectPort(*number);
-        view_.SetCaption(PanelLabel::Label12, Ascii(kPortLinePrefix) + QString::number(*number));
+        link_.SelectPort(reading.number);
+        view_.SetCaption(PanelLabel::Label12, PortStatus(reading.number));
         link_.OpenPort();
     } catch (const LinkError& error) {
         ReportNoPort(error);
@@ -165,8 +122,13 @@ void PanelController::Report(const LinkError& error)
 
 void PanelController::ReportNoPort(const LinkError& error)
 {
-    view_.SetCaption(PanelLabel::Label12, Ascii(kNoPortText));
-    view_.ShowFailure(FailureMessage(error, kThisPlatform));
+    ShowNoPort(FailureMessage(error, kThisPlatform));
+}
+
+void PanelController::ShowNoPort(const QString& message)
+{
+    view_.SetCaption(PanelLabel::Label12, NoPortStatus());
+    view_.ShowFailure(message);
 }
 
 } // namespace vorelin

@@ -6,18 +6,10 @@
 
 #include <QString>
 
-#include <string_view>
-
 namespace vorelin {
 
 class BoardLink;
 class LinkError;
-
-enum class DriveButton { GO, Back, Stop, Left_Big, Left_Small, Right_Big, Right_Small };
-enum class SpeedButton { Speed_Up, Speed_Down };
-
-inline constexpr std::string_view kNoPortText = "COM Port not Found...";
-inline constexpr std::string_view kPortLinePrefix = "Now Comm Port:COM";
 
 // Holds nothing but its two references: the window and the serial control carry all state.
 class PanelController {
@@ -28,9 +20,11 @@ public:
     PanelController& operator=(const PanelController&) = delete;
 
     void StartUp();
-    void Drive(DriveButton button);
+    // A drive command (Forward ... RightSmall, Halt); any other command does nothing here.
+    void Drive(BoardCommand command);
     void LightLed(int n);
-    void Speed(SpeedButton button);
+    // SpeedUp or SpeedDown; any other command does nothing here.
+    void Speed(BoardCommand command);
     void Connect();
     void Exit();
     // Returns the code to let through, or 0 to discard the key.
@@ -40,6 +34,8 @@ private:
     void ShowThenSend(PanelLabel label, const QString& text, BoardCommand command);
     void Report(const LinkError& error);
     void ReportNoPort(const LinkError& error);
+    // The status line says no port, and the message why.
+    void ShowNoPort(const QString& message);
 
     PanelView& view_;
     BoardLink& link_;

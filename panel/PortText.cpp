@@ -1,36 +1,44 @@
 // Conversion of the port number text.
 #include "PortText.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace vorelin {
 namespace {
 
-constexpr bool IsSpace(char c)
+// The ASCII white space only: an ideographic space around a number is taken for a typing slip
+// the operator should see.
+constexpr bool IsSpace(QChar c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    const char16_t u = c.unicode();
+    return u == u' ' || u == u'\t' || u == u'\n' || u == u'\r' || u == u'\f' || u == u'\v';
 }
 
-constexpr bool IsDigit(char c)
+constexpr bool IsDigit(QChar c)
 {
-    return c >= '0' && c <= '9';
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
 }
 
 } // namespace
 
-std::optional<PortNumber> ParsePortNumber(std::string_view text)
+PortReading ParsePortNumber(QStringView text)
 {
-    while (!text.empty() && IsSpace(text.front())) {
-        text.remove_prefix(1);
+    using Kind = PortReading::Kind;
+    while (!text.isEmpty() && IsSpace(text.front())) {
+        text = text.sliced(1);
     }
-    while (!text.empty() && IsSpace(text.back())) {
-        text.remove_suffix(1);
+    while (!text.isEmpty() && IsSpace(text.back())) {
+        text.chop(1);
+    }
+    if (text.isEmpty()) {
+        return {Kind::Empty};
     }
 
     bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
+    if (text.front() == u'+' || text.front() == u'-') {
+        negative = text.front() == u'-';
+        text = text.sliced(1);
     }
 
     // Anything past 16 bits is out of range however many more digits follow; capping here keeps
@@ -38,29 +46,29 @@ std::optional<PortNumber> ParsePortNumber(std::string_view text)
     constexpr long kCap = 100000;
     long whole = 0;
     bool anyDigit = false;
-    while (!text.empty() && IsDigit(text.front())) {
-        whole = std::min(kCap, whole * 10 + (text.front() - '0'));
+    while (!text.isEmpty() && IsDigit(text.front())) {
+        whole = std::min(kCap, whole * 10 + (text.front().unicode() - u'0'));
         anyDigit = true;
-        text.remove_prefix(1);
+        text = text.sliced(1);
     }
     bool fraction = false;
-    if (!text.empty() && text.front() == '.') {
-        text.remove_prefix(1);
-        while (!text.empty() && IsDigit(text.front())) {
-            fraction = fraction || text.front() != '0';
+    if (!text.isEmpty() && text.front() == u'.') {
+        text = text.sliced(1);
+        while (!text.isEmpty() && IsDigit(text.front())) {
+            fraction = fraction || text.front() != u'0';
             anyDigit = true;
-            text.remove_prefix(1);
+            text = text.sliced(1);
         }
     }
-    if (!anyDigit || !text.empty()) {
-        return std::nullopt;
+    if (!anyDigit || !text.isEmpty()) {
+        return {Kind::NotANumber};
     }
 
     const long value = negative ? -whole - (fraction ? 1 : 0) : whole;
     if (value < std::numeric_limits<PortNumber>::min() || value > std::numeric_limits<PortNumber>::max()) {
-        return std::nullopt;
+        return {Kind::OutOfRange};
     }
-    return static_cast<PortNumber>(value);
+    return {Kind::Number, static_cast<PortNumber>(value)};
 }
 
 } // namespace vorelin

@@ -3,8 +3,7 @@
 
 #include "BoardCommand.h"
 
-#include <optional>
-#include <string_view>
+#include <QStringView>
 
 namespace vorelin {
 
@@ -14,8 +13,22 @@ namespace vorelin {
     return code == u'\b' || (code >= u'0' && code <= u'9') ? code : u'\0';
 }
 
+// What the port text says.
+struct PortReading {
+    enum class Kind {
+        Number,
+        OutOfRange, // written as a number, but one that does not fit 16 bits
+        NotANumber,
+        Empty, // nothing but white space
+    };
+    Kind kind;
+    PortNumber number = 0; // for Number only
+
+    friend bool operator==(const PortReading&, const PortReading&) = default;
+};
+
 // A decimal number, rounded down, that fits 16 bits. Surrounding white space and one sign are
 // allowed for pasted text; an exponent or anything else is no number.
-[[nodiscard]] std::optional<PortNumber> ParsePortNumber(std::string_view text);
+[[nodiscard]] PortReading ParsePortNumber(QStringView text);
 
 } // namespace vorelin

@@ -28,9 +28,10 @@ group_packages() {
         clang libclang-rt-14-dev weston \
         dpkg-dev file lintian desktop-file-utils ;;
     bench)
-      # The benchmarks build on the tests' pty support; Xlib is for the start-up probe alone.
+      # The benchmarks build on the tests' pty support; Xlib is for the start-up probe alone, and
+      # CuteCom, a Qt serial terminal, is what the panel's start-up is compared against.
       group_packages test
-      echo libbenchmark-dev libx11-dev ;;
+      echo libbenchmark-dev libx11-dev cutecom ;;
     windows)
       # The host's Qt tools (moc, rcc) serve the cross build; Debian's googletest sources are built for it.
       echo g++-mingw-w64-x86-64-posix qt6-base-dev qt6-translations-l10n googletest \

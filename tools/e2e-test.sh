@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # End to end as a user would: the built panel under Xvfb and real X input (xdotool) typing in the port
-# box and clicking every button at its place on the window, onto the simulated board, reached one of
-# two ways: pty, vorelin-board on a pty registered as COM7, with its window; in-process,
-# vorelin --simulated-board, its board on number 4 inside the panel. Both boards log on stdout.
-# e2e-test.sh BUILD_DIR [PLACES_PROGRAM] [pty|in-process]; the places come from the tests' button table.
+# box, clicking every button at its place on the window and holding the drive keys, onto the simulated
+# board, reached one of two ways: pty, vorelin-board on a pty registered as COM7, with its window;
+# in-process, vorelin --simulated-board, its board on number 4 inside the panel. Both boards log on stdout.
+# e2e-test.sh BUILD_DIR [PLACES_PROGRAM] [pty|in-process]; the places come from the control table, the
+# bytes from the tests' own.
 set -euo pipefail
 build=$(realpath "${1:?usage: e2e-test.sh BUILD_DIR [PLACES_PROGRAM] [pty|in-process]}")
 places_program=${2:-$build/testing/vorelin_button_places}
@@ -82,6 +83,24 @@ for name in "${names[@]}"; do
   expected+="${byte[$name]} "
   wait_for 5 arrived || fail "after $name the board had received '$(bytes)', expected '$expected'"
 done
+
+# Keys from the X keyboard onto the button that the last click focused: ↑ held past the server's
+# auto-repeat delay drives once and stops once let go; two keys held hand over to the one still held.
+hold() {
+  xdotool keydown "$1"
+  sleep "$2"
+  xdotool keyup "$1"
+}
+hold Up 1.2
+expected+="0x78 0x73 "
+wait_for 5 arrived || fail "holding Up: the board had received '$(bytes)', expected '$expected'"
+xdotool keydown w keydown a
+sleep 0.3
+xdotool keyup a
+sleep 0.3
+xdotool keyup w
+expected+="0x78 0x61 0x78 0x73 "
+wait_for 5 arrived || fail "w and a held: the board had received '$(bytes)', expected '$expected'"
 
 click END
 timeout 10 tail --pid="$panel" -f /dev/null || fail "終了 did not end the panel"

@@ -2,6 +2,7 @@
 #include "SessionEnd.h"
 
 #include "SignalWake.h"
+#include "Messages.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
@@ -27,9 +28,7 @@ public:
             signals_ = std::make_unique<pty::SignalWake>(std::initializer_list<int>{SIGINT, SIGTERM, SIGHUP});
             connect(signals_.get(), &pty::SignalWake::arrived, this, &Watch::End);
         } catch (const std::system_error& error) {
-            qWarning("vorelin: シグナルを受けるパイプを作れません (%s)。Ctrl+C や kill で終わると、ポートの"
-                     "ロックファイルが残ります。「終了」で終えてください。",
-                error.what());
+            qWarning("%s", qPrintable(SignalPipeWarning(QString::fromLocal8Bit(error.what()))));
         }
         QCoreApplication::instance()->installNativeEventFilter(this);
     }

@@ -1,6 +1,8 @@
 // Qt's Japanese texts, found the same way installed, unpacked or in the build tree.
 #include "Startup.h"
 
+#include "Messages.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QTranslator>
@@ -29,9 +31,7 @@ QTranslator* InstallQtTranslations(QCoreApplication& app, const QStringList& fol
             return translator.release();
         }
     }
-    qWarning("vorelin: %s が見つからないため、Qt の標準の文字（メニューやボタン、ポートの理由）は英語のままです。"
-             "Debian では apt-get install qt6-translations-l10n で入ります。",
-        file);
+    qWarning("%s", qPrintable(QtTranslationMissingWarning(name)));
     return nullptr;
 }
 

@@ -25,7 +25,8 @@ vorelin_test_labels(windows_packages_reproducible_test package)
 set(VORELIN_HOST_BOARD "${PROJECT_SOURCE_DIR}/build/board/vorelin-board" CACHE FILEPATH
     "The Linux vorelin-board that serves the Wine end-to-end test's ports")
 add_test(NAME wine_end_to_end_test
-    COMMAND ${vorelin_windows_tools}/wine-e2e-test.sh ${vorelin_test_package}.zip ${VORELIN_HOST_BOARD})
+    COMMAND ${vorelin_windows_tools}/wine-e2e-test.sh ${vorelin_test_package}.zip ${VORELIN_HOST_BOARD}
+        $<TARGET_FILE:vorelin_button_places>)
 set_tests_properties(wine_end_to_end_test PROPERTIES FIXTURES_REQUIRED windows_packages TIMEOUT 300)
 vorelin_test_labels(wine_end_to_end_test e2e)
 

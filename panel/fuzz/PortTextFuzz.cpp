@@ -1,6 +1,8 @@
 // libFuzzer target: properties of the port text conversion and of the box the keys build, on arbitrary input.
 #include "PortText.h"
 
+#include <QString>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -12,8 +14,8 @@
 
 namespace {
 
-using vorelin::ParsePortNumber;
 using vorelin::PortNumber;
+using Kind = vorelin::PortReading::Kind;
 
 constexpr long kLowest = std::numeric_limits<PortNumber>::min();
 constexpr long kHighest = std::numeric_limits<PortNumber>::max();
@@ -26,6 +28,20 @@ void Require(bool holds, const char* property, std::string_view text)
             stderr, "property broken: %s; text \"%.*s\"\n", property, static_cast<int>(text.size()), text.data());
         std::abort();
     }
+}
+
+// The number a text converts to, or nullopt for any of the refusals; the text as UTF-8, as the
+// operator may paste anything.
+std::optional<PortNumber> ParsePortNumber(std::string_view text)
+{
+    const vorelin::PortReading reading =
+        vorelin::ParsePortNumber(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    return reading.kind == Kind::Number ? std::optional<PortNumber>(reading.number) : std::nullopt;
+}
+
+Kind KindOf(std::string_view text)
+{
+    return vorelin::ParsePortNumber(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))).kind;
 }
 
 bool IsDigit(char c)
@@ -86,6 +102,19 @@ void CheckConversion(std::string_view text)
     // Characters that cannot belong to a decimal number never make one.
     if (text.find_first_not_of(" \t\n\r\f\v+-.0123456789") != std::string_view::npos) {
         Require(!number, "foreign character", text);
+    }
+
+    // Empty means white space only; out of range means one sign and plain digits, too many of them.
+    const bool blank = text.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos;
+    Require((KindOf(text) == Kind::Empty) == blank, "empty is white space only", text);
+    if (KindOf(text) == Kind::OutOfRange) {
+        Require(text.find_first_not_of(" \t\n\r\f\v+-.0123456789") == std::string_view::npos,
+            "out of range is a number", text);
+        const std::string_view digits = text.substr(std::min(text.find_first_of("0123456789"), text.size()));
+        Require(!digits.empty(), "out of range has digits", text);
+    }
+    if (AllDigits(text) && !Expected(false, text)) {
+        Require(KindOf(text) == Kind::OutOfRange, "too many digits are out of range", text);
     }
 
     // A fraction rounds down: towards zero for a positive number, one lower for a negative one.

@@ -110,6 +110,35 @@ TEST_P(FailureWording, SaysWhatHappenedAndTheFix)
     }
 }
 
+struct PortTextCase {
+    const char* name;
+    PortReading::Kind kind;
+    const char* entered;
+    const char* exact;
+};
+
+class PortTextWording : public ::testing::TestWithParam<PortTextCase> { };
+
+// The panel's own failure: the text named no port, so the link was never asked.
+TEST_P(PortTextWording, SaysWhatWasWrongWithTheText)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ(PortTextMessage({c.kind}, Q(c.entered)), Q(c.exact));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, PortTextWording,
+    ::testing::Values(
+        PortTextCase{"empty", PortReading::Kind::Empty, "",
+            "ポート番号が入っていません。1 から 255 までの番号を半角数字で入れて「通信開始」を押してください。"},
+        PortTextCase{"spaces_only", PortReading::Kind::Empty, "   ",
+            "ポート番号が入っていません。1 から 255 までの番号を半角数字で入れて「通信開始」を押してください。"},
+        PortTextCase{"not_a_number", PortReading::Kind::NotANumber, "abc",
+            "「abc」はポート番号として読めません。1 から 255 "
+            "までの番号を半角数字で入れて「通信開始」を押してください。"},
+        PortTextCase{"too_large_for_16_bits", PortReading::Kind::OutOfRange, "32768",
+            "ポート番号「32768」は使えません。1 から 255 までの番号を半角数字で入れて「通信開始」を押してください。"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Failures, FailureWording,
     ::testing::Values(
         MessageCase{"not_open", kLinux, LinkFailure::NotOpen, {},
@@ -119,12 +148,9 @@ INSTANTIATE_TEST_SUITE_P(Failures, FailureWording,
         MessageCase{"number_zero", kLinux, LinkFailure::NumberRefused, At(0, ""),
             "ポート番号「0」は使えません。1 から 255 までの番号を半角数字で入れて「通信開始」を押してください。", {},
             {}},
-        MessageCase{"number_too_large_for_16_bits", kWindows, LinkFailure::NumberRefused, Entered("32768"),
-            "ポート番号「32768」は使えません。1 から 255 までの番号を半角数字で入れて「通信開始」を押してください。",
-            {}, {}},
-        MessageCase{"unreadable_text", kLinux, LinkFailure::PortTextUnreadable, Entered("abc"),
-            "「abc」はポート番号として読めません。1 から 255 までの番号を半角数字で入れて「通信開始」を押してください。",
-            {}, {}},
+        MessageCase{"number_too_large", kWindows, LinkFailure::NumberRefused, At(256, ""),
+            "ポート番号「256」は使えません。1 から 255 までの番号を半角数字で入れて「通信開始」を押してください。", {},
+            {}},
         MessageCase{"settings", kLinux, LinkFailure::SettingsRefused, Entered("9600,x,8,1"),
             "回線の設定「9600,x,8,1」は正しくありません。", {}, {}},
         MessageCase{"permission_linux", kLinux, LinkFailure::PermissionDenied,

@@ -105,7 +105,7 @@ TEST_F(PanelControllerTest, StartUpConfiguresAndTouchesNothingElse)
 }
 
 struct DriveCase {
-    DriveButton button;
+    BoardCommand command;
     const char* caption;
     char byte;
 };
@@ -116,7 +116,7 @@ TEST_P(DriveAction, SetsHoukouThenSendsItsByte)
 {
     const auto& c = GetParam();
     ConnectToFour();
-    controller_.Drive(c.button);
+    controller_.Drive(c.command);
     ASSERT_EQ(view_.captions.size(), 1u);
     EXPECT_EQ(view_.captions[0].label, PanelLabel::Houkou);
     EXPECT_EQ(view_.captions[0].text, Q(c.caption));
@@ -126,19 +126,32 @@ TEST_P(DriveAction, SetsHoukouThenSendsItsByte)
     EXPECT_TRUE(view_.failures.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(SevenButtons, DriveAction,
-    ::testing::Values(DriveCase{DriveButton::GO, "前進", 'x'}, DriveCase{DriveButton::Back, "後進", 'w'},
-        DriveCase{DriveButton::Stop, "停止", 's'}, DriveCase{DriveButton::Left_Big, "大きく左", 'q'},
-        DriveCase{DriveButton::Left_Small, "小さく左", 'a'}, DriveCase{DriveButton::Right_Big, "大きく右", 'e'},
-        DriveCase{DriveButton::Right_Small, "小さく右 ", 'd'}));
+INSTANTIATE_TEST_SUITE_P(SevenCommands, DriveAction,
+    ::testing::Values(DriveCase{BoardCommand::Forward, "前進", 'x'}, DriveCase{BoardCommand::Reverse, "後進", 'w'},
+        DriveCase{BoardCommand::Halt, "停止", 's'}, DriveCase{BoardCommand::LeftBig, "大きく左", 'q'},
+        DriveCase{BoardCommand::LeftSmall, "小さく左", 'a'}, DriveCase{BoardCommand::RightBig, "大きく右", 'e'},
+        DriveCase{BoardCommand::RightSmall, "小さく右 ", 'd'}));
 
 TEST_F(PanelControllerTest, ForwardTwiceSendsTwice)
 {
     ConnectToFour();
-    controller_.Drive(DriveButton::GO);
-    controller_.Drive(DriveButton::GO);
+    controller_.Drive(BoardCommand::Forward);
+    controller_.Drive(BoardCommand::Forward);
     EXPECT_EQ(view_.captions.at(1).sentBefore + pty_.Read(1), "xx");
     EXPECT_EQ(view_.Shown(PanelLabel::Houkou), Q("前進"));
+}
+
+// The window hands on what its control table says; a command of the wrong kind must not reach the line.
+TEST_F(PanelControllerTest, DriveAndSpeedTakeOnlyTheirOwnCommands)
+{
+    ConnectToFour();
+    controller_.Drive(BoardCommand::SpeedUp);
+    controller_.Drive(BoardCommand::Led3);
+    controller_.Speed(BoardCommand::Forward);
+    controller_.Speed(BoardCommand::Halt);
+    EXPECT_TRUE(view_.captions.empty());
+    EXPECT_EQ(pty_.ReadRest(), "");
+    EXPECT_TRUE(view_.failures.empty());
 }
 
 class LedAction : public PanelControllerTest, public ::testing::WithParamInterface<int> { };
@@ -168,7 +181,7 @@ TEST_F(PanelControllerTest, LedCaptionIsReadFromTheButtonNotAConstant)
 }
 
 struct SpeedCase {
-    SpeedButton button;
+    BoardCommand command;
     char byte;
 };
 
@@ -179,7 +192,7 @@ TEST_P(SpeedAction, SendsThenShowsExactlyWhatHadArrived)
     const auto& c = GetParam();
     ConnectToFour();
 
-    controller_.Speed(c.button);
+    controller_.Speed(c.command);
     ASSERT_EQ(view_.captions.size(), 1u);
     EXPECT_EQ(view_.captions[0].label, PanelLabel::PWM_Value);
     EXPECT_EQ(view_.captions[0].text, QString()) << "nothing had arrived yet";
@@ -188,13 +201,13 @@ TEST_P(SpeedAction, SendsThenShowsExactlyWhatHadArrived)
     pty_.Write("110"); // the late answer to the first press
     QCoreApplication::processEvents();
     pty_.Write("<b>120</b>");
-    controller_.Speed(c.button);
+    controller_.Speed(c.command);
     EXPECT_EQ(view_.Shown(PanelLabel::PWM_Value), Q("110<b>120</b>"));
     EXPECT_TRUE(view_.failures.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(TwoButtons, SpeedAction,
-    ::testing::Values(SpeedCase{SpeedButton::Speed_Up, 'r'}, SpeedCase{SpeedButton::Speed_Down, 'v'}));
+INSTANTIATE_TEST_SUITE_P(TwoCommands, SpeedAction,
+    ::testing::Values(SpeedCase{BoardCommand::SpeedUp, 'r'}, SpeedCase{BoardCommand::SpeedDown, 'v'}));
 
 TEST_F(PanelControllerTest, ConnectShowsTheStatusLineBeforeOpening)
 {
@@ -209,7 +222,7 @@ TEST_F(PanelControllerTest, ConnectShowsTheStatusLineBeforeOpening)
         EXPECT_TRUE(link_.IsOpen());
     }
     EXPECT_TRUE(view_.failures.empty());
-    controller_.Drive(DriveButton::Stop);
+    controller_.Drive(BoardCommand::Halt);
     EXPECT_EQ(pty_.Read(1), "s");
 }
 
@@ -240,7 +253,7 @@ TEST_F(PanelControllerTest, KeyPressIsTheKeyRule)
 
 TEST_F(PanelControllerTest, DriveAndLedWithThePortClosedKeepTheirNewLabel)
 {
-    controller_.Drive(DriveButton::Back);
+    controller_.Drive(BoardCommand::Reverse);
     controller_.LightLed(7);
     EXPECT_EQ(view_.Shown(PanelLabel::Houkou), Q("後進"));
     EXPECT_EQ(view_.Shown(PanelLabel::LEDNumber), Q("8"));
@@ -253,10 +266,10 @@ TEST_F(PanelControllerTest, SpeedWithThePortClosedKeepsTheOldReply)
 {
     ConnectToFour();
     pty_.Write("150");
-    controller_.Speed(SpeedButton::Speed_Up);
+    controller_.Speed(BoardCommand::SpeedUp);
     ASSERT_EQ(view_.Shown(PanelLabel::PWM_Value), Q("150"));
     link_.ClosePort();
-    controller_.Speed(SpeedButton::Speed_Down);
+    controller_.Speed(BoardCommand::SpeedDown);
     EXPECT_EQ(view_.Shown(PanelLabel::PWM_Value), Q("150"));
     EXPECT_EQ(view_.failures.size(), 1u);
 }
@@ -282,7 +295,8 @@ TEST_P(ConnectFailure, LeavesThePortClosedAndSaysSo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ConnectFailure,
-    ::testing::Values(ConnectFailureCase{"", "1 から 255"},
+    ::testing::Values(ConnectFailureCase{"", "ポート番号が入っていません"},
+        ConnectFailureCase{" \t", "ポート番号が入っていません"},
         ConnectFailureCase{"abc", "「abc」はポート番号として読めません"},
         ConnectFailureCase{"1e3", "「1e3」はポート番号として読めません"},
         ConnectFailureCase{"9", "COM9 に当たるシリアルポートがありません"},
@@ -348,7 +362,7 @@ TEST_F(PanelControllerTest, DeviceVanishingShowsNoPortOnceAndTheNextPressFails)
     EXPECT_EQ(view_.Shown(PanelLabel::Label12), Q("COM Port not Found..."));
     ASSERT_EQ(view_.failures.size(), 1u);
     EXPECT_TRUE(view_.failures[0].contains(Q("接続が切れました"))) << view_.failures[0].toStdString();
-    controller_.Drive(DriveButton::GO);
+    controller_.Drive(BoardCommand::Forward);
     EXPECT_EQ(view_.failures.size(), 2u);
 }
 

@@ -1,9 +1,24 @@
 // The key rule and the conversion of the port number text, as tables.
 #include "PortText.h"
 
+#include <QString>
+
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace vorelin {
+
+// Failures name the reading, not its bytes.
+void PrintTo(const PortReading& reading, std::ostream* out)
+{
+    static constexpr const char* kKinds[] = {"number", "out of range", "not a number", "empty"};
+    *out << kKinds[static_cast<int>(reading.kind)];
+    if (reading.kind == PortReading::Kind::Number) {
+        *out << ' ' << reading.number;
+    }
+}
+
 namespace {
 
 struct KeyCase {
@@ -31,30 +46,46 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyRule,
         KeyCase{"ArabicIndicOne", u'\u0661', false}),
     [](const auto& param) { return std::string(param.param.name); });
 
+using Kind = PortReading::Kind;
+
 struct ConversionCase {
     const char* text;
-    std::optional<PortNumber> number;
+    PortReading reading;
 };
+
+constexpr PortReading Number(PortNumber number)
+{
+    return {Kind::Number, number};
+}
+constexpr PortReading kOutOfRange{Kind::OutOfRange};
+constexpr PortReading kNotANumber{Kind::NotANumber};
+constexpr PortReading kEmpty{Kind::Empty};
 
 class PortConversion : public ::testing::TestWithParam<ConversionCase> { };
 
 TEST_P(PortConversion, RoundsDownWithin16Bits)
 {
     const auto& c = GetParam();
-    EXPECT_EQ(ParsePortNumber(c.text), c.number) << '"' << c.text << '"';
+    EXPECT_EQ(ParsePortNumber(QString::fromUtf8(c.text)), c.reading) << '"' << c.text << '"';
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, PortConversion,
-    ::testing::Values(ConversionCase{"4", 4}, ConversionCase{"004", 4}, ConversionCase{" 12 ", 12},
-        ConversionCase{"\t7\n", 7}, ConversionCase{"+3", 3}, ConversionCase{"4.9", 4}, ConversionCase{"4.", 4},
-        ConversionCase{".5", 0}, ConversionCase{"-0.5", -1}, ConversionCase{"-2.0", -2}, ConversionCase{"-1", -1},
-        ConversionCase{"0", 0}, ConversionCase{"32767", 32767}, ConversionCase{"-32768", -32768},
-        ConversionCase{"32768", std::nullopt}, ConversionCase{"-32769", std::nullopt},
-        ConversionCase{"-32768.5", std::nullopt}, ConversionCase{"99999999999999999999", std::nullopt},
-        ConversionCase{"", std::nullopt}, ConversionCase{"   ", std::nullopt}, ConversionCase{"abc", std::nullopt},
-        ConversionCase{"1e3", std::nullopt}, ConversionCase{"4a", std::nullopt}, ConversionCase{"+-4", std::nullopt},
-        ConversionCase{"+", std::nullopt}, ConversionCase{".", std::nullopt}, ConversionCase{"1 2", std::nullopt},
-        ConversionCase{"0x10", std::nullopt}, ConversionCase{"\xEF\xBC\x94", std::nullopt})); // full-width 4
+    ::testing::Values(ConversionCase{"4", Number(4)}, ConversionCase{"004", Number(4)},
+        ConversionCase{" 12 ", Number(12)}, ConversionCase{"\t7\n", Number(7)}, ConversionCase{"+3", Number(3)},
+        ConversionCase{"4.9", Number(4)}, ConversionCase{"4.", Number(4)}, ConversionCase{".5", Number(0)},
+        ConversionCase{"-0.5", Number(-1)}, ConversionCase{"-2.0", Number(-2)}, ConversionCase{"-1", Number(-1)},
+        ConversionCase{"0", Number(0)}, ConversionCase{"32767", Number(32767)},
+        ConversionCase{"-32768", Number(-32768)}, ConversionCase{"32768", kOutOfRange},
+        ConversionCase{"-32769", kOutOfRange}, ConversionCase{"-32768.5", kOutOfRange},
+        ConversionCase{" 40000\t", kOutOfRange}, ConversionCase{"99999999999999999999", kOutOfRange},
+        ConversionCase{"", kEmpty}, ConversionCase{"   ", kEmpty}, ConversionCase{"\t\n", kEmpty},
+        ConversionCase{"abc", kNotANumber}, ConversionCase{"1e3", kNotANumber}, ConversionCase{"4a", kNotANumber},
+        ConversionCase{"+-4", kNotANumber}, ConversionCase{"+", kNotANumber}, ConversionCase{".", kNotANumber},
+        ConversionCase{"1 2", kNotANumber}, ConversionCase{"0x10", kNotANumber},
+        ConversionCase{"\xEF\xBC\x94", kNotANumber}, // full-width 4
+        ConversionCase{"\xE3\x80\x80"
+                       "4",
+            kNotANumber})); // an ideographic space before 4
 
 } // namespace
 } // namespace vorelin

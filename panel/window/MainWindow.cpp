@@ -1,10 +1,13 @@
 // The window: every control at its place to the pixel, wired to the panel logic and nothing else.
 #include "MainWindow.h"
 
+#include "Controls.h"
+#include "Messages.h"
 #include "PanelController.h"
 #include "SerialControl.h"
 #include "WindowFonts.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFont>
@@ -15,119 +18,48 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vorelin {
 namespace {
 
-enum class Kind { Label, Button, TextBox };
-enum class Align { None, Centre, Left };
-
-struct ControlSpec {
-    const char* name;
-    Kind kind;
-    const char* text;
-    int left, top, width, height; // twips
-    double points; // 0: the window's default font
-    bool bold;
-    bool italic;
-    Align align;
-    int tab;
-    const char* accessibleName; // where the caption alone does not say what the control is
-};
-
-constexpr int kTwipsPerPixel = 15;
-constexpr const char* kFontFamily = kPanelFontFamily;
-
-// In table order; labels come first so that every control stacks above the labels it overlaps.
-constexpr std::array<ControlSpec, 34> kControls{{
-    {"Label5", Kind::Label, "Vorelin", 1200, 0, 5415, 495, 21.75, true, true, Align::Centre, 12, nullptr},
-    {"Label1", Kind::Label, "ご自由に動かしてください", 600, 600, 6495, 975, 24, true, false, Align::Centre, 25,
-        nullptr},
-    {"Label7", Kind::Label, "LEDの制御", 360, 1200, 1695, 375, 15.75, true, false, Align::Left, 15, nullptr},
-    {"Label3", Kind::Label, "右から", 480, 1560, 1335, 255, 12, true, false, Align::Centre, 10, nullptr},
-    {"LEDNumber", Kind::Label, "？", 1920, 1560, 615, 255, 12, true, false, Align::Centre, 0, nullptr},
-    {"Label6", Kind::Label, "番目のLEDを点灯中", 2400, 1560, 2895, 375, 15.75, true, false, Align::Left, 13, nullptr},
-    {"Label8", Kind::Label, "駆動用モーターの制御", 120, 3000, 3615, 375, 15.75, true, false, Align::Left, 14, nullptr},
-    {"Label2", Kind::Label, "方向", 120, 3360, 615, 255, 11.25, true, false, Align::Centre, 9, nullptr},
-    {"Houkou", Kind::Label, "？", 840, 3360, 1935, 375, 15.75, true, false, Align::Centre, 16, nullptr},
-    {"Label4", Kind::Label, "スピード", 3360, 3240, 1575, 375, 14.25, true, false, Align::Centre, 11, nullptr},
-    {"PWM_Value", Kind::Label, "?", 3240, 4920, 1695, 495, 21.75, true, false, Align::Centre, 29, nullptr},
-    {"Label10", Kind::Label, "ポート番号を", 5280, 3360, 1695, 375, 12, false, false, Align::Centre, 31, nullptr},
-    {"Label11", Kind::Label, "に変えて", 5880, 3720, 1935, 495, 14.25, false, false, Align::Centre, 32, nullptr},
-    {"Label12", Kind::Label, "COM Port not Found...", 5760, 5160, 1815, 255, 0, false, false, Align::Left, 33, nullptr},
-    {"LED0", Kind::Button, "1", 360, 1920, 975, 975, 21.75, true, false, Align::None, 17, "LED 1"},
-    {"LED1", Kind::Button, "2", 1320, 1920, 975, 975, 21.75, true, false, Align::None, 18, "LED 2"},
-    {"LED2", Kind::Button, "3", 2280, 1920, 975, 975, 21.75, true, false, Align::None, 19, "LED 3"},
-    {"LED3", Kind::Button, "4", 3240, 1920, 975, 975, 21.75, true, false, Align::None, 20, "LED 4"},
-    {"LED4", Kind::Button, "5", 4200, 1920, 975, 975, 21.75, true, false, Align::None, 21, "LED 5"},
-    {"LED5", Kind::Button, "6", 5160, 1920, 975, 975, 21.75, true, false, Align::None, 22, "LED 6"},
-    {"LED6", Kind::Button, "7", 6120, 1920, 975, 975, 21.75, true, false, Align::None, 23, "LED 7"},
-    {"LED7", Kind::Button, "8", 7080, 1920, 975, 975, 21.75, true, false, Align::None, 24, "LED 8"},
-    {"GO", Kind::Button, "↑", 960, 3720, 975, 975, 18, true, false, Align::None, 1, "前進"},
-    {"Left_Big", Kind::Button, "←大", 0, 4680, 975, 495, 18, true, false, Align::None, 26, "大きく左"},
-    {"Stop", Kind::Button, "止", 960, 4680, 975, 975, 18, true, false, Align::None, 3, "停止"},
-    {"Right_Big", Kind::Button, "大→", 1920, 4680, 975, 495, 18, true, false, Align::None, 28, "大きく右"},
-    {"Left_Small", Kind::Button, "←小", 0, 5160, 975, 495, 18, true, false, Align::None, 2, "小さく左"},
-    {"Right_Small", Kind::Button, "小→", 1920, 5160, 975, 495, 18, true, false, Align::None, 27, "小さく右"},
-    {"Back", Kind::Button, "↓", 960, 5640, 975, 975, 18, true, false, Align::None, 4, "後進"},
-    {"Speed_Up", Kind::Button, "SpeedUp", 3000, 3720, 2175, 975, 18, true, false, Align::None, 5, nullptr},
-    {"Speed_Down", Kind::Button, "SpeedDown", 3000, 5640, 2175, 975, 18, true, false, Align::None, 6, nullptr},
-    {"Port_No_box", Kind::TextBox, "4", 6840, 3240, 1215, 375, 11.25, false, false, Align::Centre, 30, "ポート番号"},
-    {"Comm_Start", Kind::Button, "通信開始", 5520, 4080, 2535, 975, 18, true, false, Align::None, 7, nullptr},
-    {"END", Kind::Button, "終了", 5520, 5640, 2535, 975, 18, true, false, Align::None, 8, nullptr},
-}};
-
-constexpr const ControlSpec& SpecOf(std::string_view name)
+QString Text(std::string_view utf8)
 {
-    for (const ControlSpec& spec : kControls) {
-        if (name == spec.name) {
-            return spec;
-        }
-    }
-    throw "no such control"; // only ever evaluated at compile time
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
-
-constexpr std::array<const char*, 4> kLabelNames{"Houkou", "LEDNumber", "PWM_Value", "Label12"};
-
-constexpr std::array<std::pair<const char*, DriveButton>, 7> kDriveButtons{{
-    {"GO", DriveButton::GO},
-    {"Back", DriveButton::Back},
-    {"Stop", DriveButton::Stop},
-    {"Left_Big", DriveButton::Left_Big},
-    {"Left_Small", DriveButton::Left_Small},
-    {"Right_Big", DriveButton::Right_Big},
-    {"Right_Small", DriveButton::Right_Small},
-}};
 
 void RegisterFontSubstitutes()
 {
-    QFont::insertSubstitutions(QString::fromUtf8(kFontFamily), PanelFontSubstitutes(kThisPlatform));
+    QFont::insertSubstitutions(QString::fromUtf8(kPanelFontFamily), PanelFontSubstitutes(kThisPlatform));
 }
 
-// PNGs rendered from our SVG at build time and built into the program.
+// PNGs rendered from our SVG at build time and built into the program. Added as pixmaps, not files,
+// so that Qt does not look through its icon engine plugins for one that reads PNG.
 QIcon PanelIcon()
 {
     QIcon icon;
     const QDir icons(QStringLiteral(":/vorelin/icons"));
     for (const QString& file : icons.entryList({QStringLiteral("*.png")}, QDir::Files)) {
-        icon.addFile(icons.filePath(file));
+        icon.addPixmap(QPixmap(icons.filePath(file), "PNG"));
     }
     return icon;
 }
 
-QFont FontOf(const ControlSpec& spec)
+QFont FontOf(const QString& family, const ControlFont& wanted)
 {
-    QFont font(QString::fromUtf8(kFontFamily));
-    font.setPointSizeF(spec.points);
-    font.setWeight(spec.bold ? QFont::Bold : QFont::Normal);
-    font.setItalic(spec.italic);
+    QFont font(family);
+    font.setPointSizeF(wanted.points);
+    font.setWeight(wanted.bold ? QFont::Bold : QFont::Normal);
+    font.setItalic(wanted.italic);
     font.setStretch(QFont::Unstretched); // not inherited from the window's narrower font
     return font;
 }
@@ -144,9 +76,16 @@ int RoomFor(const QWidget& widget)
     return widget.contentsRect().width();
 }
 
-Qt::Alignment AlignmentOf(Align align)
+Qt::Alignment AlignmentOf(TextAlign align)
 {
-    return (align == Align::Left ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignTop;
+    return (align == TextAlign::Left ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignTop;
+}
+
+// Shift comes with "+" on many layouts and the keypad with its own "+" and "-"; Ctrl, Alt and Meta
+// make a key a shortcut of someone else's.
+bool IsPlainKey(const QKeyEvent& key)
+{
+    return !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 }
 
 } // namespace
@@ -158,73 +97,87 @@ MainWindow::MainWindow(QWidget* parent)
     RegisterFontSubstitutes();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Vorelin Produced by Team Morvaine"));
-    setWindowIcon(PanelIcon());
     resize(8130 / kTwipsPerPixel, 6690 / kTwipsPerPixel);
     // The window's own font, which the status line keeps; it must show every port line whole.
-    QStringList statusTexts{QString::fromUtf8(kNoPortText.data(), static_cast<qsizetype>(kNoPortText.size()))};
-    for (int number = 1; number <= 255; ++number) {
-        statusTexts << QString::fromUtf8(kPortLinePrefix.data(), static_cast<qsizetype>(kPortLinePrefix.size()))
-                + QString::number(number);
-    }
-    constexpr int kStatusWidth = SpecOf("Label12").width / kTwipsPerPixel;
-    const QFont windowFont = FontToFit(QFont(QString::fromUtf8(kFontFamily)), statusTexts, kStatusWidth);
+    constexpr int kStatusWidth = ControlNamed("Label12").place.PixelWidth();
+    const QString family = InstalledPanelFamily(kThisPlatform);
+    // The panel's family, at the usual size, also for what Qt draws outside the window (the tooltips'
+    // Japanese); and a line edit lays out its text in the application's font before it takes its own,
+    // which otherwise loaded a font file at start-up that nothing then drew with.
+    QFont usual(family);
+    usual.setPointSize(9);
+    QApplication::setFont(usual);
+    const QFont windowFont = FontToFit(usual, EveryStatusLine(), kStatusWidth);
     setFont(windowFont);
     serialControl_->setObjectName(QStringLiteral("MSComm1"));
 
     std::vector<std::pair<int, QWidget*>> focusable;
-    for (const ControlSpec& spec : kControls) {
+    for (const Control& control : kControls) {
         QWidget* widget = nullptr;
-        const QString text = QString::fromUtf8(spec.text);
-        switch (spec.kind) {
-        case Kind::Label: {
+        const QString text = Text(control.caption);
+        switch (control.kind) {
+        case ControlKind::Label: {
             auto* label = new QLabel(text, this);
             label->setTextFormat(Qt::PlainText);
-            label->setAlignment(AlignmentOf(spec.align));
+            label->setAlignment(AlignmentOf(control.align));
             label->setFocusPolicy(Qt::NoFocus);
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
+            if (control.does.role == Role::Shows) {
+                labels_[static_cast<std::size_t>(control.does.label)] = label;
+            }
             widget = label;
             break;
         }
-        case Kind::Button:
-            widget = new QPushButton(text, this);
-            focusable.emplace_back(spec.tab, widget);
+        case ControlKind::Button: {
+            auto* button = new QPushButton(text, this);
+            button->installEventFilter(this);
+            button->setToolTip(KeysTip(control));
+            if (control.does.role == Role::Led) {
+                ledButtons_[static_cast<std::size_t>(LedNumberOf(control.does.command))] = button;
+            }
+            buttons_.emplace_back(&control, button);
+            widget = button;
+            focusable.emplace_back(control.tab, widget);
             break;
-        case Kind::TextBox: {
+        }
+        case ControlKind::TextBox: {
             auto* box = new QLineEdit(text, this);
-            box->setAlignment(AlignmentOf(spec.align) & Qt::AlignHorizontal_Mask);
+            box->setAlignment(AlignmentOf(control.align) & Qt::AlignHorizontal_Mask);
             box->installEventFilter(this);
             portBox_ = box;
             widget = box;
-            focusable.emplace_back(spec.tab, widget);
+            focusable.emplace_back(control.tab, widget);
             break;
         }
         }
-        widget->setObjectName(QString::fromUtf8(spec.name));
-        widget->setGeometry(spec.left / kTwipsPerPixel, spec.top / kTwipsPerPixel, spec.width / kTwipsPerPixel,
-            spec.height / kTwipsPerPixel);
-        if (spec.points > 0) {
-            widget->setFont(FontOf(spec));
+        widget->setObjectName(Text(control.name));
+        widget->setGeometry(control.place.PixelLeft(), control.place.PixelTop(), control.place.PixelWidth(),
+            control.place.PixelHeight());
+        if (control.font.points > 0) {
+            widget->setFont(FontOf(family, control.font));
         }
-        if (spec.points > 0 && spec.kind != Kind::TextBox) {
-            widget->setFont(NarrowToFit(widget->font(), text, RoomFor(*widget), spec.align != Align::Left));
+        if (control.font.points > 0 && control.kind != ControlKind::TextBox) {
+            widget->setFont(NarrowToFit(widget->font(), text, RoomFor(*widget), control.align != TextAlign::Left));
         }
-        if (spec.accessibleName != nullptr) {
-            widget->setAccessibleName(QString::fromUtf8(spec.accessibleName));
+        if (!control.accessibleName.empty()) {
+            widget->setAccessibleName(Text(control.accessibleName));
         }
     }
-
-    for (std::size_t i = 0; i < kLabelNames.size(); ++i) {
-        labels_[i] = findChild<QLabel*>(QString::fromUtf8(kLabelNames[i]), Qt::FindDirectChildrenOnly);
-    }
-    for (int n = 0; n < kLedCount; ++n) {
-        ledButtons_[static_cast<std::size_t>(n)] = Button(("LED" + std::to_string(n)).c_str());
-    }
+    // With no child focused the keys arrive at the window itself.
+    installEventFilter(this);
 
     std::sort(focusable.begin(), focusable.end());
     for (std::size_t i = 0; i + 1 < focusable.size(); ++i) {
         setTabOrder(focusable[i].second, focusable[i + 1].second);
     }
     focusable.front().second->setFocus();
+
+    // Long enough for the press that X sends with a repeated key's release to arrive on a busy
+    // machine; short beside the time a hand takes to let go.
+    releaseGrace_ = new QTimer(this);
+    releaseGrace_->setSingleShot(true);
+    releaseGrace_->setInterval(kReleaseGrace);
+    connect(releaseGrace_, &QTimer::timeout, this, &MainWindow::ApplyReleases);
 
     failureSink_ = [this](const QString& title, const QString& message) { QMessageBox::warning(this, title, message); };
 }
@@ -233,26 +186,10 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::Attach(PanelController& controller)
 {
-    for (const auto& [name, drive] : kDriveButtons) {
-        connect(Button(name), &QPushButton::clicked, this, [&controller, button = drive] { controller.Drive(button); });
+    controller_ = &controller;
+    for (const auto& [control, button] : buttons_) {
+        connect(button, &QPushButton::clicked, this, [this, does = control->does] { Run(does); });
     }
-    for (int n = 0; n < kLedCount; ++n) {
-        connect(ledButtons_[static_cast<std::size_t>(n)], &QPushButton::clicked, this,
-            [&controller, n] { controller.LightLed(n); });
-    }
-    connect(
-        Button("Speed_Up"), &QPushButton::clicked, this, [&controller] { controller.Speed(SpeedButton::Speed_Up); });
-    connect(Button("Speed_Down"), &QPushButton::clicked, this,
-        [&controller] { controller.Speed(SpeedButton::Speed_Down); });
-    connect(Button("Comm_Start"), &QPushButton::clicked, this, [this, &controller] {
-        // The open can block (a Bluetooth port on Windows waits for its radio link for seconds), and
-        // clicks that arrive meanwhile wait in the queue: show that the panel is busy.
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        busyCursor_ = true;
-        controller.Connect();
-        EndBusyCursor();
-    });
-    connect(Button("END"), &QPushButton::clicked, this, [&controller] { controller.Exit(); });
 }
 
 void MainWindow::SetFailureSink(FailureSink sink)
@@ -291,6 +228,8 @@ QString MainWindow::PortText() const
 
 void MainWindow::EndProgram()
 {
+    // The port is closed by now; nothing more may go to it, a stop neither.
+    ReleaseKeys();
     setEnabled(false);
     hide();
     Q_EMIT programEnded();
@@ -300,12 +239,57 @@ void MainWindow::ShowFailure(const QString& message)
 {
     // The message waits for the operator, not the panel.
     EndBusyCursor();
+    // The line just failed, so a stop for the held keys would fail the same way, and the message
+    // about to take the focus would ask for one; the operator lets go of keys the window no longer has.
+    ReleaseKeys();
     failureSink_(QStringLiteral("Vorelin"), message);
+}
+
+void MainWindow::paintEvent(QPaintEvent* event)
+{
+    // The icon after the first frame: reading its pictures makes Qt load every image format plugin
+    // it has, which took a tenth of the start-up before the window showed; the window manager takes
+    // an icon set a moment later as well.
+    if (!iconSet_) {
+        iconSet_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { setWindowIcon(PanelIcon()); }, Qt::QueuedConnection);
+    }
+    QWidget::paintEvent(event);
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    // A key let go in another window never reaches this one: stop now rather than drive on unseen.
+    if ((event->type() == QEvent::ActivationChange && !isActiveWindow())
+        || (event->type() == QEvent::WindowStateChange && isMinimized())) {
+        StopHeldDrive();
+    }
+    QWidget::changeEvent(event);
+}
+
+void MainWindow::hideEvent(QHideEvent* event)
+{
+    // Hidden with a drive key held (closed with Alt+F4, say) the window would never see the key let go.
+    StopHeldDrive();
+    QWidget::hideEvent(event);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != portBox_ || refilteringInput_) {
+    if (watched != portBox_) {
+        // The port box passes its unused keys (the arrows among them) on to the window; they drive nothing.
+        const bool fromPortBox = watched == this && focusWidget() == portBox_;
+        if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && !fromPortBox) {
+            return HandleKey(*static_cast<QKeyEvent*>(event));
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::FocusIn) {
+        // In the port box no key drives, so none may go on driving.
+        StopHeldDrive();
+    }
+    if (refilteringInput_) {
         return QWidget::eventFilter(watched, event);
     }
     if (event->type() == QEvent::KeyPress) {
@@ -341,9 +325,138 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-QPushButton* MainWindow::Button(const char* name) const
+void MainWindow::Run(const Does& does)
 {
-    return findChild<QPushButton*>(QString::fromUtf8(name), Qt::FindDirectChildrenOnly);
+    if (controller_ == nullptr) {
+        return;
+    }
+    switch (does.role) {
+    case Role::Drive:
+        controller_->Drive(does.command);
+        break;
+    case Role::Led:
+        controller_->LightLed(LedNumberOf(does.command));
+        break;
+    case Role::Speed:
+        controller_->Speed(does.command);
+        break;
+    case Role::Connect:
+        // The open can block (a Bluetooth port on Windows waits for its radio link for seconds), and
+        // clicks that arrive meanwhile wait in the queue: show that the panel is busy.
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        busyCursor_ = true;
+        controller_->Connect();
+        EndBusyCursor();
+        break;
+    case Role::Exit:
+        controller_->Exit();
+        break;
+    case Role::Text:
+    case Role::Shows:
+    case Role::PortText:
+        break;
+    }
+}
+
+bool MainWindow::HandleKey(const QKeyEvent& key)
+{
+    const Control* control = ControlForKey(key.key());
+    if (control == nullptr || !IsPlainKey(key)) {
+        return false;
+    }
+    // Every event of a key the panel owns stops here: a focused button would otherwise take Space as a
+    // click of its own, and the arrows as moving the focus.
+    if (key.isAutoRepeat()) {
+        return true;
+    }
+    const auto held =
+        std::find_if(keysDown_.begin(), keysDown_.end(), [&](const KeyDown& down) { return down.key == key.key(); });
+    if (key.type() == QEvent::KeyPress) {
+        if (held != keysDown_.end() && !held->releasedAt) {
+            return true; // a repeat that the platform did not mark as one
+        }
+        if (held != keysDown_.end() && *held->releasedAt == key.timestamp()) {
+            // X repeats a held key as a release and a press of one time stamp, and Qt marks the pair as
+            // a repeat only when the press has already arrived as it reads the release.
+            held->releasedAt.reset();
+            return true;
+        }
+        if (held != keysDown_.end()) {
+            ApplyReleases(); // let go and pressed again
+        }
+        keysDown_.push_back({key.key(), control, {}});
+        ButtonOf(*control)->setDown(true);
+        Run(control->does);
+        return true;
+    }
+    if (held == keysDown_.end() || held->releasedAt) {
+        return true; // pressed before the window had it, or already stopped for
+    }
+    held->releasedAt = key.timestamp();
+    releaseGrace_->start();
+    return true;
+}
+
+void MainWindow::ApplyReleases()
+{
+    releaseGrace_->stop();
+    bool drivingKeyLetGo = false;
+    std::vector<KeyDown> released;
+    for (auto down = keysDown_.begin(); down != keysDown_.end();) {
+        if (down->releasedAt) {
+            drivingKeyLetGo = drivingKeyLetGo || DrivesWhileHeld(*down->control);
+            released.push_back(*down);
+            down = keysDown_.erase(down);
+        } else {
+            ++down;
+        }
+    }
+    for (const KeyDown& down : released) {
+        ShowUp(*down.control);
+    }
+    if (drivingKeyLetGo) {
+        const auto driving = std::find_if(
+            keysDown_.rbegin(), keysDown_.rend(), [](const KeyDown& down) { return DrivesWhileHeld(*down.control); });
+        Run(driving == keysDown_.rend() ? Drives(BoardCommand::Halt) : driving->control->does);
+    }
+}
+
+void MainWindow::StopHeldDrive()
+{
+    const bool driving = std::any_of(
+        keysDown_.begin(), keysDown_.end(), [](const KeyDown& down) { return DrivesWhileHeld(*down.control); });
+    ReleaseKeys();
+    if (driving) {
+        Run(Drives(BoardCommand::Halt));
+    }
+}
+
+void MainWindow::ReleaseKeys()
+{
+    releaseGrace_->stop();
+    const std::vector<KeyDown> released = std::exchange(keysDown_, {});
+    for (const KeyDown& down : released) {
+        ShowUp(*down.control);
+    }
+}
+
+void MainWindow::ShowUp(const Control& control)
+{
+    const bool stillDown =
+        std::any_of(keysDown_.begin(), keysDown_.end(), [&](const KeyDown& down) { return down.control == &control; });
+    if (!stillDown) {
+        ButtonOf(control)->setDown(false);
+    }
+}
+
+QPushButton* MainWindow::ButtonOf(const Control& control) const
+{
+    for (const auto& [each, button] : buttons_) {
+        if (each == &control) {
+            return button;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace vorelin

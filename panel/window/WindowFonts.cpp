@@ -1,7 +1,10 @@
 // Which installed gothic draws the panel where its own family is missing.
 #include "WindowFonts.h"
 
+#include <QFontDatabase>
 #include <QFontMetrics>
+#include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <utility>
@@ -29,6 +32,18 @@ QStringList PanelFontSubstitutes(Platform platform)
     return {};
 }
 
+QString InstalledPanelFamily(Platform platform)
+{
+    const QStringList installed = QFontDatabase::families();
+    const QString own = QString::fromUtf8(kPanelFontFamily);
+    for (const QString& family : QStringList{own} + PanelFontSubstitutes(platform)) {
+        if (installed.contains(family, Qt::CaseInsensitive)) {
+            return family;
+        }
+    }
+    return own;
+}
+
 namespace {
 
 [[nodiscard]] bool Fits(const QFontMetrics& metrics, const QString& text, int width, bool centred)
@@ -36,9 +51,18 @@ namespace {
     // A glyph may reach past its advance (italics, bold); the ink must stay inside at both ends
     // where the control puts the text.
     const int advance = metrics.horizontalAdvance(text);
+    if (advance > width) {
+        return false;
+    }
     const int start = centred ? (width - advance) / 2 : 0;
+    // Centred with a quarter of a line's height free at each end, no glyph reaches out: looking at
+    // the ink would load every glyph's outline once more before painting loads it again, which cost
+    // the panel's start-up more than any other measuring.
+    if (centred && start >= metrics.height() / 4) {
+        return true;
+    }
     const QRect ink = metrics.boundingRect(text);
-    return advance <= width && start + ink.left() >= 0 && start + ink.right() < width;
+    return start + ink.left() >= 0 && start + ink.right() < width;
 }
 
 } // namespace
@@ -57,23 +81,48 @@ QFont NarrowToFit(QFont font, const QString& text, int width, bool centred)
 
 QFont FontToFit(QFont base, QStringList texts, int width)
 {
-    // Widest first, so that a candidate too wide is refused at its first text: start-up stays quick.
-    base.setPointSize(9);
-    const QFontMetrics natural(base);
-    std::vector<std::pair<int, QString>> widest;
-    for (QString& text : texts) {
-        widest.emplace_back(-natural.horizontalAdvance(text), std::move(text));
-    }
-    std::stable_sort(widest.begin(), widest.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (std::size_t i = 0; i < widest.size(); ++i) {
-        texts[static_cast<qsizetype>(i)] = std::move(widest[i].second);
-    }
+    // Shaping each of the status line's 256 texts for every font tried cost more of the start-up than
+    // anything else the window does. Most of them differ only in digits: a text is predicted from its
+    // characters' own advances, texts predicted alike are measured once, and only those that come
+    // near the width are measured at all; the rest keep a margin no kerning of these texts can use up.
+    constexpr qreal kMargin = 1.5;
     const auto fits = [&](const QFont& font) {
         const QFontMetrics metrics(font);
-        // The widest text decides whether the ink stays inside, so one close look is enough.
-        return Fits(metrics, texts.front(), width, false)
-            && std::all_of(texts.begin(), texts.end(),
-                [&](const QString& text) { return metrics.horizontalAdvance(text) <= width; });
+        const QFontMetricsF advances(font);
+        QHash<QChar, qreal> own;
+        std::vector<std::pair<qreal, const QString*>> predicted;
+        predicted.reserve(static_cast<std::size_t>(texts.size()));
+        for (const QString& text : texts) {
+            qreal sum = 0;
+            for (const QChar c : text) {
+                auto known = own.constFind(c);
+                if (known == own.cend()) {
+                    known = own.insert(c, advances.horizontalAdvance(c));
+                }
+                sum += *known;
+            }
+            predicted.emplace_back(sum, &text);
+        }
+        std::stable_sort(
+            predicted.begin(), predicted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        // The widest decides whether the ink stays inside, so one close look is enough.
+        if (!Fits(metrics, *predicted.front().second, width, false)) {
+            return false;
+        }
+        QSet<std::pair<qint64, qsizetype>> measured;
+        for (const auto& [sum, text] : predicted) {
+            if (sum + kMargin <= width) {
+                break; // sorted: every text from here on has its margin
+            }
+            if (measured.contains({qRound64(sum * 64), text->size()})) {
+                continue;
+            }
+            measured.insert({qRound64(sum * 64), text->size()});
+            if (metrics.horizontalAdvance(*text) > width) {
+                return false;
+            }
+        }
+        return true;
     };
     // Smaller before narrower: Windows' font engines narrow a face by squeezing each glyph, which at
     // this size runs letters together ("Port" read as "Part") where FreeType's narrowing stays clear.

@@ -13,6 +13,12 @@ inline constexpr const char* kPanelFontFamily = "ＭＳ Ｐゴシック";
 // In the order they are tried; the first one installed wins.
 [[nodiscard]] QStringList PanelFontSubstitutes(Platform platform);
 
+// The family the panel's fonts name: its own where installed, else the first of its substitutes that
+// is, else its own (and Qt's fallback). Asking Qt for a family it does not have costs a search through
+// every installed font for each size and weight, about a tenth of the start-up with the panel's dozen.
+// Needs the application object.
+[[nodiscard]] QString InstalledPanelFamily(Platform platform);
+
 // The window's own font, which the status line keeps: `base` at the usual 9 points, made smaller in
 // half points down to 7 (narrowed only where even that is too wide) just enough that every one of
 // `texts` fits `width` pixels. Measured, not assumed: the family that draws it differs per platform

@@ -8,10 +8,12 @@
 # Then in-process: vorelin.exe --simulated-board, whose board (on number 4) logs every byte it is
 # sent on the panel's standard output; its replies reaching PWM_Value under Wine are checked by the
 # simulated_panel_test, run under Wine like every test of this build.
-# Usage: wine-e2e-test.sh PACKAGE.zip LINUX_VORELIN_BOARD
+# Usage: wine-e2e-test.sh PACKAGE.zip LINUX_VORELIN_BOARD PLACES_EXE (vorelin_button_places.exe)
 set -euo pipefail
-zip=$(realpath "${1:?usage: wine-e2e-test.sh PACKAGE.zip LINUX_VORELIN_BOARD}")
-host_board=${2:?usage: wine-e2e-test.sh PACKAGE.zip LINUX_VORELIN_BOARD}
+usage="usage: wine-e2e-test.sh PACKAGE.zip LINUX_VORELIN_BOARD PLACES_EXE"
+zip=$(realpath "${1:?$usage}")
+host_board=${2:?$usage}
+places_exe=$(realpath "${3:?$usage}")
 [[ -x $host_board ]] || { echo "FAIL: no simulated board at $host_board (cmake --build --preset default --target vorelin-board)"; exit 1; }
 here=$(dirname "$(realpath "$0")")
 # shellcheck source=tools/windows/wine-test-lib.sh
@@ -33,6 +35,16 @@ fail() {
 app=$(zip_unpack "$zip")
 wine_prefix_make
 xvfb_start
+
+# Where the window has each control, from the control table ("name x y byte"), as the Linux
+# end-to-end test clicks them; the tool needs the compiler's DLLs that the zip carries.
+declare -A x y
+places=()
+while read -r name px py byte; do
+    x[$name]=$px y[$name]=$py
+    [[ $byte == - ]] || places+=("$px $py $byte")
+done < <(WINEPATH=$(wine_windows_path "$app") wine "$places_exe" | tr -d '\r')
+[[ ${#places[@]} -gt 0 && -n ${x[Comm_Start]:-} ]] || fail "no button places from vorelin_button_places.exe"
 
 # Only our boards may answer as COM ports: the prefix links COM1 to /dev/ttyS0 when it is made.
 rm -f "$WINEPREFIX"/dosdevices/com*
@@ -57,7 +69,7 @@ click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
 bytes() { awk '{ for (i = 1; i <= NF; i++) if ($i ~ /^0x[0-9a-f][0-9a-f]$/) printf "%s ", $i }' "$wine_test_root/$1.log"; }
 all_bytes() { echo "COM4: $(bytes COM4) COM12: $(bytes COM12)"; }
 port_number() {
-    click 496 228
+    click "${x[Port_No_box]}" "${y[Port_No_box]}"
     xdotool key End BackSpace BackSpace BackSpace BackSpace BackSpace
     xdotool type --delay 50 "$1"
 }
@@ -82,18 +94,12 @@ close_message() {
 
 # A number no device answers to: a message, nothing on any line, and the panel still takes presses.
 port_number 5
-click 452 304 # 通信開始
+click "${x[Comm_Start]}" "${y[Comm_Start]}"
 close_message "COM5, which has no device"
-click 96 280 # ↑ with no port open
+click "${x[GO]}" "${y[GO]}" # with no port open
 close_message "a press with no port open"
 [[ -z "$(bytes COM4)$(bytes COM12)" ]] || fail "a number with no device sent $(all_bytes)"
 
-# Every button in the order of the Linux end-to-end test: drive, speed, then the LEDs.
-declare -a places=(
-    "96 280 0x78" "96 408 0x77" "96 344 0x73" "32 328 0x71" "32 360 0x61" "160 328 0x65" "160 360 0x64"
-    "272 280 0x72" "272 408 0x76"
-)
-for n in 0 1 2 3 4 5 6 7; do places+=("$((56 + 64 * n)) 160 0x3$n"); done
 # Each press is seen on the port before the next is made; what was sent, in order, is left in pressed.
 press_all() {
     local port=$1 expected='' place x y byte
@@ -108,14 +114,14 @@ press_all() {
 
 # A two-digit number: Windows names it \\.\COM12, which QSerialPort builds from "COM12".
 port_number 12
-click 452 304
+click "${x[Comm_Start]}" "${y[Comm_Start]}"
 press_all COM12
 expected12=$pressed
 wait_bytes COM12 "$expected12" || fail "COM12 received '$(bytes COM12)', expected '$expected12'"
 
 # Connecting again to another number closes COM12 first; from then on only COM4 hears the presses.
 port_number 4
-click 452 304
+click "${x[Comm_Start]}" "${y[Comm_Start]}"
 press_all COM4
 expected4=$pressed
 wait_bytes COM4 "$expected4" || fail "COM4 received '$(bytes COM4)', expected '$expected4'"
@@ -124,7 +130,7 @@ wait_bytes COM4 "$expected4" || fail "COM4 received '$(bytes COM4)', expected '$
 # 終了, and the panel ends with status 0.
 end_panel() {
     local what=$1 status=0 _
-    click 452 408
+    click "${x[END]}" "${y[END]}"
     ended() { ! kill -0 "$panel" 2>/dev/null; }
     wait_for 10 ended || fail "終了 did not end $what"
     wait "$panel" || status=$?
@@ -141,7 +147,7 @@ panel=$!
 window=$(window_wait '^Vorelin Produced by Team Morvaine$' 90) || fail "the panel's window did not appear with --simulated-board"
 window_wait '^Vorelin 模擬ボード' 30 >/dev/null || fail "the board's window did not appear"
 wait_painted 30 "$window" || fail "the panel's window was never drawn with --simulated-board"
-click 452 304 # 通信開始, with the box's own 4
+click "${x[Comm_Start]}" "${y[Comm_Start]}" # with the box's own 4
 press_all in-process
 expected=$pressed
 grep -q '(speed 110)' "$wine_test_root/in-process.log" || fail "the in-process board did not take the speed up"

@@ -118,7 +118,7 @@ void FaultDrillTest::deviceVanishingMidBurst()
     QCOMPARE(h_->pty->Read(kBefore), expected);
     h_->pty->CloseMaster();
     for (std::size_t i = 0; i < kAfter; ++i) {
-        h_->controller->Drive(vorelin::DriveButton::GO);
+        h_->controller->Drive(vorelin::BoardCommand::Forward);
     }
     QCoreApplication::processEvents();
 

@@ -2,6 +2,7 @@
 #include "WindowFonts.h"
 #include "WindowHarness.h"
 
+#include "Controls.h"
 #include "PanelButtons.h"
 
 #include <QAccessible>
@@ -91,8 +92,8 @@ private Q_SLOTS:
     void statusLineShowsEveryPortWhole_data();
     void statusLineShowsEveryPortWhole();
     void focusStartsOnGoAndTabWraps();
-    void sharedButtonTableIsTheWindows_data();
-    void sharedButtonTableIsTheWindows();
+    void scriptsPressWhereTheWindowHasTheControl_data();
+    void scriptsPressWhereTheWindowHasTheControl();
     void clickAtTheCentreSendsAndShows_data();
     void clickAtTheCentreSendsAndShows();
     void overlappingControlTakesTheClick_data();
@@ -237,7 +238,10 @@ void MainWindowTest::controlsMatchTheTable()
         QCOMPARE(font, h_->window->font());
         return;
     }
-    QCOMPARE(font.family(), QStringLiteral("ＭＳ Ｐゴシック"));
+    // The table's family, or where it is not installed the substitute that stands in for it.
+    QCOMPARE(font.family(), vorelin::InstalledPanelFamily(vorelin::kThisPlatform));
+    QVERIFY((QStringList{QStringLiteral("ＭＳ Ｐゴシック")} + vorelin::PanelFontSubstitutes(vorelin::kThisPlatform))
+                .contains(font.family()));
     QCOMPARE(font.pointSizeF(), points);
     QCOMPARE(font.weight(), bold ? QFont::Bold : QFont::Normal);
     QCOMPARE(font.italic(), italic);
@@ -261,8 +265,9 @@ void MainWindowTest::japaneseTextUsesAProportionalGothic()
 
 void MainWindowTest::windowCarriesOurIconAtEverySize()
 {
+    // Set once the first frame is up.
+    QTRY_VERIFY(!h_->window->windowIcon().isNull());
     const QIcon icon = h_->window->windowIcon();
-    QVERIFY(!icon.isNull());
     QList<QSize> sizes = icon.availableSizes();
     std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
     QCOMPARE(sizes,
@@ -454,31 +459,23 @@ void MainWindowTest::focusStartsOnGoAndTabWraps()
     QCOMPARE(visited, expected);
 }
 
-void MainWindowTest::sharedButtonTableIsTheWindows_data()
+void MainWindowTest::scriptsPressWhereTheWindowHasTheControl_data()
 {
-    QTest::addColumn<QRect>("twips");
     QTest::addColumn<QPoint>("centre");
-    const auto row = [](const PanelButton& button) {
-        QTest::newRow(button.name) << QRect(button.place.left, button.place.top, button.place.width,
-            button.place.height) << QPoint(button.CentreX(), button.CentreY());
-    };
-    for (const PanelButton& button : kSendingButtons) {
-        row(button);
+    for (const vorelin::Control& control : vorelin::kControls) {
+        if (control.kind != vorelin::ControlKind::Label) {
+            QTest::newRow(std::string(control.name).c_str())
+                << QPoint(control.place.CentreX(), control.place.CentreY());
+        }
     }
-    row(vorelin::testing::kConnectButton);
-    row(vorelin::testing::kEndButton);
-    row(vorelin::testing::kPortBox);
 }
 
-// The drills, the benchmarks and the end-to-end script press where the table says; this is where
-// the window has them, and a pointer there reaches that control.
-void MainWindowTest::sharedButtonTableIsTheWindows()
+// The drills, the benchmarks and the end-to-end scripts press where the control table says; a pointer
+// there reaches that control.
+void MainWindowTest::scriptsPressWhereTheWindowHasTheControl()
 {
-    QFETCH(QRect, twips);
     QFETCH(QPoint, centre);
-
     const QWidget* control = Control(QTest::currentDataTag());
-    QCOMPARE(control->geometry(), QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15));
     QCOMPARE(centre, control->geometry().center());
     QCOMPARE(h_->window->childAt(centre), control);
 }
@@ -490,7 +487,7 @@ void MainWindowTest::clickAtTheCentreSendsAndShows_data()
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("text");
 
-    // What each button shows; the bytes and places come from the table every test presses by.
+    // What each button shows; the bytes from the tests' own table, the places from the control table.
     const QHash<QString, QString> directions{{QStringLiteral("GO"), QStringLiteral("前進")},
         {QStringLiteral("Back"), QStringLiteral("後進")}, {QStringLiteral("Stop"), QStringLiteral("停止")},
         {QStringLiteral("Left_Big"), QStringLiteral("大きく左")},
@@ -509,7 +506,8 @@ void MainWindowTest::clickAtTheCentreSendsAndShows_data()
         } else {
             QVERIFY2(directions.contains(name), button.name);
         }
-        QTest::newRow(button.name) << QPoint(button.CentreX(), button.CentreY()) << QByteArray(1, button.byte) << label
+        const vorelin::Twips place = vorelin::ControlNamed(button.name).place;
+        QTest::newRow(button.name) << QPoint(place.CentreX(), place.CentreY()) << QByteArray(1, button.byte) << label
                                    << text;
     }
 }
