@@ -22,25 +22,20 @@ foreach(dll libstdc++-6 libgcc_s_seh-1 libwinpthread-1)
     install(FILES "${VORELIN_RUNTIME_${dll}}" DESTINATION .)
 endforeach()
 
-# Qt's own texts (standard buttons of the message boxes, the context menu of the port box) in Japanese;
-# the panel looks for them in translations/ beside the program.
-find_file(VORELIN_QTBASE_JA qtbase_ja.qm
-    HINTS "${VORELIN_WINDOWS_QT_DIR}/translations" "${VORELIN_WINDOWS_QT_DIR}/share/qt6/translations"
-          /usr/share/qt6/translations
-    NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH)
-if(NOT VORELIN_QTBASE_JA)
-    message(FATAL_ERROR "qtbase_ja.qm not found: install Debian's qt6-translations-l10n or set VORELIN_QTBASE_JA")
-endif()
-install(FILES "${VORELIN_QTBASE_JA}" DESTINATION translations)
-# The serial port module's texts: the reasons Qt gives for a port that would not open.
-find_file(VORELIN_QTSERIALPORT_JA qtserialport_ja.qm
-    HINTS "${VORELIN_WINDOWS_QT_DIR}/translations" "${VORELIN_WINDOWS_QT_DIR}/share/qt6/translations"
-          /usr/share/qt6/translations
-    NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH)
-if(NOT VORELIN_QTSERIALPORT_JA)
-    message(FATAL_ERROR "qtserialport_ja.qm not found: install Debian's qt6-translations-l10n or set VORELIN_QTSERIALPORT_JA")
-endif()
-install(FILES "${VORELIN_QTSERIALPORT_JA}" DESTINATION translations)
+# Qt's own texts in Japanese: qtbase's (standard buttons of the message boxes, the context menu of the
+# port box) and the serial port module's (the reasons Qt gives for a port that would not open); the
+# panel looks for them in translations/ beside the program.
+foreach(module IN ITEMS QTBASE QTSERIALPORT)
+    string(TOLOWER ${module} file)
+    find_file(VORELIN_${module}_JA ${file}_ja.qm
+        HINTS "${VORELIN_WINDOWS_QT_DIR}/translations" "${VORELIN_WINDOWS_QT_DIR}/share/qt6/translations"
+              /usr/share/qt6/translations
+        NO_CMAKE_FIND_ROOT_PATH NO_DEFAULT_PATH)
+    if(NOT VORELIN_${module}_JA)
+        message(FATAL_ERROR "${file}_ja.qm not found: install Debian's qt6-translations-l10n or set VORELIN_${module}_JA")
+    endif()
+    install(FILES "${VORELIN_${module}_JA}" DESTINATION translations)
+endforeach()
 # How Qt draws text on Windows, read beside the program (app/windows/qt.conf says why).
 install(FILES ${PROJECT_SOURCE_DIR}/app/windows/qt.conf DESTINATION .)
 
