@@ -37,6 +37,7 @@ vorelin_test_labels(windows_zip_contents_test package)
 
 # The installer run silently, every Start-menu entry started, then uninstalled to nothing.
 add_test(NAME wine_installer_test
-    COMMAND ${vorelin_windows_tools}/wine-installer-test.sh ${PROJECT_BINARY_DIR} ${vorelin_test_package}.exe)
+    COMMAND ${vorelin_windows_tools}/wine-installer-test.sh ${PROJECT_BINARY_DIR} ${vorelin_test_package}.exe
+        $<TARGET_FILE:vorelin_button_places>)
 set_tests_properties(wine_installer_test PROPERTIES FIXTURES_REQUIRED windows_packages TIMEOUT 400)
 vorelin_test_labels(wine_installer_test package)

@@ -3,10 +3,12 @@
 # as Windows starts it (the .lnk, through `start`) until the panel's window shows, then the uninstaller
 # run silently. Checks what lands where (program, licences, version information) and that afterwards
 # nothing of ours is left: no file, folder, shortcut or registry key.
-# Usage: wine-installer-test.sh WINDOWS_BUILD_DIR INSTALLER.exe
+# Usage: wine-installer-test.sh WINDOWS_BUILD_DIR INSTALLER.exe PLACES_EXE (vorelin_button_places.exe)
 set -euo pipefail
-build=$(realpath "${1:?usage: wine-installer-test.sh WINDOWS_BUILD_DIR INSTALLER.exe}")
-installer=$(realpath "${2:?usage: wine-installer-test.sh WINDOWS_BUILD_DIR INSTALLER.exe}")
+usage="usage: wine-installer-test.sh WINDOWS_BUILD_DIR INSTALLER.exe PLACES_EXE"
+build=$(realpath "${1:?$usage}")
+installer=$(realpath "${2:?$usage}")
+places_exe=$(realpath "${3:?$usage}")
 here=$(dirname "$(realpath "$0")")
 # shellcheck source=tools/windows/wine-test-lib.sh
 source "$here/wine-test-lib.sh"
@@ -43,6 +45,10 @@ uninstaller_versions=$(python3 "$here/pe-resources.py" "$folder/Uninstall.exe")
 grep -qF " ProductName=Vorelin" <<<"$uninstaller_versions" || fail "the uninstaller has no version block: $uninstaller_versions"
 grep -qi morvaine <<<"$(registry 'HKLM\Software\Team Morvaine')" || fail "the installer did not record its folder"
 
+# Where 終了 is, from the control table, with the compiler's DLLs the installed folder carries.
+read -r _ end_x end_y _ < <(WINEPATH=$(wine_windows_path "$folder") wine "$places_exe" | tr -d '\r' | grep '^END ') ||
+    fail "no place for END from vorelin_button_places.exe"
+
 # Each entry as Windows starts it, from the shortcut alone: nothing on WINEPATH, no working folder of ours.
 entries=0
 while IFS=$'\t' read -r name _; do
@@ -52,7 +58,7 @@ while IFS=$'\t' read -r name _; do
     window=$(window_wait '^Vorelin Produced by Team Morvaine$' 90) ||
         fail "the Start-menu entry $name started no panel: $(cat "$wine_test_root/entry.out")"
     wait_painted 10 "$window" || fail "the panel started by $name was never drawn"
-    xdotool mousemove --window "$window" 452 408 click 1 # 終了
+    xdotool mousemove --window "$window" "$end_x" "$end_y" click 1 # 終了
     gone() { ! xdotool search --onlyvisible --name '^Vorelin Produced by Team Morvaine$' >/dev/null 2>&1; }
     wait_for 10 gone || fail "終了 did not close the panel started by $name"
     # start may return before the program it started ends: the prefix is idle once the panel has gone.
