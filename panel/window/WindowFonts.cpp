@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -86,8 +87,7 @@ QFont FontToFit(QFont base, QStringList texts, int width)
     // characters' own advances, texts predicted alike are measured once, and only those that come
     // near the width are measured at all; the rest keep a margin no kerning of these texts can use up.
     constexpr qreal kMargin = 1.5;
-    const auto fits = [&](const QFont& font) {
-        const QFontMetrics metrics(font);
+    const auto widestFirst = [&](const QFont& font) {
         const QFontMetricsF advances(font);
         QHash<QChar, qreal> own;
         std::vector<std::pair<qreal, const QString*>> predicted;
@@ -105,6 +105,11 @@ QFont FontToFit(QFont base, QStringList texts, int width)
         }
         std::stable_sort(
             predicted.begin(), predicted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        return predicted;
+    };
+    const auto fits = [&](const QFont& font) {
+        const QFontMetrics metrics(font);
+        const auto predicted = widestFirst(font);
         // The widest decides whether the ink stays inside, so one close look is enough.
         if (!Fits(metrics, *predicted.front().second, width, false)) {
             return false;
@@ -124,22 +129,50 @@ QFont FontToFit(QFont base, QStringList texts, int width)
         }
         return true;
     };
+
     // Smaller before narrower: Windows' font engines narrow a face by squeezing each glyph, which at
     // this size runs letters together ("Port" read as "Part") where FreeType's narrowing stays clear.
-    base.setStretch(QFont::Unstretched);
-    for (const qreal points : {9.0, 8.5, 8.0, 7.5, 7.0}) {
-        base.setPointSizeF(points);
-        if (fits(base)) {
+    struct Candidate {
+        qreal points;
+        int stretch;
+    };
+    constexpr std::array<Candidate, 10> kCandidates{{{9.0, QFont::Unstretched}, {8.5, QFont::Unstretched},
+        {8.0, QFont::Unstretched}, {7.5, QFont::Unstretched}, {7.0, QFont::Unstretched}, {7.0, 95}, {7.0, 90},
+        {7.0, 85}, {7.0, 80}, {7.0, QFont::Condensed}}};
+    const auto candidate = [&](std::size_t i) {
+        base.setPointSizeF(kCandidates[i].points);
+        base.setStretch(kCandidates[i].stretch);
+        return base;
+    };
+    // Each candidate tried is one more font for Qt to load, which cost the start-up more than all the
+    // measuring. The widest text's natural width predicts where the texts will fit (widths scale with
+    // size and stretch, give or take the rounding to pixels); the search starts there and walks up
+    // while the bigger neighbour fits too, or down until one fits. Each candidate is narrower than
+    // the one before it, so once one is too wide so is every one before it: usually two fonts are
+    // loaded, the one that fits and the one just too wide.
+    const QFont first = candidate(0);
+    const qreal natural = QFontMetricsF(first).horizontalAdvance(*widestFirst(first).front().second);
+    std::size_t guess = kCandidates.size() - 1;
+    for (std::size_t i = 0; i < kCandidates.size(); ++i) {
+        const qreal scale = kCandidates[i].points / kCandidates[0].points * kCandidates[i].stretch
+            / kCandidates[0].stretch;
+        if (natural * scale <= width) {
+            guess = i;
+            break;
+        }
+    }
+    if (fits(candidate(guess))) {
+        while (guess > 0 && fits(candidate(guess - 1))) {
+            --guess;
+        }
+        return candidate(guess);
+    }
+    for (std::size_t i = guess + 1; i < kCandidates.size(); ++i) {
+        if (fits(candidate(i))) {
             return base;
         }
     }
-    for (int stretch = QFont::Unstretched - 5; stretch >= QFont::Condensed; stretch -= 5) {
-        base.setStretch(stretch);
-        if (fits(base)) {
-            return base;
-        }
-    }
-    return base;
+    return candidate(kCandidates.size() - 1);
 }
 
 } // namespace vorelin
