@@ -110,20 +110,24 @@ QFont FontToFit(QFont base, QStringList texts, int width)
     const auto fits = [&](const QFont& font) {
         const QFontMetrics metrics(font);
         const auto predicted = widestFirst(font);
-        // The widest decides whether the ink stays inside, so one close look is enough.
+        // The widest is refused at once when too wide. Texts that come near the width are measured
+        // ink included: texts of one advance may differ in ink at their ends ("COM104" reaches a pixel
+        // further than "COM100"), so texts alike in prediction and in their end letters are measured once.
         if (!Fits(metrics, *predicted.front().second, width, false)) {
             return false;
         }
-        QSet<std::pair<qint64, qsizetype>> measured;
+        QSet<std::pair<qint64, qint64>> measured;
         for (const auto& [sum, text] : predicted) {
             if (sum + kMargin <= width) {
                 break; // sorted: every text from here on has its margin
             }
-            if (measured.contains({qRound64(sum * 64), text->size()})) {
+            const std::pair key{qRound64(sum * 64),
+                (qint64{text->size()} << 32) | (qint64{text->front().unicode()} << 16) | text->back().unicode()};
+            if (measured.contains(key)) {
                 continue;
             }
-            measured.insert({qRound64(sum * 64), text->size()});
-            if (metrics.horizontalAdvance(*text) > width) {
+            measured.insert(key);
+            if (!Fits(metrics, *text, width, false)) {
                 return false;
             }
         }
