@@ -154,8 +154,9 @@ QFont FontToFit(QFont base, QStringList texts, int width)
     // while the bigger neighbour fits too, or down until one fits. Each candidate is narrower than
     // the one before it, so once one is too wide so is every one before it: usually two fonts are
     // loaded, the one that fits and the one just too wide.
-    const QFont first = candidate(0);
-    const qreal natural = QFontMetricsF(first).horizontalAdvance(*widestFirst(first).front().second);
+    // Measured in `base` as given, the application's font, which Qt has loaded or is about to.
+    const qreal natural = QFontMetricsF(base).horizontalAdvance(*widestFirst(base).front().second)
+        * kCandidates[0].points / base.pointSizeF();
     std::size_t guess = kCandidates.size() - 1;
     for (std::size_t i = 0; i < kCandidates.size(); ++i) {
         const qreal scale = kCandidates[i].points / kCandidates[0].points * kCandidates[i].stretch
