@@ -6,6 +6,7 @@
 #include "MainWindow.h"
 #include "Messages.h"
 #include "PanelController.h"
+#include "SerialControl.h"
 #include "SessionEnd.h"
 #include "Startup.h"
 #include "WindowFonts.h"
@@ -71,9 +72,11 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vorelin"));
     const double application = step();
-    vorelin::InstallQtTranslations(app,
-        vorelin::QtTranslationFolders(
-            QCoreApplication::applicationDirPath(), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    const QStringList translationFolders = vorelin::QtTranslationFolders(
+        QCoreApplication::applicationDirPath(), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    for (const char* file : vorelin::kQtTranslations) {
+        vorelin::InstallQtTranslations(app, translationFolders, file);
+    }
     const double translations = step();
 
     // The font database and the panel's family, as the window's first font asks for them.

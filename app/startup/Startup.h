@@ -4,12 +4,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+
 class QCoreApplication;
 class QTranslator;
 
 namespace vorelin {
-
-#include <array>
 
 // The file of Qt's own Japanese texts (dialog buttons, the line edit's context menu).
 inline constexpr const char* kQtTranslation = "qtbase_ja.qm";

@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -86,8 +87,7 @@ QFont FontToFit(QFont base, QStringList texts, int width)
     // characters' own advances, texts predicted alike are measured once, and only those that come
     // near the width are measured at all; the rest keep a margin no kerning of these texts can use up.
     constexpr qreal kMargin = 1.5;
-    const auto fits = [&](const QFont& font) {
-        const QFontMetrics metrics(font);
+    const auto widestFirst = [&](const QFont& font) {
         const QFontMetricsF advances(font);
         QHash<QChar, qreal> own;
         std::vector<std::pair<qreal, const QString*>> predicted;
@@ -105,41 +105,79 @@ QFont FontToFit(QFont base, QStringList texts, int width)
         }
         std::stable_sort(
             predicted.begin(), predicted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-        // The widest decides whether the ink stays inside, so one close look is enough.
+        return predicted;
+    };
+    const auto fits = [&](const QFont& font) {
+        const QFontMetrics metrics(font);
+        const auto predicted = widestFirst(font);
+        // The widest is refused at once when too wide. Texts that come near the width are measured
+        // ink included: texts of one advance may differ in ink at their ends ("COM104" reaches a pixel
+        // further than "COM100"), so texts alike in prediction and in their end letters are measured once.
         if (!Fits(metrics, *predicted.front().second, width, false)) {
             return false;
         }
-        QSet<std::pair<qint64, qsizetype>> measured;
+        QSet<std::pair<qint64, qint64>> measured;
         for (const auto& [sum, text] : predicted) {
             if (sum + kMargin <= width) {
                 break; // sorted: every text from here on has its margin
             }
-            if (measured.contains({qRound64(sum * 64), text->size()})) {
+            const std::pair key{qRound64(sum * 64),
+                (qint64{text->size()} << 32) | (qint64{text->front().unicode()} << 16) | text->back().unicode()};
+            if (measured.contains(key)) {
                 continue;
             }
-            measured.insert({qRound64(sum * 64), text->size()});
-            if (metrics.horizontalAdvance(*text) > width) {
+            measured.insert(key);
+            if (!Fits(metrics, *text, width, false)) {
                 return false;
             }
         }
         return true;
     };
+
     // Smaller before narrower: Windows' font engines narrow a face by squeezing each glyph, which at
     // this size runs letters together ("Port" read as "Part") where FreeType's narrowing stays clear.
-    base.setStretch(QFont::Unstretched);
-    for (const qreal points : {9.0, 8.5, 8.0, 7.5, 7.0}) {
-        base.setPointSizeF(points);
-        if (fits(base)) {
+    struct Candidate {
+        qreal points;
+        int stretch;
+    };
+    constexpr std::array<Candidate, 10> kCandidates{{{9.0, QFont::Unstretched}, {8.5, QFont::Unstretched},
+        {8.0, QFont::Unstretched}, {7.5, QFont::Unstretched}, {7.0, QFont::Unstretched}, {7.0, 95}, {7.0, 90},
+        {7.0, 85}, {7.0, 80}, {7.0, QFont::Condensed}}};
+    const auto candidate = [&](std::size_t i) {
+        base.setPointSizeF(kCandidates[i].points);
+        base.setStretch(kCandidates[i].stretch);
+        return base;
+    };
+    // Each candidate tried is one more font for Qt to load, which cost the start-up more than all the
+    // measuring. The widest text's natural width predicts where the texts will fit (widths scale with
+    // size and stretch, give or take the rounding to pixels); the search starts there and walks up
+    // while the bigger neighbour fits too, or down until one fits. Each candidate is narrower than
+    // the one before it, so once one is too wide so is every one before it: usually two fonts are
+    // loaded, the one that fits and the one just too wide.
+    // Measured in `base` as given, the application's font, which Qt has loaded or is about to.
+    const qreal natural = QFontMetricsF(base).horizontalAdvance(*widestFirst(base).front().second)
+        * kCandidates[0].points / base.pointSizeF();
+    std::size_t guess = kCandidates.size() - 1;
+    for (std::size_t i = 0; i < kCandidates.size(); ++i) {
+        const qreal scale = kCandidates[i].points / kCandidates[0].points * kCandidates[i].stretch
+            / kCandidates[0].stretch;
+        if (natural * scale <= width) {
+            guess = i;
+            break;
+        }
+    }
+    if (fits(candidate(guess))) {
+        while (guess > 0 && fits(candidate(guess - 1))) {
+            --guess;
+        }
+        return candidate(guess);
+    }
+    for (std::size_t i = guess + 1; i < kCandidates.size(); ++i) {
+        if (fits(candidate(i))) {
             return base;
         }
     }
-    for (int stretch = QFont::Unstretched - 5; stretch >= QFont::Condensed; stretch -= 5) {
-        base.setStretch(stretch);
-        if (fits(base)) {
-            return base;
-        }
-    }
-    return base;
+    return candidate(kCandidates.size() - 1);
 }
 
 } // namespace vorelin

@@ -3,6 +3,7 @@
 #include "WindowHarness.h"
 
 #include "Controls.h"
+#include "Messages.h"
 #include "PanelButtons.h"
 
 #include <QAccessible>
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -91,6 +93,7 @@ private Q_SLOTS:
     void captionFitsItsControl();
     void statusLineShowsEveryPortWhole_data();
     void statusLineShowsEveryPortWhole();
+    void statusFontIsTheLargestThatFits();
     void focusStartsOnGoAndTabWraps();
     void scriptsPressWhereTheWindowHasTheControl_data();
     void scriptsPressWhereTheWindowHasTheControl();
@@ -437,6 +440,55 @@ void MainWindowTest::statusLineShowsEveryPortWhole()
     const int end = inkColumns(wide, wide.width());
     QVERIFY2(end >= 0 && end < status->width() - 1, qPrintable(QString::number(end)));
     QCOMPARE(inkColumns(own, own.width()), end);
+}
+
+void MainWindowTest::statusFontIsTheLargestThatFits()
+{
+    // The search starts from a prediction; every font in the order of preference, each text measured,
+    // says what it must find whatever the prediction guessed.
+    const QStringList texts = vorelin::EveryStatusLine();
+    QFont base(vorelin::InstalledPanelFamily(vorelin::kThisPlatform));
+    base.setStretch(QFont::Unstretched);
+    std::vector<QFont> preferred;
+    for (const qreal points : {9.0, 8.5, 8.0, 7.5, 7.0}) {
+        base.setPointSizeF(points);
+        preferred.push_back(base);
+    }
+    for (const int stretch : {95, 90, 85, 80, 75}) {
+        base.setStretch(stretch);
+        preferred.push_back(base);
+    }
+    const auto showsAll = [&](const QFont& font, int width) {
+        const QFontMetrics metrics(font);
+        return std::all_of(texts.begin(), texts.end(), [&](const QString& text) {
+            const QRect ink = metrics.boundingRect(text);
+            return metrics.horizontalAdvance(text) <= width && ink.left() >= 0 && ink.right() < width;
+        });
+    };
+    base.setPointSize(9);
+    base.setStretch(QFont::Unstretched);
+    QSet<int> chosen;
+    const int natural = QFontMetrics(base).horizontalAdvance(QStringLiteral("Now Comm Port:COM255"));
+    for (int width = natural + 10; width >= natural / 2; width -= 2) {
+        const auto first = std::find_if(
+            preferred.begin(), preferred.end(), [&](const QFont& font) { return showsAll(font, width); });
+        const QFont fitted = vorelin::FontToFit(base, texts, width);
+        const QFont expected = first != preferred.end() ? *first : preferred.back();
+        QVERIFY2(fitted.pointSizeF() == expected.pointSizeF() && fitted.stretch() == expected.stretch(),
+            qPrintable(QStringLiteral("%1 px: %2 points at %3, expected %4 at %5")
+                           .arg(width)
+                           .arg(fitted.pointSizeF())
+                           .arg(fitted.stretch())
+                           .arg(expected.pointSizeF())
+                           .arg(expected.stretch())));
+        QCOMPARE(fitted.family(), base.family());
+        chosen.insert(static_cast<int>(first - preferred.begin()));
+    }
+    // Every way out was taken: the usual size, a smaller one, a narrower one, and none at all.
+    QVERIFY(chosen.contains(0));
+    QVERIFY(chosen.contains(3) || chosen.contains(4));
+    QVERIFY(chosen.contains(7) || chosen.contains(8));
+    QVERIFY(chosen.contains(static_cast<int>(preferred.size())));
 }
 
 void MainWindowTest::focusStartsOnGoAndTabWraps()
