@@ -340,6 +340,14 @@ long long VoluntarySwitches(pid_t pid)
     return at == std::string::npos ? -1 : std::stoll(status.substr(at + 24));
 }
 
+// Whether the process is asleep ('S' in /proc/PID/stat, after the parenthesised name).
+bool Sleeping(pid_t pid)
+{
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto end = stat.rfind(')');
+    return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'S';
+}
+
 // The watcher must hold no copy of the panel's other descriptors (another serial port above all: the
 // device would stay open after the panel closed it), and must not wake while it waits.
 TEST(LockWatch, WatcherHoldsOnlyItsSocketLockAndPortAndSleeps)
@@ -369,6 +377,9 @@ TEST(LockWatch, WatcherHoldsOnlyItsSocketLockAndPortAndSleeps)
     EXPECT_EQ(held[1], dir.path());
     EXPECT_EQ(held[2].rfind("socket:", 0), 0u) << held[2];
 
+    // The watcher tells the panel it is ready just before it blocks for good; on a busy machine it may
+    // be preempted between the two, and the block itself is one switch. Count from the block on.
+    ASSERT_TRUE(WaitFor([&] { return Sleeping(watcher); }, 1s)) << "the watcher never went to sleep";
     const long long before = VoluntarySwitches(watcher);
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(VoluntarySwitches(watcher), before) << "the watcher woke while it waited";
