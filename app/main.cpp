@@ -2,6 +2,7 @@
 // --simulated-board also a simulated board in this process and its window.
 #include "BoardLink.h"
 #include "CommandLine.h"
+#include "FontsAhead.h"
 #include "InProcessBoard.h"
 #include "MainWindow.h"
 #include "NoDisplay.h"
@@ -47,8 +48,10 @@ int main(int argc, char* argv[])
     }
 
     vorelin::ExitUnlessDisplay(argc, argv);
+    vorelin::FontsAhead fontsAhead;
     QApplication app(argc, argv);
     vorelin::EndDisplayWatch();
+    fontsAhead.Wait();
     QApplication::setApplicationName(QStringLiteral("vorelin"));
     QApplication::setApplicationVersion(QStringLiteral(VORELIN_VERSION));
     const QStringList translationFolders = vorelin::QtTranslationFolders(

@@ -3,6 +3,7 @@
 // Prints one line of milliseconds and ends once the window has painted its first frame and set its icon.
 #include "BoardLink.h"
 #include "Controls.h"
+#include "FontsAhead.h"
 #include "MainWindow.h"
 #include "Messages.h"
 #include "PanelController.h"
@@ -69,9 +70,13 @@ int main(int argc, char* argv[])
         return took;
     };
 
+    vorelin::FontsAhead fontsAhead;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vorelin"));
     const double application = step();
+    // Any of the font configuration's reading that the display connection's wait did not cover.
+    fontsAhead.Wait();
+    const double fontsRead = step();
     const QStringList translationFolders = vorelin::QtTranslationFolders(
         QCoreApplication::applicationDirPath(), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     for (const char* file : vorelin::kQtTranslations) {
@@ -115,9 +120,9 @@ int main(int argc, char* argv[])
     const double show = step();
     QTimer::singleShot(5000, qApp, &QCoreApplication::quit); // a run that never paints still ends
     QApplication::exec();
-    std::printf("application %.2f translations %.2f font-database %.2f status-font %.2f control-fonts %.2f "
-                "widgets %.2f link-and-wiring %.2f show %.2f first-frame %.2f icon %.2f\n",
-        application, translations, fontDatabase, statusFont, controlFonts, widgets, wiring, show,
+    std::printf("application %.2f fonts-read-ahead %.2f translations %.2f font-database %.2f status-font %.2f "
+                "control-fonts %.2f widgets %.2f link-and-wiring %.2f show %.2f first-frame %.2f icon %.2f\n",
+        application, fontsRead, translations, fontDatabase, statusFont, controlFonts, widgets, wiring, show,
         frame.framePaintedAt - last, frame.iconAt - frame.framePaintedAt);
     return 0;
 }

@@ -1,6 +1,7 @@
 // Start-up pieces in the test's own process: a signal asks to end, the exit-time close, and Qt's own
 // texts in Japanese, found beside the program first, while the panel's own texts stay.
 #include "Startup.h"
+#include "FontsAhead.h"
 #include "MainWindow.h"
 #include "NoDisplay.h"
 #include "OpenFailure.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFontDatabase>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -17,6 +19,7 @@
 #include <QTest>
 #include <QTranslator>
 
+#include <fontconfig/fontconfig.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +37,8 @@ class StartupTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // First, while nothing in this process has asked for a font yet.
+    void qtUsesTheFontsReadAhead();
     void signalAsksToEndOnce_data();
     void signalAsksToEndOnce();
     void closeRunsAtExitOnlyWhileArmed_data();
@@ -60,6 +65,21 @@ private:
         return std::unique_ptr<QTranslator>(vorelin::InstallQtTranslations(*QCoreApplication::instance(), folders));
     }
 };
+
+void StartupTest::qtUsesTheFontsReadAhead()
+{
+    vorelin::FontsAhead ahead;
+    ahead.Wait();
+    ahead.Wait(); // a second wait is no wait
+    // FcConfigReference(nullptr) answers the process's configuration, loading one if there is none.
+    FcConfig* const read = FcConfigReference(nullptr);
+    QVERIFY(read != nullptr);
+    QVERIFY(QFontDatabase::families().contains(QStringLiteral("IPAPGothic")));
+    FcConfig* const used = FcConfigReference(nullptr);
+    QCOMPARE(used, read); // Qt found ours, and read no configuration of its own
+    FcConfigDestroy(used);
+    FcConfigDestroy(read);
+}
 
 void StartupTest::signalAsksToEndOnce_data()
 {
