@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -47,8 +48,30 @@ QString InstalledPanelFamily(Platform platform)
 
 namespace {
 
+// No glyph is wider than the font says its widest is, give or take a pixel of rounding; the font
+// says so from its own tables, without a glyph loaded. Only for text the font has every letter of:
+// a letter drawn from another font may be wider.
+[[nodiscard]] std::optional<int> WidestPossible(const QFontMetrics& metrics, const QString& text)
+{
+    for (const QChar c : text) {
+        if (!metrics.inFont(c)) {
+            return std::nullopt;
+        }
+    }
+    return static_cast<int>(text.size()) * (metrics.maxWidth() + 1);
+}
+
 [[nodiscard]] bool Fits(const QFontMetrics& metrics, const QString& text, int width, bool centred)
 {
+    // Shaping a caption to measure it shapes it a second time before its first frame, for painting;
+    // a centred caption that would fit with room even if every letter were the widest the font has
+    // is not shaped here. That is most of the panel's captions.
+    if (centred) {
+        if (const std::optional<int> widest = WidestPossible(metrics, text);
+            widest && *widest <= width && (width - *widest) / 2 >= metrics.height() / 4) {
+            return true;
+        }
+    }
     // A glyph may reach past its advance (italics, bold); the ink must stay inside at both ends
     // where the control puts the text.
     const int advance = metrics.horizontalAdvance(text);

@@ -316,6 +316,9 @@ void MainWindowTest::narrowingKeepsSizeAndWeight_data()
     QTest::addColumn<bool>("narrowed");
     QTest::addColumn<bool>("fits");
     QTest::newRow("room to spare") << QStringLiteral("Speed_Down") << 20 << false << true;
+    // So much room that even letters all as wide as the font's widest would fit: taken unmeasured.
+    QTest::newRow("room for the widest letters") << QStringLiteral("Speed_Down") << 400 << false << true;
+    QTest::newRow("room for the widest kana") << QStringLiteral("Label1") << 200 << false << true;
     QTest::newRow("exactly its width") << QStringLiteral("Speed_Down") << 0 << false << true;
     QTest::newRow("a pixel per letter short") << QStringLiteral("Speed_Down") << -9 << true << true;
     QTest::newRow("far too little") << QStringLiteral("Speed_Down") << -200 << true << false;
