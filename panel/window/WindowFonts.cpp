@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QHash>
+#include <QRawFont>
 #include <QSet>
 
 #include <algorithm>
@@ -89,6 +90,44 @@ namespace {
     return start + ink.left() >= 0 && start + ink.right() < width;
 }
 
+// The widest of `texts` in `font` scaled to `points`, from the face's own table of advances in design
+// units: no glyph is loaded, where measuring a text loads each of its letters' glyphs. The widths
+// come out unhinted, close to the drawn ones but not equal to them. Empty where the face has no such table.
+[[nodiscard]] std::optional<qreal> DesignWidth(const QFont& font, const QStringList& texts, qreal points)
+{
+    const QRawFont raw = QRawFont::fromFont(font);
+    const QByteArray head = raw.fontTable("head");
+    const QByteArray hhea = raw.fontTable("hhea");
+    const QByteArray hmtx = raw.fontTable("hmtx");
+    const auto u16 = [](const QByteArray& table, qsizetype at) {
+        return (static_cast<int>(static_cast<uchar>(table[at])) << 8) | static_cast<uchar>(table[at + 1]);
+    };
+    if (head.size() < 20 || hhea.size() < 36) {
+        return std::nullopt;
+    }
+    const int unitsPerEm = u16(head, 18);
+    const int advances = u16(hhea, 34); // glyphs past the last of these take its advance
+    if (unitsPerEm == 0 || advances == 0 || hmtx.size() < qsizetype{advances} * 4) {
+        return std::nullopt;
+    }
+    QHash<QChar, int> own;
+    qint64 widest = 0;
+    for (const QString& text : texts) {
+        qint64 sum = 0;
+        for (const QChar c : text) {
+            auto known = own.constFind(c);
+            if (known == own.cend()) {
+                const QList<quint32> glyphs = raw.glyphIndexesForString(QString(c));
+                const qsizetype glyph = glyphs.isEmpty() ? 0 : static_cast<qsizetype>(glyphs.front());
+                known = own.insert(c, u16(hmtx, 4 * std::min<qsizetype>(glyph, advances - 1)));
+            }
+            sum += *known;
+        }
+        widest = std::max(widest, sum);
+    }
+    return static_cast<qreal>(widest) * raw.pixelSize() * points / font.pointSizeF() / unitsPerEm;
+}
+
 } // namespace
 
 QFont NarrowToFit(QFont font, const QString& text, int width, bool centred)
@@ -163,9 +202,12 @@ QFont FontToFit(QFont base, QStringList texts, int width)
         qreal points;
         int stretch;
     };
-    constexpr std::array<Candidate, 10> kCandidates{{{9.0, QFont::Unstretched}, {8.5, QFont::Unstretched},
-        {8.0, QFont::Unstretched}, {7.5, QFont::Unstretched}, {7.0, QFont::Unstretched}, {7.0, 95}, {7.0, 90},
-        {7.0, 85}, {7.0, 80}, {7.0, QFont::Condensed}}};
+    constexpr std::array<Candidate, 10> kCandidates{
+        {{9.0, QFont::Unstretched}, {8.5, QFont::Unstretched}, {8.0, QFont::Unstretched}, {7.5, QFont::Unstretched},
+            {7.0, QFont::Unstretched}, {7.0, 95}, {7.0, 90}, {7.0, 85}, {7.0, 80}, {7.0, QFont::Condensed}}};
+    constexpr std::size_t kSmallestUnnarrowed = 4;
+    static_assert(kCandidates[kSmallestUnnarrowed].stretch == QFont::Unstretched
+        && kCandidates[kSmallestUnnarrowed + 1].stretch < QFont::Unstretched);
     const auto candidate = [&](std::size_t i) {
         base.setPointSizeF(kCandidates[i].points);
         base.setStretch(kCandidates[i].stretch);
@@ -177,13 +219,17 @@ QFont FontToFit(QFont base, QStringList texts, int width)
     // while the bigger neighbour fits too, or down until one fits. Each candidate is narrower than
     // the one before it, so once one is too wide so is every one before it: usually two fonts are
     // loaded, the one that fits and the one just too wide.
-    // Measured in `base` as given, the application's font, which Qt has loaded or is about to.
-    const qreal natural = QFontMetricsF(base).horizontalAdvance(*widestFirst(base).front().second)
-        * kCandidates[0].points / base.pointSizeF();
+    // The prediction is read from the face's advance table in the smallest unnarrowed size, the one
+    // the search ends at in the panel's window, so that the font it loads is the one painted; where
+    // the face has no table, the widest text is measured in `base` as given, the application's font.
+    const std::optional<qreal> design = DesignWidth(candidate(kSmallestUnnarrowed), texts, kCandidates[0].points);
+    const qreal natural = design ? *design
+                                 : QFontMetricsF(base).horizontalAdvance(*widestFirst(base).front().second)
+            * kCandidates[0].points / base.pointSizeF();
     std::size_t guess = kCandidates.size() - 1;
     for (std::size_t i = 0; i < kCandidates.size(); ++i) {
-        const qreal scale = kCandidates[i].points / kCandidates[0].points * kCandidates[i].stretch
-            / kCandidates[0].stretch;
+        const qreal scale =
+            kCandidates[i].points / kCandidates[0].points * kCandidates[i].stretch / kCandidates[0].stretch;
         if (natural * scale <= width) {
             guess = i;
             break;
