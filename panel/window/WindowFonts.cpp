@@ -3,12 +3,15 @@
 
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHash>
 #include <QRawFont>
+#include <QScreen>
 #include <QSet>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -90,43 +93,72 @@ namespace {
     return start + ink.left() >= 0 && start + ink.right() < width;
 }
 
-// The widest of `texts` in `font` scaled to `points`, from the face's own table of advances in design
-// units: no glyph is loaded, where measuring a text loads each of its letters' glyphs. The widths
-// come out unhinted, close to the drawn ones but not equal to them. Empty where the face has no such table.
-[[nodiscard]] std::optional<qreal> DesignWidth(const QFont& font, const QStringList& texts, qreal points)
-{
-    const QRawFont raw = QRawFont::fromFont(font);
-    const QByteArray head = raw.fontTable("head");
-    const QByteArray hhea = raw.fontTable("hhea");
-    const QByteArray hmtx = raw.fontTable("hmtx");
-    const auto u16 = [](const QByteArray& table, qsizetype at) {
-        return (static_cast<int>(static_cast<uchar>(table[at])) << 8) | static_cast<uchar>(table[at + 1]);
-    };
-    if (head.size() < 20 || hhea.size() < 36) {
-        return std::nullopt;
-    }
-    const int unitsPerEm = u16(head, 18);
-    const int advances = u16(hhea, 34); // glyphs past the last of these take its advance
-    if (unitsPerEm == 0 || advances == 0 || hmtx.size() < qsizetype{advances} * 4) {
-        return std::nullopt;
-    }
-    QHash<QChar, int> own;
-    qint64 widest = 0;
-    for (const QString& text : texts) {
-        qint64 sum = 0;
-        for (const QChar c : text) {
-            auto known = own.constFind(c);
-            if (known == own.cend()) {
-                const QList<quint32> glyphs = raw.glyphIndexesForString(QString(c));
-                const qsizetype glyph = glyphs.isEmpty() ? 0 : static_cast<qsizetype>(glyphs.front());
-                known = own.insert(c, u16(hmtx, 4 * std::min<qsizetype>(glyph, advances - 1)));
-            }
-            sum += *known;
+// The widths `texts` are drawn at in a face's unnarrowed sizes, worked out from the face's own table
+// of advances in design units: no glyph is loaded, where measuring a text loads each of its letters'
+// glyphs. Drawn, each letter's advance is its design advance scaled to the size in whole pixels and
+// rounded to a pixel; hinting that moves advances breaks that, which measuring one text tells (see
+// FontToFit). Narrowed sizes are drawn otherwise, and are not worked out here.
+class DesignWidths {
+public:
+    // Empty where `font`'s face has no such table.
+    [[nodiscard]] static std::optional<DesignWidths> Read(const QFont& font, const QStringList& texts)
+    {
+        const QRawFont raw = QRawFont::fromFont(font);
+        const QByteArray head = raw.fontTable("head");
+        const QByteArray hhea = raw.fontTable("hhea");
+        const QByteArray hmtx = raw.fontTable("hmtx");
+        const auto u16 = [](const QByteArray& table, qsizetype at) {
+            return (static_cast<int>(static_cast<uchar>(table[at])) << 8) | static_cast<uchar>(table[at + 1]);
+        };
+        if (head.size() < 20 || hhea.size() < 36) {
+            return std::nullopt;
         }
-        widest = std::max(widest, sum);
+        const int unitsPerEm = u16(head, 18);
+        const int advances = u16(hhea, 34); // glyphs past the last of these take its advance
+        if (unitsPerEm == 0 || advances == 0 || hmtx.size() < qsizetype{advances} * 4) {
+            return std::nullopt;
+        }
+        DesignWidths widths;
+        widths.unitsPerEm_ = unitsPerEm;
+        QHash<QChar, int> own;
+        for (const QString& text : texts) {
+            std::vector<int>& letters = widths.texts_.emplace_back(&text, std::vector<int>{}).second;
+            for (const QChar c : text) {
+                auto known = own.constFind(c);
+                if (known == own.cend()) {
+                    const QList<quint32> glyphs = raw.glyphIndexesForString(QString(c));
+                    const qsizetype glyph = glyphs.isEmpty() ? 0 : static_cast<qsizetype>(glyphs.front());
+                    known = own.insert(c, u16(hmtx, 4 * std::min<qsizetype>(glyph, advances - 1)));
+                }
+                letters.push_back(*known);
+            }
+        }
+        return widths;
     }
-    return static_cast<qreal>(widest) * raw.pixelSize() * points / font.pointSizeF() / unitsPerEm;
-}
+
+    // The widest text at a size of `pixels`, and its width in pixels.
+    [[nodiscard]] std::pair<const QString*, qreal> Widest(int pixels) const
+    {
+        const qreal pixelsPerUnit = static_cast<qreal>(pixels) / unitsPerEm_;
+        std::pair<const QString*, qreal> widest{nullptr, -1};
+        for (const auto& [text, letters] : texts_) {
+            qreal sum = 0;
+            for (const int advance : letters) {
+                sum += std::round(advance * pixelsPerUnit);
+            }
+            if (sum > widest.second) {
+                widest = {text, sum};
+            }
+        }
+        return widest;
+    }
+
+private:
+    DesignWidths() = default;
+
+    int unitsPerEm_ = 0;
+    std::vector<std::pair<const QString*, std::vector<int>>> texts_;
+};
 
 } // namespace
 
@@ -222,10 +254,15 @@ QFont FontToFit(QFont base, QStringList texts, int width)
     // The prediction is read from the face's advance table in the smallest unnarrowed size, the one
     // the search ends at in the panel's window, so that the font it loads is the one painted; where
     // the face has no table, the widest text is measured in `base` as given, the application's font.
-    const std::optional<qreal> design = DesignWidth(candidate(kSmallestUnnarrowed), texts, kCandidates[0].points);
-    const qreal natural = design ? *design
-                                 : QFontMetricsF(base).horizontalAdvance(*widestFirst(base).front().second)
-            * kCandidates[0].points / base.pointSizeF();
+    const std::optional<DesignWidths> design = DesignWidths::Read(candidate(kSmallestUnnarrowed), texts);
+    // A size in points is drawn in whole pixels at the screen's resolution, as Qt's fonts take it.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal pixelsPerPoint = screen != nullptr ? qRound(screen->logicalDotsPerInchY()) / 72.0 : 0.0;
+    const auto pixels = [&](std::size_t i) { return qRound(kCandidates[i].points * pixelsPerPoint); };
+    const qreal natural = design && pixelsPerPoint > 0
+        ? design->Widest(pixels(0)).second
+        : QFontMetricsF(base).horizontalAdvance(*widestFirst(base).front().second) * kCandidates[0].points
+            / base.pointSizeF();
     std::size_t guess = kCandidates.size() - 1;
     for (std::size_t i = 0; i < kCandidates.size(); ++i) {
         const qreal scale =
@@ -236,7 +273,19 @@ QFont FontToFit(QFont base, QStringList texts, int width)
         }
     }
     if (fits(candidate(guess))) {
-        while (guess > 0 && fits(candidate(guess - 1))) {
+        // Where the face's advances are drawn as the table says, the widest text's drawn width is
+        // known for every size without loading it, and a bigger neighbour too wide by more than a
+        // pixel need not be loaded to be refused. The size that fitted tells whether they are: its
+        // widest text is measured against what the table says.
+        const auto unnarrowed = [&](std::size_t i) { return kCandidates[i].stretch == QFont::Unstretched; };
+        const bool drawnAsTabled = design && pixelsPerPoint > 0 && unnarrowed(guess) && [&] {
+            const auto [text, expected] = design->Widest(pixels(guess));
+            return std::abs(QFontMetricsF(candidate(guess)).horizontalAdvance(*text) - expected) <= 0.5;
+        }();
+        const auto tooWide = [&](std::size_t i) {
+            return drawnAsTabled && unnarrowed(i) && design->Widest(pixels(i)).second > width + 1;
+        };
+        while (guess > 0 && !tooWide(guess - 1) && fits(candidate(guess - 1))) {
             --guess;
         }
         return candidate(guess);
