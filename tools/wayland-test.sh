@@ -111,6 +111,11 @@ start_on_x11_backend() { # SOCKET
   start_weston "$1" x11-backend.so --width=900 --height=700 # less than Xvfb's 1024x768
   output=$(sed -n 's/.*x11 output .*window id \([0-9]*\).*/\1/p' "$runtime/$1.log")
   [ -n "$output" ] || fail "weston did not say which X window is its output"
+  # weston names its window before the X server shows it; a pointer moved in before then enters it
+  # only when it shows, wherever the pointer is by that time, and every click after lands off by as
+  # much (the likeliest way a click on 通信開始 missed on a busy machine).
+  viewable() { xwininfo -id "$output" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+  wait_for 10 viewable || fail "weston's output window $output never showed"
   # weston follows X pointer motion relatively, from where the pointer entered its window: enter it
   # from outside (Xvfb's screen is larger), and park on the shell's top bar, between its launcher and
   # its clock, off the panel and with nothing to start.
