@@ -14,16 +14,7 @@ if [ "${VORELIN_E2E_INSIDE:-}" != 1 ]; then
   VORELIN_E2E_INSIDE=1 exec xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96" "$0" "$build" "$places_program" "$mode"
 fi
 
-runtime=$(mktemp -d)
-chmod 700 "$runtime"
-export XDG_RUNTIME_DIR=$runtime
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$runtime"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/test-runtime.sh"
 fail() { echo "FAIL: $*"; echo "--- board log:"; cat "$runtime/board.log"; exit 1; }
 
 . "$(dirname "$0")/wait-for.sh"

@@ -16,18 +16,11 @@ if [ "${VORELIN_WAYLAND_INSIDE:-}" != 1 ]; then
 fi
 panel_program=$1 board_program=$2 places_program=$3 find_picture=$4 probe=$5
 
-runtime=$(mktemp -d)
-chmod 700 "$runtime"
-export XDG_RUNTIME_DIR=$runtime
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  # A lock that a failed run leaves would keep other tests on this machine off the pty's number.
+. "$(dirname "$0")/test-runtime.sh"
+# A lock that a failed run leaves would keep other tests on this machine off the pty's number.
+cleanup_more() {
   if [ -n "${lock:-}" ] && [ -f "$lock" ] && ! kill -0 "$(head -n 1 "$lock")" 2>/dev/null; then rm -f "$lock"; fi
-  rm -rf "$runtime"
 }
-trap cleanup EXIT
 fail() {
   echo "FAIL: $*"
   # What the compositor showed, when asked for; import would wait for a click on a window that is gone.
