@@ -2,20 +2,24 @@
 // --simulated-board also a simulated board in this process and its window.
 #include "BoardLink.h"
 #include "CommandLine.h"
+#include "DriveCore.h"
 #include "FontsAhead.h"
 #include "InProcessBoard.h"
 #include "MainWindow.h"
 #include "NoDisplay.h"
-#include "PanelController.h"
+#include "PanelAssembly.h"
+#include "PlaceBeside.h"
 #include "SerialControl.h"
 #include "SessionEnd.h"
 #include "Startup.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QScreen>
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -60,29 +64,32 @@ int main(int argc, char* argv[])
         vorelin::InstallQtTranslations(app, translationFolders, file);
     }
 
-    vorelin::MainWindow window;
-    std::unique_ptr<vorelin::board::InProcessBoard> simulated;
-    vorelin::CommControl* control = &window.serialControl();
+    // The in-process board stands between the serial control and the link, and routes number 4 to itself.
+    vorelin::board::InProcessBoard* simulated = nullptr;
+    vorelin::PanelAssembly::Front front;
     if (commandLine.simulatedBoard) {
-        simulated = std::make_unique<vorelin::board::InProcessBoard>(window.serialControl(), true);
-        control = &simulated->router;
+        front = [&simulated](vorelin::SerialControl& ports) {
+            auto board = std::make_shared<vorelin::board::InProcessBoard>(ports, true);
+            simulated = board.get();
+            return std::shared_ptr<vorelin::CommControl>(board, &board->router);
+        };
     }
-    vorelin::BoardLink link(*control);
-    vorelin::PanelController controller(window, link);
-    window.Attach(controller);
+    vorelin::PanelAssembly panel(std::move(front));
+    vorelin::MainWindow& window = panel.window();
     QObject::connect(&window, &vorelin::MainWindow::programEnded, &app, &QCoreApplication::quit);
 
-    // A signal or a window taken away by another client ends the panel as 終了 does: the port is
-    // closed (its lock file removed) and no command is sent; the exit status is 0, as for 終了.
+    // A signal or a window taken away by another client ends the panel as 終了 does: a stop first if a
+    // drive key is held, then the port is closed (its lock file removed); the exit status is 0, as for 終了.
     vorelin::SessionEnd sessionEnd(window);
-    QObject::connect(&sessionEnd, &vorelin::SessionEnd::endRequested, &window, [&controller] { controller.Exit(); });
-    const vorelin::CloseAtExit closeAtExit([&link] { link.ClosePort(); });
+    QObject::connect(&sessionEnd, &vorelin::SessionEnd::endRequested, &window, [&panel] { panel.core().End(); });
+    const vorelin::CloseAtExit closeAtExit([&panel] { panel.link().ClosePort(); });
 
-    controller.StartUp();
+    panel.StartUp();
     window.show();
-    if (simulated) {
+    if (simulated != nullptr) {
         simulated->window.show();
-        simulated->window.move(window.frameGeometry().topRight() + QPoint(8, 0));
+        simulated->window.move(vorelin::BesidePanel(window.frameGeometry(), simulated->window.frameGeometry().size(),
+            window.screen()->availableGeometry()));
     }
     return QApplication::exec();
 }

@@ -3,8 +3,8 @@
 #include "BoardLink.h"
 #include "InProcessBoard.h"
 #include "MainWindow.h"
+#include "PanelAssembly.h"
 #include "PanelButtons.h"
-#include "PanelController.h"
 #include "Percentile.h"
 #include "PtyFixture.h"
 #include "SerialControl.h"
@@ -51,17 +51,19 @@ std::vector<const char*> Buttons()
 // The panel wired as vorelin wires it, with or without --simulated-board.
 struct Panel {
     explicit Panel(bool simulatedBoard, vorelin::board::BoardClock clock = vorelin::board::SteadyClock())
-        : board(simulatedBoard
-                  ? std::make_unique<vorelin::board::InProcessBoard>(window.serialControl(), false, std::move(clock))
-                  : nullptr)
-        , link(board ? static_cast<vorelin::CommControl&>(board->router) : window.serialControl())
-        , controller(window, link)
+        : assembly(simulatedBoard ? vorelin::PanelAssembly::Front([this, &clock](vorelin::SerialControl& ports) {
+            auto made = std::make_shared<vorelin::board::InProcessBoard>(ports, false, std::move(clock));
+            board = made.get();
+            return std::shared_ptr<vorelin::CommControl>(made, &made->router);
+        })
+                                  : vorelin::PanelAssembly::Front())
+        , window(assembly.window())
+        , link(assembly.link())
     {
-        window.Attach(controller);
         window.SetFailureSink([](const QString&, const QString& message) {
             throw std::runtime_error("the panel failed: " + message.toStdString());
         });
-        controller.StartUp();
+        assembly.StartUp();
         window.show();
     }
 
@@ -79,10 +81,10 @@ struct Panel {
         QTest::mouseClick(window.findChild<QPushButton*>(QString::fromLatin1(name)), Qt::LeftButton);
     }
 
-    vorelin::MainWindow window;
-    std::unique_ptr<vorelin::board::InProcessBoard> board;
-    vorelin::BoardLink link;
-    vorelin::PanelController controller;
+    vorelin::board::InProcessBoard* board = nullptr;
+    vorelin::PanelAssembly assembly;
+    vorelin::MainWindow& window;
+    vorelin::BoardLink& link;
 };
 
 void Report(const char* what, std::vector<double> micros)

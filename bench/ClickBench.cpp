@@ -3,6 +3,7 @@
 #include "BoardLink.h"
 #include "MainWindow.h"
 #include "MasterReader.h"
+#include "PanelAssembly.h"
 #include "PanelButtons.h"
 #include "PanelController.h"
 #include "Percentile.h"
@@ -88,9 +89,8 @@ public:
     explicit Panel(Registry& registry)
     {
         registry.Register(kPort, pty_.slavePath());
-        window_.Attach(controller_);
         window_.SetFailureSink([this](const QString&, const QString& message) { failures_ << message; });
-        controller_.StartUp();
+        panel_.StartUp();
         window_.show();
         if (!QTest::qWaitForWindowExposed(&window_)) {
             throw std::runtime_error("the window was never exposed");
@@ -121,9 +121,10 @@ public:
 
 private:
     Pty pty_;
-    vorelin::MainWindow window_;
-    vorelin::BoardLink link_{window_.serialControl()};
-    vorelin::PanelController controller_{window_, link_};
+    vorelin::PanelAssembly panel_;
+    vorelin::MainWindow& window_{panel_.window()};
+    vorelin::BoardLink& link_{panel_.link()};
+    vorelin::PanelController& controller_{panel_.controller()};
     QStringList failures_;
 };
 

@@ -6,7 +6,7 @@
 #include "FontsAhead.h"
 #include "MainWindow.h"
 #include "Messages.h"
-#include "PanelController.h"
+#include "PanelAssembly.h"
 #include "SerialControl.h"
 #include "SessionEnd.h"
 #include "Startup.h"
@@ -105,13 +105,11 @@ int main(int argc, char* argv[])
     }
     const double controlFonts = step();
 
-    vorelin::MainWindow window;
+    vorelin::PanelAssembly panel;
+    vorelin::MainWindow& window = panel.window();
     const double widgets = step();
-    vorelin::BoardLink link(window.serialControl());
-    vorelin::PanelController controller(window, link);
-    window.Attach(controller);
     vorelin::SessionEnd sessionEnd(window);
-    controller.StartUp();
+    panel.StartUp();
     const double wiring = step();
 
     FirstFrame frame(clock);

@@ -187,6 +187,25 @@ inline constexpr std::array<Control, 34> kControls = [] {
     return nullptr;
 }
 
+// Space and Enter press the focused 通信開始 or 終了, as they press any button; elsewhere they are the
+// panel's keys (Space stops). `focused` is the control with the keyboard focus, or nullptr.
+[[nodiscard]] constexpr const Control* ControlForKey(int code, const Control* focused)
+{
+    const bool pressesButton = code == Qt::Key_Space || code == Qt::Key_Return || code == Qt::Key_Enter;
+    if (pressesButton && focused != nullptr
+        && (focused->does.role == Role::Connect || focused->does.role == Role::Exit)) {
+        return focused;
+    }
+    return ControlForKey(code);
+}
+
+// Like a button under the mouse, 通信開始 and 終了 act when their key is let go: a key whose press went
+// elsewhere (the Return that closed a message) does nothing.
+[[nodiscard]] constexpr bool PressedOnRelease(const Control& control)
+{
+    return control.does.role == Role::Connect || control.does.role == Role::Exit;
+}
+
 // The drive keys move the vehicle only while they are held; the stop key, like the speed and LED keys,
 // does its one press.
 [[nodiscard]] constexpr bool DrivesWhileHeld(const Control& control)

@@ -2,6 +2,7 @@
 #include "PanelController.h"
 
 #include "BoardLink.h"
+#include "Controls.h"
 #include "Messages.h"
 #include "PortText.h"
 
@@ -31,6 +32,31 @@ void PanelController::StartUp()
         link_.Configure();
     } catch (const LinkError& error) {
         Report(error);
+    }
+}
+
+void PanelController::Perform(const Does& does)
+{
+    switch (does.role) {
+    case Role::Drive:
+        Drive(does.command);
+        break;
+    case Role::Led:
+        LightLed(LedNumberOf(does.command));
+        break;
+    case Role::Speed:
+        Speed(does.command);
+        break;
+    case Role::Connect:
+        Connect();
+        break;
+    case Role::Exit:
+        Exit();
+        break;
+    case Role::Text:
+    case Role::Shows:
+    case Role::PortText:
+        break;
     }
 }
 

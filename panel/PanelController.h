@@ -10,6 +10,7 @@ namespace vorelin {
 
 class BoardLink;
 class LinkError;
+struct Does;
 
 // Holds nothing but its two references: the window and the serial control carry all state.
 class PanelController {
@@ -20,6 +21,8 @@ public:
     PanelController& operator=(const PanelController&) = delete;
 
     void StartUp();
+    // What a press of a control with this role does.
+    void Perform(const Does& does);
     // A drive command (Forward ... RightSmall, Halt); any other command does nothing here.
     void Drive(BoardCommand command);
     void LightLed(int n);

@@ -2,9 +2,9 @@
 #include "MainWindow.h"
 
 #include "Controls.h"
+#include "DriveCore.h"
 #include "Messages.h"
 #include "PanelController.h"
-#include "SerialControl.h"
 #include "WindowFonts.h"
 
 #include <QApplication>
@@ -92,7 +92,6 @@ bool IsPlainKey(const QKeyEvent& key)
 
 MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent)
-    , serialControl_(new SerialControl(this))
 {
     RegisterFontSubstitutes();
     setObjectName(QStringLiteral("Form1"));
@@ -109,7 +108,6 @@ MainWindow::MainWindow(QWidget* parent)
     QApplication::setFont(usual);
     const QFont windowFont = FontToFit(usual, EveryStatusLine(), kStatusWidth);
     setFont(windowFont);
-    serialControl_->setObjectName(QStringLiteral("MSComm1"));
 
     std::vector<std::pair<int, QWidget*>> focusable;
     for (const Control& control : kControls) {
@@ -172,24 +170,57 @@ MainWindow::MainWindow(QWidget* parent)
     }
     focusable.front().second->setFocus();
 
-    // Long enough for the press that X sends with a repeated key's release to arrive on a busy
-    // machine; short beside the time a hand takes to let go.
-    releaseGrace_ = new QTimer(this);
-    releaseGrace_->setSingleShot(true);
-    releaseGrace_->setInterval(kReleaseGrace);
-    connect(releaseGrace_, &QTimer::timeout, this, &MainWindow::ApplyReleases);
+    releaseTimer_ = new QTimer(this);
+    releaseTimer_->setSingleShot(true);
+    releaseTimer_->setTimerType(Qt::PreciseTimer);
+    connect(releaseTimer_, &QTimer::timeout, this, [this] {
+        if (core_ != nullptr) {
+            core_->Expire(DriveClock::now());
+            ArmReleaseTimer();
+        }
+    });
 
     failureSink_ = [this](const QString& title, const QString& message) { QMessageBox::warning(this, title, message); };
 }
 
-MainWindow::~MainWindow() = default;
-
-void MainWindow::Attach(PanelController& controller)
+MainWindow::~MainWindow()
 {
-    controller_ = &controller;
+    Detach();
+}
+
+void MainWindow::Attach(DriveCore& core)
+{
+    core_ = &core;
     for (const auto& [control, button] : buttons_) {
-        connect(button, &QPushButton::clicked, this, [this, does = control->does] { Run(does); });
+        connect(button, &QPushButton::clicked, this, [this, does = control->does] {
+            if (core_ != nullptr) {
+                core_->Click(does);
+            }
+        });
     }
+}
+
+void MainWindow::Detach()
+{
+    core_ = nullptr;
+    releaseTimer_->stop();
+}
+
+void MainWindow::ShowDown(const Control& control, bool down)
+{
+    if (QPushButton* button = ButtonOf(control)) {
+        button->setDown(down);
+    }
+}
+
+void MainWindow::RunBusy(const std::function<void()>& run)
+{
+    // Clicks that arrive while an open blocks (a Bluetooth port on Windows waits for its radio link for
+    // seconds) wait in the queue.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    busyCursor_ = true;
+    run();
+    EndBusyCursor();
 }
 
 void MainWindow::SetFailureSink(FailureSink sink)
@@ -229,7 +260,10 @@ QString MainWindow::PortText() const
 void MainWindow::EndProgram()
 {
     // The port is closed by now; nothing more may go to it, a stop neither.
-    ReleaseKeys();
+    if (core_ != nullptr) {
+        core_->Forget();
+    }
+    Detach();
     setEnabled(false);
     hide();
     Q_EMIT programEnded();
@@ -241,7 +275,10 @@ void MainWindow::ShowFailure(const QString& message)
     EndBusyCursor();
     // The line just failed, so a stop for the held keys would fail the same way, and the message
     // about to take the focus would ask for one; the operator lets go of keys the window no longer has.
-    ReleaseKeys();
+    if (core_ != nullptr) {
+        core_->Forget();
+        ArmReleaseTimer();
+    }
     failureSink_(QStringLiteral("Vorelin"), message);
 }
 
@@ -263,7 +300,7 @@ void MainWindow::changeEvent(QEvent* event)
     // A key let go in another window never reaches this one: stop now rather than drive on unseen.
     if ((event->type() == QEvent::ActivationChange && !isActiveWindow())
         || (event->type() == QEvent::WindowStateChange && isMinimized())) {
-        StopHeldDrive();
+        LoseKeys();
     }
     QWidget::changeEvent(event);
 }
@@ -271,7 +308,7 @@ void MainWindow::changeEvent(QEvent* event)
 void MainWindow::hideEvent(QHideEvent* event)
 {
     // Hidden with a drive key held (closed with Alt+F4, say) the window would never see the key let go.
-    StopHeldDrive();
+    LoseKeys();
     QWidget::hideEvent(event);
 }
 
@@ -287,7 +324,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() == QEvent::FocusIn) {
         // In the port box no key drives, so none may go on driving.
-        StopHeldDrive();
+        LoseKeys();
     }
     if (refilteringInput_) {
         return QWidget::eventFilter(watched, event);
@@ -325,127 +362,46 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void MainWindow::Run(const Does& does)
-{
-    if (controller_ == nullptr) {
-        return;
-    }
-    switch (does.role) {
-    case Role::Drive:
-        controller_->Drive(does.command);
-        break;
-    case Role::Led:
-        controller_->LightLed(LedNumberOf(does.command));
-        break;
-    case Role::Speed:
-        controller_->Speed(does.command);
-        break;
-    case Role::Connect:
-        // The open can block (a Bluetooth port on Windows waits for its radio link for seconds), and
-        // clicks that arrive meanwhile wait in the queue: show that the panel is busy.
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        busyCursor_ = true;
-        controller_->Connect();
-        EndBusyCursor();
-        break;
-    case Role::Exit:
-        controller_->Exit();
-        break;
-    case Role::Text:
-    case Role::Shows:
-    case Role::PortText:
-        break;
-    }
-}
-
 bool MainWindow::HandleKey(const QKeyEvent& key)
 {
-    const Control* control = ControlForKey(key.key());
-    if (control == nullptr || !IsPlainKey(key)) {
+    // Tab and Backtab move the focus; no other key may, nor click a focused button its own way: the
+    // panel decides what every key does, with or without a modifier.
+    if (key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab) {
         return false;
     }
-    // Every event of a key the panel owns stops here: a focused button would otherwise take Space as a
-    // click of its own, and the arrows as moving the focus.
-    if (key.isAutoRepeat()) {
+    if (core_ == nullptr || key.isAutoRepeat()) {
         return true;
     }
-    const auto held =
-        std::find_if(keysDown_.begin(), keysDown_.end(), [&](const KeyDown& down) { return down.key == key.key(); });
+    const InputId id = PhysicalKey(key.nativeScanCode(), key.nativeVirtualKey(), key.key());
     if (key.type() == QEvent::KeyPress) {
-        if (held != keysDown_.end() && !held->releasedAt) {
-            return true; // a repeat that the platform did not mark as one
-        }
-        if (held != keysDown_.end() && *held->releasedAt == key.timestamp()) {
-            // X repeats a held key as a release and a press of one time stamp, and Qt marks the pair as
-            // a repeat only when the press has already arrived as it reads the release.
-            held->releasedAt.reset();
-            return true;
-        }
-        if (held != keysDown_.end()) {
-            ApplyReleases(); // let go and pressed again
-        }
-        keysDown_.push_back({key.key(), control, {}});
-        ButtonOf(*control)->setDown(true);
-        Run(control->does);
-        return true;
+        const Control* control = ControlForKey(key.key(), ControlOf(focusWidget()));
+        core_->Press({id, control, key.timestamp(), !IsPlainKey(key)}, DriveClock::now());
+    } else {
+        core_->Release(id, key.timestamp(), DriveClock::now());
     }
-    if (held == keysDown_.end() || held->releasedAt) {
-        return true; // pressed before the window had it, or already stopped for
-    }
-    held->releasedAt = key.timestamp();
-    releaseGrace_->start();
+    ArmReleaseTimer();
     return true;
 }
 
-void MainWindow::ApplyReleases()
+void MainWindow::ArmReleaseTimer()
 {
-    releaseGrace_->stop();
-    bool drivingKeyLetGo = false;
-    std::vector<KeyDown> released;
-    for (auto down = keysDown_.begin(); down != keysDown_.end();) {
-        if (down->releasedAt) {
-            drivingKeyLetGo = drivingKeyLetGo || DrivesWhileHeld(*down->control);
-            released.push_back(*down);
-            down = keysDown_.erase(down);
-        } else {
-            ++down;
-        }
+    if (core_ == nullptr) {
+        return;
     }
-    for (const KeyDown& down : released) {
-        ShowUp(*down.control);
+    const auto deadline = core_->Deadline();
+    if (!deadline) {
+        releaseTimer_->stop();
+        return;
     }
-    if (drivingKeyLetGo) {
-        const auto driving = std::find_if(
-            keysDown_.rbegin(), keysDown_.rend(), [](const KeyDown& down) { return DrivesWhileHeld(*down.control); });
-        Run(driving == keysDown_.rend() ? Drives(BoardCommand::Halt) : driving->control->does);
-    }
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*deadline - DriveClock::now());
+    releaseTimer_->start(std::max(wait, std::chrono::milliseconds::zero()));
 }
 
-void MainWindow::StopHeldDrive()
+void MainWindow::LoseKeys()
 {
-    const bool driving = std::any_of(
-        keysDown_.begin(), keysDown_.end(), [](const KeyDown& down) { return DrivesWhileHeld(*down.control); });
-    ReleaseKeys();
-    if (driving) {
-        Run(Drives(BoardCommand::Halt));
-    }
-}
-
-void MainWindow::ReleaseKeys()
-{
-    releaseGrace_->stop();
-    const std::vector<KeyDown> released = std::exchange(keysDown_, {});
-    for (const KeyDown& down : released) {
-        ShowUp(*down.control);
-    }
-}
-
-void MainWindow::ShowUp(const Control& control)
-{
-    const bool stillDown =
-        std::any_of(keysDown_.begin(), keysDown_.end(), [&](const KeyDown& down) { return down.control == &control; });
-    if (!stillDown) {
-        ButtonOf(control)->setDown(false);
+    if (core_ != nullptr) {
+        core_->LoseAll();
+        ArmReleaseTimer();
     }
 }
 
@@ -454,6 +410,16 @@ QPushButton* MainWindow::ButtonOf(const Control& control) const
     for (const auto& [each, button] : buttons_) {
         if (each == &control) {
             return button;
+        }
+    }
+    return nullptr;
+}
+
+const Control* MainWindow::ControlOf(const QWidget* widget) const
+{
+    for (const auto& [control, button] : buttons_) {
+        if (button == widget) {
+            return control;
         }
     }
     return nullptr;

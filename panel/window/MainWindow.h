@@ -6,9 +6,7 @@
 #include <QWidget>
 
 #include <array>
-#include <chrono>
 #include <functional>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -24,27 +22,27 @@ namespace vorelin {
 
 struct Control;
 struct Does;
-class PanelController;
-class SerialControl;
+class DriveCore;
 
 class MainWindow : public QWidget, public PanelView {
     Q_OBJECT
 
 public:
-    // How long a key let go waits before it counts: see ApplyReleases.
-    static constexpr std::chrono::milliseconds kReleaseGrace{30};
-
     using FailureSink = std::function<void(const QString& title, const QString& message)>;
 
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // The serial control lives exactly as long as the window.
-    [[nodiscard]] SerialControl& serialControl() const { return *serialControl_; }
+    // Hands every button click, every key and every loss of the keys to the drive core; the port box's
+    // key rule needs none.
+    void Attach(DriveCore& core);
+    // From here on nothing reaches the core: what is about to go may not be told of the window going.
+    void Detach();
 
-    // Hands every button click and the keys that press buttons to the controller; the port box's key
-    // rule needs no controller.
-    void Attach(PanelController& controller);
+    // Shows a button pressed or up for an input held, as the core says.
+    void ShowDown(const Control& control, bool down);
+    // The connect's open can block; the operator sees that the panel is busy while `run` runs.
+    void RunBusy(const std::function<void()>& run);
 
     // Where failures go; a modal warning unless replaced (tests capture them here).
     void SetFailureSink(FailureSink sink);
@@ -67,34 +65,20 @@ protected:
 
 private:
     void EndBusyCursor();
-    struct KeyDown {
-        int key;
-        const Control* control;
-        std::optional<quint64> releasedAt; // let go, and not yet taken as let go (see ApplyReleases)
-    };
-
-    // What a click on the control does; a key press does the same.
-    void Run(const Does& does);
     // Returns whether the key was the panel's.
     bool HandleKey(const QKeyEvent& key);
-    // A key let go is taken as let go only after a short grace, unless it comes down again with the
-    // release's own time stamp: that pair is X repeating the key.
-    void ApplyReleases();
-    // Sends Halt if a drive key is held, and forgets every held key.
-    void StopHeldDrive();
-    void ReleaseKeys();
-    void ShowUp(const Control& control);
+    // The core's next release deadline, on the window's timer.
+    void ArmReleaseTimer();
+    void LoseKeys();
     [[nodiscard]] QPushButton* ButtonOf(const Control& control) const;
+    [[nodiscard]] const Control* ControlOf(const QWidget* widget) const;
 
-    SerialControl* serialControl_;
-    PanelController* controller_ = nullptr;
+    DriveCore* core_ = nullptr;
     QLineEdit* portBox_ = nullptr;
     std::array<QLabel*, 4> labels_{};
     std::array<QPushButton*, 8> ledButtons_{};
     std::vector<std::pair<const Control*, QPushButton*>> buttons_;
-    // In the order they went down; the last drive key held is the one that drives.
-    std::vector<KeyDown> keysDown_;
-    QTimer* releaseGrace_ = nullptr;
+    QTimer* releaseTimer_ = nullptr;
     FailureSink failureSink_;
     bool refilteringInput_ = false;
     bool busyCursor_ = false; // the wait cursor of a connect is showing

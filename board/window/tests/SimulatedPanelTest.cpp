@@ -5,6 +5,7 @@
 #include "FloorView.h"
 #include "InProcessBoard.h"
 #include "MainWindow.h"
+#include "PanelAssembly.h"
 #include "PanelButtons.h"
 #include "PanelController.h"
 #include "RuntimeDir.h"
@@ -28,25 +29,25 @@ class SimulatedPanelTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        window_ = std::make_unique<MainWindow>();
-        board_ = std::make_unique<board::InProcessBoard>(window_->serialControl(), false);
-        link_ = std::make_unique<BoardLink>(board_->router);
-        controller_ = std::make_unique<PanelController>(*window_, *link_);
-        window_->Attach(*controller_);
+        panel_ = std::make_unique<PanelAssembly>([this](SerialControl& ports) {
+            auto board = std::make_shared<board::InProcessBoard>(ports, false);
+            board_ = board.get();
+            return std::shared_ptr<CommControl>(board, &board->router);
+        });
+        window_ = &panel_->window();
+        link_ = &panel_->link();
+        controller_ = &panel_->controller();
         window_->SetFailureSink([this](const QString&, const QString& message) { failures_ << message; });
-        controller_->StartUp();
+        panel_->StartUp();
         window_->show();
         board_->window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window_));
         QVERIFY(QTest::qWaitForWindowExposed(&board_->window));
     }
 
     void cleanup()
     {
-        controller_.reset();
-        link_.reset();
-        board_.reset();
-        window_.reset();
+        panel_.reset();
         QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join(u'\n')));
         failures_.clear();
     }
@@ -114,7 +115,7 @@ private Q_SLOTS:
     void endClosesTheLineAndEndsTheProgram()
     {
         Click("Comm_Start");
-        QSignalSpy ended(window_.get(), &MainWindow::programEnded);
+        QSignalSpy ended(window_, &MainWindow::programEnded);
         Click("END");
         QCOMPARE(ended.size(), 1);
         QVERIFY(!link_->IsOpen());
@@ -136,10 +137,11 @@ private:
 
     // No registration of another run's (or a real board's) can answer as COM200 here.
     testing::RuntimeDir runtime_;
-    std::unique_ptr<MainWindow> window_;
-    std::unique_ptr<board::InProcessBoard> board_;
-    std::unique_ptr<BoardLink> link_;
-    std::unique_ptr<PanelController> controller_;
+    std::unique_ptr<PanelAssembly> panel_;
+    MainWindow* window_ = nullptr;
+    board::InProcessBoard* board_ = nullptr;
+    BoardLink* link_ = nullptr;
+    PanelController* controller_ = nullptr;
     QStringList failures_;
 };
 

@@ -51,13 +51,16 @@ private:
         h_->Click("Comm_Start");
         QVERIFY(h_->link->IsOpen());
         h_->window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(h_->window.get()));
+        QVERIFY(QTest::qWaitForWindowActive(h_->window));
         h_->Control("GO")->setFocus();
     }
-    // What reached the line once a key let go has counted (the window waits a moment, see ApplyReleases).
+    // What reached the line once every key let go has counted (under X a release counts only after a
+    // grace, unless the server reports repeats as presses alone).
     [[nodiscard]] std::string Sent() const
     {
-        QTest::qWait(static_cast<int>(vorelin::MainWindow::kReleaseGrace.count()) * 2);
+        if (!QTest::qWaitFor([this] { return !h_->panel->core().Deadline(); })) {
+            qWarning("a key let go never counted");
+        }
         return h_->pty->ReadRest();
     }
     // A key event as Qt's X11 plugin hands it on, with the server's time stamp, to the focused control.
@@ -82,7 +85,7 @@ void KeyDriveTest::init()
 {
     h_ = std::make_unique<WindowHarness>(*registry_);
     h_->window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(h_->window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(h_->window));
 }
 
 void KeyDriveTest::cleanup()
@@ -226,7 +229,8 @@ void KeyDriveTest::twoHeldKeysHandOverToTheOneStillHeld_data()
     QTest::addColumn<QByteArray>("afterFirst");
     QTest::addColumn<QString>("shownAfterFirst");
     QTest::newRow("the later key first") << int(Qt::Key_Left) << QByteArray("x") << QStringLiteral("前進");
-    QTest::newRow("the earlier key first") << int(Qt::Key_Up) << QByteArray("a") << QStringLiteral("小さく左");
+    // The board already does what the key still held asks: nothing to send again.
+    QTest::newRow("the earlier key first") << int(Qt::Key_Up) << QByteArray() << QStringLiteral("小さく左");
 }
 
 void KeyDriveTest::twoHeldKeysHandOverToTheOneStillHeld()
@@ -268,7 +272,7 @@ void KeyDriveTest::losingTheFocusStopsAtOnce()
 
     // The key let go elsewhere, or back here: nothing more either way.
     h_->window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(h_->window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(h_->window));
     Release(Qt::Key_W, QStringLiteral("w"));
     QCOMPARE(QByteArray::fromStdString(Sent()), QByteArray());
 }
@@ -330,7 +334,7 @@ void KeyDriveTest::keysWithCtrlOrAltAreNotThePanels()
 void KeyDriveTest::spaceOnAFocusedButtonStopsInsteadOfClickingIt()
 {
     Connect();
-    for (const char* focused : {"GO", "LED0", "END"}) {
+    for (const char* focused : {"GO", "LED0", "Speed_Up"}) {
         h_->Control(focused)->setFocus();
         Press(Qt::Key_Space, QStringLiteral(" "));
         Release(Qt::Key_Space, QStringLiteral(" "));
@@ -347,7 +351,7 @@ void KeyDriveTest::heldKeyWithThePortClosedFailsOnce()
     QCOMPARE(Direction(), QStringLiteral("前進"));
     QCOMPARE(h_->failures.size(), 1);
     Release(Qt::Key_Up, {});
-    QTest::qWait(static_cast<int>(vorelin::MainWindow::kReleaseGrace.count()) * 2);
+    QVERIFY(QTest::qWaitFor([this] { return !h_->panel->core().Deadline(); }));
     QCOMPARE(h_->failures.size(), 1);
     QCOMPARE(Direction(), QStringLiteral("前進"));
     QVERIFY(!h_->Control<QPushButton>("GO")->isDown());

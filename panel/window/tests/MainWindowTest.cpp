@@ -203,7 +203,7 @@ void MainWindowTest::controlsMatchTheTable()
     QCOMPARE(h_->window->size(), QSize(542, 446));
 
     const QWidget* widget = Control(QTest::currentDataTag());
-    QCOMPARE(widget->parentWidget(), h_->window.get());
+    QCOMPARE(widget->parentWidget(), h_->window);
     QCOMPARE(widget->geometry(), QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15));
 
     Qt::Alignment alignment;
@@ -497,7 +497,7 @@ void MainWindowTest::statusFontIsTheLargestThatFits()
 void MainWindowTest::focusStartsOnGoAndTabWraps()
 {
     h_->window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(h_->window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(h_->window));
     QCOMPARE(QApplication::focusWidget(), Control("GO"));
 
     const QStringList expected{QStringLiteral("Left_Small"), QStringLiteral("Stop"), QStringLiteral("Back"),
@@ -717,7 +717,7 @@ void MainWindowTest::resizingMovesNothing()
 void MainWindowTest::closingFromTheFrameSendsNothing()
 {
     Click("Comm_Start");
-    QSignalSpy ended(h_->window.get(), &vorelin::MainWindow::programEnded);
+    QSignalSpy ended(h_->window, &vorelin::MainWindow::programEnded);
     QVERIFY(h_->window->close());
     QCoreApplication::processEvents();
     QCOMPARE(ended.size(), 0);
@@ -728,7 +728,7 @@ void MainWindowTest::closingFromTheFrameSendsNothing()
 void MainWindowTest::endClosesAndEnds()
 {
     Click("Comm_Start");
-    QSignalSpy ended(h_->window.get(), &vorelin::MainWindow::programEnded);
+    QSignalSpy ended(h_->window, &vorelin::MainWindow::programEnded);
     Click("END");
     QCOMPARE(ended.size(), 1);
     QVERIFY(!h_->link->IsOpen());

@@ -2,9 +2,8 @@
 // and run on Windows (under Wine in the Windows build) where the open goes to COMn itself.
 #include "BoardLink.h"
 #include "MainWindow.h"
-#include "PanelController.h"
+#include "PanelAssembly.h"
 #include "RuntimeDir.h"
-#include "SerialControl.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -22,21 +21,18 @@ class NoDeviceTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        window_ = std::make_unique<MainWindow>();
-        link_ = std::make_unique<BoardLink>(window_->serialControl());
-        controller_ = std::make_unique<PanelController>(*window_, *link_);
-        window_->Attach(*controller_);
+        panel_ = std::make_unique<PanelAssembly>();
+        window_ = &panel_->window();
+        link_ = &panel_->link();
         window_->SetFailureSink([this](const QString&, const QString& message) { failures_ << message; });
-        controller_->StartUp();
+        panel_->StartUp();
         window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window_));
     }
 
     void cleanup()
     {
-        controller_.reset();
-        link_.reset();
-        window_.reset();
+        panel_.reset();
         failures_.clear();
     }
 
@@ -80,9 +76,9 @@ private:
 
     // Port registrations live in the runtime directory: this run sees none but its own (none at all).
     testing::RuntimeDir runtime_;
-    std::unique_ptr<MainWindow> window_;
-    std::unique_ptr<BoardLink> link_;
-    std::unique_ptr<PanelController> controller_;
+    std::unique_ptr<PanelAssembly> panel_;
+    MainWindow* window_ = nullptr;
+    BoardLink* link_ = nullptr;
     QStringList failures_;
 };
 

@@ -1,7 +1,6 @@
-// Test support: the real window, link and controller over a pty registered as COM4.
+// Test support: the panel as the program assembles it, over a pty registered as COM4.
 #include "WindowHarness.h"
 
-#include "SerialControl.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -13,29 +12,24 @@ namespace vorelin::testing {
 WindowHarness::WindowHarness(Registry& registry_)
     : registry(registry_)
     , pty(std::make_unique<Pty>())
-    , window(std::make_unique<MainWindow>())
-    , link(std::make_unique<BoardLink>(window->serialControl()))
-    , controller(std::make_unique<PanelController>(*window, *link))
+    , panel(std::make_unique<PanelAssembly>())
+    , window(&panel->window())
+    , link(&panel->link())
+    , controller(&panel->controller())
 {
     registry.Register(kPort, pty->slavePath());
-    window->Attach(*controller);
     window->SetFailureSink([this](const QString& title, const QString& message) {
         titles << title;
         failures << message;
     });
-    controller->StartUp();
+    panel->StartUp();
     window->show();
-    if (!QTest::qWaitForWindowExposed(window.get())) {
+    if (!QTest::qWaitForWindowExposed(window)) {
         qFatal("the window was never exposed");
     }
 }
 
-WindowHarness::~WindowHarness()
-{
-    controller.reset();
-    link.reset();
-    window.reset();
-}
+WindowHarness::~WindowHarness() = default;
 
 void WindowHarness::ClickAt(QPoint point) const
 {

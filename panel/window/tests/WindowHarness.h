@@ -1,8 +1,10 @@
-// Test support: the real window, link and controller over a pty registered as COM4.
+// Test support: the panel as the program assembles it, over a pty registered as COM4.
 #pragma once
 
 #include "BoardLink.h"
+#include "DriveCore.h"
 #include "MainWindow.h"
+#include "PanelAssembly.h"
 #include "PanelController.h"
 #include "PtyFixture.h"
 
@@ -41,9 +43,10 @@ public:
 
     Registry& registry;
     std::unique_ptr<Pty> pty;
-    std::unique_ptr<MainWindow> window;
-    std::unique_ptr<BoardLink> link;
-    std::unique_ptr<PanelController> controller;
+    std::unique_ptr<PanelAssembly> panel;
+    MainWindow* window;
+    BoardLink* link;
+    PanelController* controller;
     QStringList failures;
     QStringList titles;
 };

@@ -1,0 +1,210 @@
+// Hold-to-drive: the rules, apart from any window or device.
+#include "DriveCore.h"
+
+#include "Controls.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace vorelin {
+namespace {
+
+[[nodiscard]] SendCause CauseOf(InputSource source)
+{
+    return source == InputSource::Pad ? SendCause::Pad : SendCause::Key;
+}
+
+} // namespace
+
+DriveCore::DriveCore(DriveOutlet& outlet, ShowDown show)
+    : outlet_(outlet)
+    , show_(std::move(show))
+{
+}
+
+void DriveCore::SetHoldListener(std::function<void(bool)> listener)
+{
+    holdListener_ = std::move(listener);
+}
+
+void DriveCore::Press(const InputPress& press, DriveClock::time_point /*now*/)
+{
+    if (press.control == nullptr || press.shortcut) {
+        return;
+    }
+    const auto held = std::find_if(held_.begin(), held_.end(), [&](const Held& each) { return each.id == press.id; });
+    if (held != held_.end()) {
+        if (!held->releasedStamp) {
+            return; // a repeat the platform did not mark as one
+        }
+        if (*held->releasedStamp == press.stamp) {
+            // X repeats a held key as a release and a press of one time stamp.
+            held->releasedStamp.reset();
+            return;
+        }
+        // Let go and pressed again within the grace: both count, in their order.
+        const InputId id = held->id;
+        ApplyReleases([id](const Held& each) { return each.id == id; });
+    }
+    held_.push_back({press.id, press.control, {}, {}});
+    show_(*press.control, true);
+    if (PressedOnRelease(*press.control)) {
+        return;
+    }
+    UpdateHolding();
+    Send(press.control->does, CauseOf(press.id.source));
+}
+
+void DriveCore::Release(InputId id, std::uint64_t stamp, DriveClock::time_point now)
+{
+    const auto held = std::find_if(held_.begin(), held_.end(), [&](const Held& each) { return each.id == id; });
+    if (held == held_.end() || held->releasedStamp) {
+        return; // pressed before the panel had the input, or already let go
+    }
+    held->releasedStamp = stamp;
+    held->releasedAt = now;
+    if (id.source == InputSource::Key && grace_ > std::chrono::milliseconds::zero()) {
+        return;
+    }
+    ApplyReleases([](const Held&) { return true; });
+}
+
+void DriveCore::Expire(DriveClock::time_point now)
+{
+    ApplyReleases([this, now](const Held& each) { return each.releasedAt + grace_ <= now; });
+}
+
+std::optional<DriveClock::time_point> DriveCore::Deadline() const
+{
+    std::optional<DriveClock::time_point> first;
+    for (const Held& each : held_) {
+        if (each.releasedStamp && (!first || each.releasedAt + grace_ < *first)) {
+            first = each.releasedAt + grace_;
+        }
+    }
+    return first;
+}
+
+void DriveCore::ApplyReleases(const std::function<bool(const Held&)>& due)
+{
+    std::vector<Held> letGo;
+    bool drivingLetGo = false;
+    for (auto each = held_.begin(); each != held_.end();) {
+        if (each->releasedStamp && due(*each)) {
+            drivingLetGo = drivingLetGo || DrivesWhileHeld(*each->control);
+            letGo.push_back(*each);
+            each = held_.erase(each);
+        } else {
+            ++each;
+        }
+    }
+    for (const Held& each : letGo) {
+        if (!ShownDown(*each.control)) {
+            show_(*each.control, false);
+        }
+    }
+    // Everything is decided before anything is sent: a send that fails forgets every held input.
+    std::optional<std::pair<Does, SendCause>> send;
+    if (drivingLetGo) {
+        const Held* driving = Driving();
+        const bool anyDriveHeld = std::any_of(
+            held_.begin(), held_.end(), [](const Held& each) { return DrivesWhileHeld(*each.control); });
+        if (driving != nullptr) {
+            // Handing over to the one still held: nothing to send when that is what the board last heard.
+            if (outlet_.LastDrive() != driving->control->does.command) {
+                send.emplace(driving->control->does, CauseOf(driving->id.source));
+            }
+        } else if (!anyDriveHeld) {
+            send.emplace(Drives(BoardCommand::Halt), SendCause::StopOnRelease);
+        }
+        // Else only inputs let go within the grace are left: their own release stops.
+    }
+    for (const Held& each : letGo) {
+        if (PressedOnRelease(*each.control)) {
+            // Space or Enter let go on 通信開始 or 終了 is their press, as a button's own would be.
+            if (each.control->does.role == Role::Exit) {
+                End();
+                return;
+            }
+            Send(each.control->does, CauseOf(each.id.source));
+        }
+    }
+    if (send) {
+        Send(send->first, send->second);
+    }
+    UpdateHolding();
+}
+
+void DriveCore::Click(const Does& does)
+{
+    if (does.role == Role::Exit) {
+        End();
+        return;
+    }
+    Send(does, SendCause::Click);
+}
+
+void DriveCore::LoseAll()
+{
+    if (DropAll()) {
+        Send(Drives(BoardCommand::Halt), SendCause::StopOnLoss);
+    }
+    UpdateHolding();
+}
+
+void DriveCore::Forget()
+{
+    DropAll();
+    UpdateHolding();
+}
+
+void DriveCore::End()
+{
+    if (DropAll()) {
+        Send(Drives(BoardCommand::Halt), SendCause::Ending);
+    }
+    UpdateHolding();
+    Send(kExits, SendCause::Ending);
+}
+
+void DriveCore::Send(const Does& does, SendCause cause)
+{
+    outlet_.Run(does, cause);
+}
+
+bool DriveCore::DropAll()
+{
+    const bool driving = std::any_of(
+        held_.begin(), held_.end(), [](const Held& each) { return DrivesWhileHeld(*each.control); });
+    const std::vector<Held> dropped = std::exchange(held_, {});
+    for (const Held& each : dropped) {
+        show_(*each.control, false);
+    }
+    return driving;
+}
+
+bool DriveCore::ShownDown(const Control& control) const
+{
+    return std::any_of(held_.begin(), held_.end(), [&](const Held& each) { return each.control == &control; });
+}
+
+const DriveCore::Held* DriveCore::Driving() const
+{
+    const auto driving = std::find_if(held_.rbegin(), held_.rend(),
+        [](const Held& each) { return DrivesWhileHeld(*each.control) && !each.releasedStamp; });
+    return driving == held_.rend() ? nullptr : &*driving;
+}
+
+void DriveCore::UpdateHolding()
+{
+    const bool holding = std::any_of(
+        held_.begin(), held_.end(), [](const Held& each) { return DrivesWhileHeld(*each.control); });
+    if (holding != holding_) {
+        holding_ = holding;
+        if (holdListener_) {
+            holdListener_(holding);
+        }
+    }
+}
+
+} // namespace vorelin

@@ -1,0 +1,113 @@
+// Hold-to-drive without a toolkit: which inputs are held, what a press, a release or a loss sends, and
+// which buttons show pressed. Every input of the panel comes in here and every byte leaves through the
+// outlet it is given.
+#pragma once
+
+#include "DriveOutlet.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace vorelin {
+
+struct Control;
+
+enum class InputSource { Key, Pad };
+
+// One physical input: a key by where it sits on the keyboard (not by what it types, which a modifier
+// changes between its press and its release), or one of a pad's directions.
+struct InputId {
+    InputSource source = InputSource::Key;
+    std::uint32_t code = 0;
+
+    friend constexpr bool operator==(InputId, InputId) = default;
+};
+
+// A key's identity from what the platform reports: its scan code, else its virtual key, else (an event
+// made up by a program, which has neither) the key code the toolkit gave it.
+[[nodiscard]] constexpr InputId PhysicalKey(std::uint32_t scanCode, std::uint32_t virtualKey, int toolkitKey)
+{
+    if (scanCode != 0) {
+        return {InputSource::Key, scanCode};
+    }
+    if (virtualKey != 0) {
+        return {InputSource::Key, virtualKey | 0x4000'0000U};
+    }
+    return {InputSource::Key, static_cast<std::uint32_t>(toolkitKey) | 0x8000'0000U};
+}
+
+struct InputPress {
+    InputId id;
+    const Control* control = nullptr; // the button it presses
+    std::uint64_t stamp = 0; // the window system's time stamp of the event
+    bool shortcut = false; // with Ctrl, Alt or Meta: someone else's shortcut, not a press of ours
+};
+
+class DriveCore {
+public:
+    // Long enough for the press that X sends with a repeated key's release to arrive on a busy machine;
+    // short beside the time a hand takes to let go.
+    static constexpr std::chrono::milliseconds kRepeatGrace{30};
+
+    using ShowDown = std::function<void(const Control& control, bool down)>;
+
+    DriveCore(DriveOutlet& outlet, ShowDown show);
+
+    // Zero where the window system reports a held key's repeat as presses alone: a release is a release.
+    void SetReleaseGrace(std::chrono::milliseconds grace) { grace_ = grace; }
+    [[nodiscard]] std::chrono::milliseconds ReleaseGrace() const { return grace_; }
+
+    // Told whenever the vehicle starts or stops being driven by a held input, for whoever must stop it
+    // should the panel die in between.
+    void SetHoldListener(std::function<void(bool holding)> listener);
+
+    void Press(const InputPress& press, DriveClock::time_point now);
+    void Release(InputId id, std::uint64_t stamp, DriveClock::time_point now);
+    // The release grace ran out; the owner of the timer calls this at Deadline().
+    void Expire(DriveClock::time_point now);
+    [[nodiscard]] std::optional<DriveClock::time_point> Deadline() const;
+
+    // A click on a button: no hold, one press, one run.
+    void Click(const Does& does);
+    // Every input is gone at once (focus lost, minimised, hidden, the port box focused): a stop if
+    // anything was driving.
+    void LoseAll();
+    // As LoseAll, but the line has just failed: a stop would fail the same way and ask for a second message.
+    void Forget();
+    // The panel ends (終了, the window closed, a signal): a stop first if anything was driving, then
+    // the end.
+    void End();
+
+    [[nodiscard]] bool Holding() const { return holding_; }
+
+private:
+    struct Held {
+        InputId id;
+        const Control* control;
+        std::optional<std::uint64_t> releasedStamp; // let go, not yet counted (see Release)
+        DriveClock::time_point releasedAt{};
+    };
+
+    void Send(const Does& does, SendCause cause);
+    // Counts the releases that are due, as one change: one stop or hand-over for all of them.
+    void ApplyReleases(const std::function<bool(const Held&)>& due);
+    void Drop(std::vector<Held>::iterator held);
+    // Empties the held list, shows every button up, and says whether anything was driving.
+    bool DropAll();
+    [[nodiscard]] bool ShownDown(const Control& control) const;
+    [[nodiscard]] const Held* Driving() const;
+    void UpdateHolding();
+
+    DriveOutlet& outlet_;
+    ShowDown show_;
+    std::function<void(bool)> holdListener_;
+    std::chrono::milliseconds grace_ = kRepeatGrace;
+    // In the order they went down; the last driving one held is the one that drives.
+    std::vector<Held> held_;
+    bool holding_ = false;
+};
+
+} // namespace vorelin

@@ -1,0 +1,327 @@
+// Hold-to-drive as tables of event sequences on a fake clock: what goes out, why, and what shows pressed.
+#include "Controls.h"
+#include "DriveCore.h"
+#include "DriveOutlet.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorelin {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Where keys sit (X key codes), so that a key is let go by the place it was pressed at.
+enum Scan : std::uint32_t {
+    kUp = 111,
+    kLeft = 113,
+    kW = 25,
+    kE = 26,
+    kEquals = 21,
+    kOne = 10,
+    kSpace = 65,
+    kReturn = 36,
+    kCtrl = 37,
+    kShift = 50,
+    kAlt = 64,
+};
+
+enum class Op { Press, Release, LoseAll, Forget, End, Click };
+
+struct Step {
+    Op op;
+    int at; // ms on the fake clock, also the window system's time stamp
+    std::uint32_t scan = 0;
+    int key = 0; // what the toolkit reports for the press
+    bool shortcut = false;
+    const char* focused = nullptr;
+    InputSource source = InputSource::Key;
+};
+
+Step Down(std::uint32_t scan, int key, int at, const char* focused = nullptr)
+{
+    return {Op::Press, at, scan, key, false, focused};
+}
+Step DownWith(std::uint32_t scan, int key, int at)
+{
+    return {Op::Press, at, scan, key, true};
+}
+Step Up(std::uint32_t scan, int at)
+{
+    return {Op::Release, at, scan};
+}
+Step PadDown(std::uint32_t direction, int key, int at)
+{
+    return {Op::Press, at, direction, key, false, nullptr, InputSource::Pad};
+}
+Step PadUp(std::uint32_t direction, int at)
+{
+    return {Op::Release, at, direction, 0, false, nullptr, InputSource::Pad};
+}
+Step Event(Op op, int at)
+{
+    return {op, at};
+}
+
+// Byte per command; C and E for a connect and an exit, which send nothing themselves.
+char Letter(const Does& does)
+{
+    switch (does.role) {
+    case Role::Connect:
+        return 'C';
+    case Role::Exit:
+        return 'E';
+    default:
+        return CommandByte(does.command);
+    }
+}
+
+struct Run {
+    std::string sent;
+    std::vector<SendCause> causes;
+    std::set<std::string_view> down;
+    std::vector<bool> holds;
+};
+
+class Drive {
+public:
+    explicit Drive(std::chrono::milliseconds grace = DriveCore::kRepeatGrace)
+    {
+        outlet_.SetListener([this](const SentCommand& sent) { run_.causes.push_back(sent.cause); });
+        core_.SetReleaseGrace(grace);
+        core_.SetHoldListener([this](bool holding) { run_.holds.push_back(holding); });
+    }
+
+    // Each step at its time, the grace timer firing on the way as a window's would; then long after.
+    Run Play(const std::vector<Step>& steps)
+    {
+        for (const Step& step : steps) {
+            Advance(step.at);
+            const InputId id{step.source, step.scan};
+            switch (step.op) {
+            case Op::Press: {
+                const Control* focused = step.focused != nullptr ? &ControlNamed(step.focused) : nullptr;
+                core_.Press({id, ControlForKey(step.key, focused), static_cast<std::uint64_t>(step.at), step.shortcut},
+                    At(step.at));
+                break;
+            }
+            case Op::Release:
+                core_.Release(id, static_cast<std::uint64_t>(step.at), At(step.at));
+                break;
+            case Op::LoseAll:
+                core_.LoseAll();
+                break;
+            case Op::Forget:
+                core_.Forget();
+                break;
+            case Op::End:
+                core_.End();
+                break;
+            case Op::Click:
+                core_.Click(Drives(BoardCommand::Forward));
+                break;
+            }
+        }
+        return run_;
+    }
+
+    // Lets the clock run to `ms`, expiring what falls due.
+    void Advance(int ms)
+    {
+        while (const auto deadline = core_.Deadline()) {
+            if (*deadline > At(ms)) {
+                break;
+            }
+            now_ = *deadline;
+            core_.Expire(now_);
+        }
+        now_ = At(ms);
+    }
+
+    [[nodiscard]] const Run& run() const { return run_; }
+
+private:
+    static DriveClock::time_point At(int ms) { return DriveClock::time_point(std::chrono::milliseconds(ms)); }
+
+    DriveClock::time_point now_{};
+    Run run_;
+    DriveOutlet outlet_{[this](const Does& does) { run_.sent += Letter(does); }, [this] { return now_; }};
+    DriveCore core_{outlet_, [this](const Control& control, bool down) {
+                        if (down) {
+                            run_.down.insert(control.name);
+                        } else {
+                            run_.down.erase(control.name);
+                        }
+                    }};
+};
+
+struct Sequence {
+    const char* name;
+    std::vector<Step> steps;
+    std::string sent; // everything that went out, the last release long counted
+    std::set<std::string_view> downAtEnd = {};
+};
+
+void PrintTo(const Sequence& sequence, std::ostream* out)
+{
+    *out << sequence.name;
+}
+
+class Sequences : public ::testing::TestWithParam<Sequence> { };
+
+TEST_P(Sequences, SendWhatTheHeldInputsSayAndShowThemPressed)
+{
+    const Sequence& c = GetParam();
+    Drive drive;
+    drive.Play(c.steps);
+    drive.Advance(100'000);
+    EXPECT_EQ(drive.run().sent, c.sent);
+    EXPECT_EQ(drive.run().down, c.downAtEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, Sequences,
+    ::testing::Values(
+        Sequence{"HeldThenLetGo", {Down(kUp, Qt::Key_Up, 0), Up(kUp, 300)}, "xs"},
+        Sequence{"StillHeld", {Down(kUp, Qt::Key_Up, 0)}, "x", {"GO"}},
+        // X's repeat: a release and a press of one time stamp, however late the press arrives.
+        Sequence{"RepeatedByX",
+            {Down(kUp, Qt::Key_Up, 0), Up(kUp, 500), Down(kUp, Qt::Key_Up, 500), Up(kUp, 533),
+                Down(kUp, Qt::Key_Up, 533), Up(kUp, 900)},
+            "xs"},
+        Sequence{"LetGoAndPressedAgainWithinTheGrace",
+            {Down(kUp, Qt::Key_Up, 0), Up(kUp, 300), Down(kUp, Qt::Key_Up, 310), Up(kUp, 600)}, "xsxs"},
+        Sequence{"PressedBeforeThePanelHadIt", {Up(kUp, 10)}, ""},
+        Sequence{"TwoKeysLaterLetGoFirst",
+            {Down(kUp, Qt::Key_Up, 0), Down(kLeft, Qt::Key_Left, 100), Up(kLeft, 200), Up(kUp, 300)}, "xaxs"},
+        // The board already does what the key still held asks.
+        Sequence{"TwoKeysEarlierLetGoFirst",
+            {Down(kUp, Qt::Key_Up, 0), Down(kLeft, Qt::Key_Left, 100), Up(kUp, 200), Up(kLeft, 300)}, "xas"},
+        Sequence{"QuickChangeSendsTheNewCommandOnce",
+            {Down(kE, Qt::Key_E, 0), Up(kE, 300), Down(kW, Qt::Key_W, 300), Up(kW, 600)}, "exs"},
+        Sequence{"BothLetGoWithinOneGrace",
+            {Down(kUp, Qt::Key_Up, 0), Down(kLeft, Qt::Key_Left, 100), Up(kLeft, 200), Up(kUp, 205)}, "xas"},
+        Sequence{"StopKeyWhileDriving",
+            {Down(kUp, Qt::Key_Up, 0), Down(kSpace, Qt::Key_Space, 100), Up(kSpace, 150), Up(kUp, 300)}, "xss"},
+        Sequence{"SpeedAndLedKeysOnePerPress",
+            {Down(kEquals, Qt::Key_Plus, 0), Up(kEquals, 50), Down(kOne, Qt::Key_1, 100), Up(kOne, 150)}, "r0"}));
+
+// A modifier pressed or let go around a held key changes nothing; a press with Ctrl, Alt or Meta is
+// someone else's; a release counts whatever is down at the time.
+INSTANTIATE_TEST_SUITE_P(Modifiers, Sequences,
+    ::testing::Values(Sequence{"CtrlDownThenKeyUpThenCtrlUp",
+                          {Down(kUp, Qt::Key_Up, 0), Down(kCtrl, Qt::Key_Control, 100), Up(kUp, 200), Up(kCtrl, 300)},
+                          "xs"},
+        Sequence{"CtrlDownAndUpWhileHeld",
+            {Down(kUp, Qt::Key_Up, 0), Down(kCtrl, Qt::Key_Control, 100), Up(kCtrl, 200), Up(kUp, 300)}, "xs"},
+        Sequence{"AltDownThenKeyUpThenAltUp",
+            {Down(kUp, Qt::Key_Up, 0), Down(kAlt, Qt::Key_Alt, 100), Up(kUp, 200), Up(kAlt, 300)}, "xs"},
+        Sequence{"KeyPressedWithCtrlIsNotOurs",
+            {Down(kCtrl, Qt::Key_Control, 0), DownWith(kUp, Qt::Key_Up, 100), Up(kCtrl, 200), Up(kUp, 300)}, ""},
+        Sequence{"HeldKeyThenAnotherWithCtrl",
+            {Down(kUp, Qt::Key_Up, 0), DownWith(kLeft, Qt::Key_Left, 100), Up(kLeft, 150), Up(kUp, 300)}, "xs"},
+        // Shift with "=" is "+"; its release after Shift's is "=" again, the same key.
+        Sequence{"ShiftedPlusLetGoAfterShift",
+            {Down(kShift, Qt::Key_Shift, 0), Down(kEquals, Qt::Key_Plus, 100), Up(kShift, 200), Up(kEquals, 300),
+                Down(kShift, Qt::Key_Shift, 400), Down(kEquals, Qt::Key_Plus, 500), Up(kEquals, 600),
+                Up(kShift, 700)},
+            "rr"},
+        Sequence{"DigitLetGoWithShiftDown",
+            {Down(kOne, Qt::Key_1, 0), Down(kShift, Qt::Key_Shift, 100), Up(kOne, 200), Up(kShift, 300),
+                Down(kOne, Qt::Key_1, 400), Up(kOne, 500)},
+            "00"}));
+
+// Every way the inputs are lost reaches one stop, and only when something was driving.
+INSTANTIATE_TEST_SUITE_P(Losses, Sequences,
+    ::testing::Values(Sequence{"LostWhileDriving", {Down(kUp, Qt::Key_Up, 0), Event(Op::LoseAll, 100), Up(kUp, 200)}, "xs"},
+        Sequence{"LostWhileALetGoWaits", {Down(kUp, Qt::Key_Up, 0), Up(kUp, 100), Event(Op::LoseAll, 110)}, "xs"},
+        Sequence{"LostWithOnlyAnLedKeyDown", {Down(kOne, Qt::Key_1, 0), Event(Op::LoseAll, 100)}, "0"},
+        Sequence{"LostWithNothingHeld", {Event(Op::LoseAll, 100)}, ""},
+        // The line has just failed: a stop would fail again.
+        Sequence{"LineFailedWhileDriving", {Down(kUp, Qt::Key_Up, 0), Event(Op::Forget, 100), Up(kUp, 200)}, "x"},
+        Sequence{"EndedWhileDriving", {Down(kUp, Qt::Key_Up, 0), Event(Op::End, 100)}, "xsE"},
+        Sequence{"EndedWithNothingHeld", {Down(kUp, Qt::Key_Up, 0), Up(kUp, 50), Event(Op::End, 200)}, "xsE"},
+        Sequence{"EndedAtRest", {Event(Op::End, 0)}, "E"}));
+
+// Space and Enter press a focused 通信開始 or 終了 when let go, as the mouse does; elsewhere Space stops.
+INSTANTIATE_TEST_SUITE_P(Buttons, Sequences,
+    ::testing::Values(
+        Sequence{"SpaceOnConnect", {Down(kSpace, Qt::Key_Space, 0, "Comm_Start"), Up(kSpace, 100)}, "C"},
+        Sequence{"EnterOnConnect", {Down(kReturn, Qt::Key_Return, 0, "Comm_Start"), Up(kReturn, 100)}, "C"},
+        Sequence{"ConnectHeld", {Down(kSpace, Qt::Key_Space, 0, "Comm_Start")}, "", {"Comm_Start"}},
+        Sequence{"SpaceOnExit", {Down(kSpace, Qt::Key_Space, 0, "END"), Up(kSpace, 100)}, "E"},
+        Sequence{"SpaceOnExitWhileDriving",
+            {Down(kUp, Qt::Key_Up, 0), Down(kSpace, Qt::Key_Space, 50, "END"), Up(kSpace, 100)}, "xsE"},
+        // The Return that closed a message: its press went to the message.
+        Sequence{"ReleaseWhosePressWentElsewhere", {Up(kReturn, 100)}, ""},
+        Sequence{"RepeatedSpaceOnConnectConnectsOnce",
+            {Down(kSpace, Qt::Key_Space, 0, "Comm_Start"), Up(kSpace, 500), Down(kSpace, Qt::Key_Space, 500, "Comm_Start"),
+                Up(kSpace, 700)},
+            "C"},
+        Sequence{"SpaceElsewhereStops", {Down(kSpace, Qt::Key_Space, 0, "GO"), Up(kSpace, 100)}, "s"},
+        Sequence{"EnterElsewhereDoesNothing", {Down(kReturn, Qt::Key_Return, 0, "GO"), Up(kReturn, 100)}, ""}));
+
+// A pad's direction counts as let go at once: no window system repeats it.
+INSTANTIATE_TEST_SUITE_P(Pad, Sequences,
+    ::testing::Values(Sequence{"PadDirectionHeldAndLetGo", {PadDown(1, Qt::Key_Up, 0), PadUp(1, 100)}, "xs"},
+        Sequence{"PadAndKeyTogether",
+            {PadDown(1, Qt::Key_Up, 0), Down(kLeft, Qt::Key_Left, 50), PadUp(1, 100), Up(kLeft, 300)}, "xas"},
+        Sequence{"PadLostWithKeyHeld", {Down(kUp, Qt::Key_Up, 0), PadDown(2, Qt::Key_Down, 50), Event(Op::LoseAll, 100)},
+            "xws"}));
+
+TEST(DriveCore, ReleaseCountsAtOnceWithoutAGrace)
+{
+    Drive drive(0ms);
+    drive.Play({Down(kUp, Qt::Key_Up, 0), Up(kUp, 100)});
+    EXPECT_EQ(drive.run().sent, "xs"); // without the clock running on
+}
+
+TEST(DriveCore, ReleaseWaitsForTheGraceAndNoLonger)
+{
+    Drive drive;
+    drive.Play({Down(kUp, Qt::Key_Up, 0), Up(kUp, 100)});
+    drive.Advance(129);
+    EXPECT_EQ(drive.run().sent, "x");
+    drive.Advance(130);
+    EXPECT_EQ(drive.run().sent, "xs");
+}
+
+TEST(DriveCore, EachByteCarriesItsCause)
+{
+    Drive drive;
+    drive.Play({Down(kUp, Qt::Key_Up, 0), Up(kUp, 100), Event(Op::Click, 200), Down(kLeft, Qt::Key_Left, 300),
+        Event(Op::LoseAll, 400), PadDown(1, Qt::Key_Up, 500), Event(Op::End, 600)});
+    EXPECT_EQ(drive.run().sent, "xsxasxsE");
+    using enum SendCause;
+    EXPECT_EQ(drive.run().causes,
+        (std::vector<SendCause>{Key, StopOnRelease, Click, Key, StopOnLoss, Pad, Ending}));
+}
+
+// Whoever stops the vehicle should the panel die hears of a hold before its byte and of its end after the stop.
+TEST(DriveCore, HoldIsToldOnBeforeTheByteAndOffAfterTheStop)
+{
+    Drive drive;
+    drive.Play({Down(kUp, Qt::Key_Up, 0), Down(kLeft, Qt::Key_Left, 50), Up(kUp, 100), Up(kLeft, 200),
+        Down(kOne, Qt::Key_1, 300), Down(kUp, Qt::Key_Up, 400), Event(Op::LoseAll, 500)});
+    drive.Advance(1000);
+    EXPECT_EQ(drive.run().sent, "xas0xs");
+    EXPECT_EQ(drive.run().holds, (std::vector<bool>{true, false, true, false}));
+}
+
+TEST(PhysicalKey, ScanCodeThenVirtualKeyThenToolkitKey)
+{
+    EXPECT_EQ(PhysicalKey(21, 0x3D, Qt::Key_Plus), PhysicalKey(21, 0xBB, Qt::Key_Equal));
+    EXPECT_EQ(PhysicalKey(0, 0xBB, Qt::Key_Plus), PhysicalKey(0, 0xBB, Qt::Key_Equal));
+    EXPECT_NE(PhysicalKey(0, 0, Qt::Key_Plus), PhysicalKey(0, 0, Qt::Key_Equal));
+    EXPECT_NE(PhysicalKey(65, 0, 0), PhysicalKey(0, 65, 0));
+    EXPECT_NE(PhysicalKey(0, 65, 0), PhysicalKey(0, 0, 65));
+}
+
+} // namespace
+} // namespace vorelin

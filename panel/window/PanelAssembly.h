@@ -1,0 +1,49 @@
+// The whole panel, put together in one place and in the one order that is safe to take apart.
+#pragma once
+
+#include "DriveOutlet.h"
+
+#include <functional>
+#include <memory>
+
+namespace vorelin {
+
+class BoardLink;
+class CommControl;
+class DriveCore;
+class MainWindow;
+class PanelController;
+class SerialControl;
+
+class PanelAssembly {
+public:
+    // What stands between the serial control and the link, if anything: the in-process board's router,
+    // say, whose pointer owns the board it routes to.
+    using Front = std::function<std::shared_ptr<CommControl>(SerialControl& ports)>;
+
+    explicit PanelAssembly(Front front = {}, std::function<DriveClock::time_point()> clock = &DriveClock::now);
+    ~PanelAssembly();
+    PanelAssembly(const PanelAssembly&) = delete;
+    PanelAssembly& operator=(const PanelAssembly&) = delete;
+
+    // The controller's start-up; the window is not shown yet.
+    void StartUp();
+
+    [[nodiscard]] SerialControl& serialControl() const { return *serialControl_; }
+    [[nodiscard]] BoardLink& link() const { return *link_; }
+    [[nodiscard]] PanelController& controller() const { return *controller_; }
+    [[nodiscard]] DriveOutlet& outlet() const { return *outlet_; }
+    [[nodiscard]] DriveCore& core() const { return *core_; }
+    [[nodiscard]] MainWindow& window() const { return *window_; }
+
+private:
+    std::unique_ptr<SerialControl> serialControl_;
+    std::shared_ptr<CommControl> front_;
+    std::unique_ptr<BoardLink> link_;
+    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<PanelController> controller_;
+    std::unique_ptr<DriveOutlet> outlet_;
+    std::unique_ptr<DriveCore> core_;
+};
+
+} // namespace vorelin
