@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -31,6 +32,13 @@ private Q_SLOTS:
     void minimisingStopsAtOnce();
     void focusInThePortBoxStopsAndNoKeyDrivesThere();
     void keysWithCtrlOrAltAreNotThePanels();
+    void modifiersAroundAHeldKeyLoseNoStop_data();
+    void modifiersAroundAHeldKeyLoseNoStop();
+    void noKeyButTabMovesTheFocus_data();
+    void noKeyButTabMovesTheFocus();
+    void keyboardAloneConnectsAndEnds();
+    void endingWithADriveKeyHeldStopsFirst_data();
+    void endingWithADriveKeyHeldStopsFirst();
     void spaceOnAFocusedButtonStopsInsteadOfClickingIt();
     void heldKeyWithThePortClosedFailsOnce();
     void mouseStillSendsOnePerClickAndNothingOnRelease();
@@ -71,9 +79,17 @@ private:
         QCoreApplication::sendEvent(QApplication::focusWidget(), &event);
     }
     [[nodiscard]] QString Direction() const { return h_->LabelText("Houkou"); }
+    // A key as the platform hands it on: where it sits (its scan code) beside what it types.
+    void SendNative(QEvent::Type type, int key, quint32 scanCode, Qt::KeyboardModifiers modifiers = {})
+    {
+        QKeyEvent event(type, key, modifiers, scanCode, 0, 0);
+        event.setTimestamp(stamp_ += 50); // a hand's pace: no two events are one repeat
+        QCoreApplication::sendEvent(QApplication::focusWidget(), &event);
+    }
 
     std::unique_ptr<Registry> registry_;
     std::unique_ptr<WindowHarness> h_;
+    quint64 stamp_ = 5'000'000;
 };
 
 void KeyDriveTest::initTestCase()
@@ -354,6 +370,132 @@ void KeyDriveTest::heldKeyWithThePortClosedFailsOnce()
     QVERIFY(QTest::qWaitFor([this] { return !h_->panel->core().Deadline(); }));
     QCOMPARE(h_->failures.size(), 1);
     QCOMPARE(Direction(), QStringLiteral("前進"));
+    QVERIFY(!h_->Control<QPushButton>("GO")->isDown());
+}
+
+struct NativeKey {
+    QEvent::Type type;
+    int key;
+    quint32 scanCode;
+    Qt::KeyboardModifiers modifiers;
+};
+Q_DECLARE_METATYPE(QList<NativeKey>)
+
+void KeyDriveTest::modifiersAroundAHeldKeyLoseNoStop_data()
+{
+    constexpr quint32 kUp = 111, kCtrl = 37, kAlt = 64, kShift = 50, kEquals = 21, kOne = 10;
+    constexpr auto kDown = QEvent::KeyPress;
+    constexpr auto kLetGo = QEvent::KeyRelease;
+    QTest::addColumn<QList<NativeKey>>("keys");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QString>("direction");
+    QTest::newRow("Ctrl let go after ↑") << QList<NativeKey>{{kDown, Qt::Key_Up, kUp, {}},
+        {kDown, Qt::Key_Control, kCtrl, Qt::ControlModifier}, {kLetGo, Qt::Key_Up, kUp, Qt::ControlModifier},
+        {kLetGo, Qt::Key_Control, kCtrl, {}}} << QByteArray("xs") << QStringLiteral("停止");
+    QTest::newRow("Alt let go after ↑") << QList<NativeKey>{{kDown, Qt::Key_Up, kUp, {}},
+        {kDown, Qt::Key_Alt, kAlt, Qt::AltModifier}, {kLetGo, Qt::Key_Up, kUp, Qt::AltModifier},
+        {kLetGo, Qt::Key_Alt, kAlt, {}}} << QByteArray("xs") << QStringLiteral("停止");
+    // Shift with "=" types "+"; let go after Shift it is "=" again, the same key.
+    QTest::newRow("shifted + let go after Shift") << QList<NativeKey>{{kDown, Qt::Key_Shift, kShift, {}},
+        {kDown, Qt::Key_Plus, kEquals, Qt::ShiftModifier}, {kLetGo, Qt::Key_Shift, kShift, {}},
+        {kLetGo, Qt::Key_Equal, kEquals, {}}, {kDown, Qt::Key_Shift, kShift, {}},
+        {kDown, Qt::Key_Plus, kEquals, Qt::ShiftModifier}, {kLetGo, Qt::Key_Plus, kEquals, Qt::ShiftModifier},
+        {kLetGo, Qt::Key_Shift, kShift, {}}} << QByteArray("rr") << QStringLiteral("？");
+    QTest::newRow("1 let go with Shift down") << QList<NativeKey>{{kDown, Qt::Key_1, kOne, {}},
+        {kDown, Qt::Key_Shift, kShift, {}}, {kLetGo, Qt::Key_Exclam, kOne, Qt::ShiftModifier},
+        {kLetGo, Qt::Key_Shift, kShift, {}}, {kDown, Qt::Key_1, kOne, {}}, {kLetGo, Qt::Key_1, kOne, {}}}
+                                              << QByteArray("00") << QStringLiteral("？");
+}
+
+void KeyDriveTest::modifiersAroundAHeldKeyLoseNoStop()
+{
+    QFETCH(QList<NativeKey>, keys);
+    QFETCH(QByteArray, sent);
+    QFETCH(QString, direction);
+    Connect();
+    for (const NativeKey& key : keys) {
+        SendNative(key.type, key.key, key.scanCode, key.modifiers);
+    }
+    QCOMPARE(QByteArray::fromStdString(Sent()), sent);
+    QCOMPARE(Direction(), direction);
+    for (const char* button : {"GO", "Speed_Up", "LED0"}) {
+        QVERIFY2(!h_->Control<QPushButton>(button)->isDown(), button);
+    }
+}
+
+void KeyDriveTest::noKeyButTabMovesTheFocus_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Alt+↑") << int(Qt::Key_Up) << int(Qt::AltModifier);
+    QTest::newRow("Ctrl+→") << int(Qt::Key_Right) << int(Qt::ControlModifier);
+    QTest::newRow("Meta+↓") << int(Qt::Key_Down) << int(Qt::MetaModifier);
+    QTest::newRow("Home") << int(Qt::Key_Home) << 0;
+}
+
+void KeyDriveTest::noKeyButTabMovesTheFocus()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    Connect();
+    for (const char* focused : {"GO", "Speed_Down", "END"}) {
+        h_->Control(focused)->setFocus();
+        Press(key, {}, Qt::KeyboardModifiers(modifiers));
+        Release(key, {}, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(QApplication::focusWidget(), h_->Control(focused));
+    }
+    QCOMPARE(QByteArray::fromStdString(Sent()), QByteArray());
+}
+
+// Tab to 通信開始 and Space connects; Tab to 終了 and Enter ends; no mouse.
+void KeyDriveTest::keyboardAloneConnectsAndEnds()
+{
+    QSignalSpy ended(h_->window, &vorelin::MainWindow::programEnded);
+    QCOMPARE(QApplication::focusWidget(), h_->Control("GO"));
+    while (QApplication::focusWidget() != h_->Control("Comm_Start")) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != h_->Control("GO"));
+    }
+    Press(Qt::Key_Space, QStringLiteral(" "));
+    QVERIFY(!h_->link->IsOpen());
+    QVERIFY(h_->Control<QPushButton>("Comm_Start")->isDown());
+    Release(Qt::Key_Space, QStringLiteral(" "));
+    QTRY_VERIFY(h_->link->IsOpen());
+    QCOMPARE(h_->LabelText("Label12"), QStringLiteral("Now Comm Port:COM4"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), h_->Control("END"));
+    Press(Qt::Key_Return, QStringLiteral("\r"));
+    Release(Qt::Key_Return, QStringLiteral("\r"));
+    QTRY_COMPARE(ended.size(), 1);
+    QVERIFY(!h_->link->IsOpen());
+    QCOMPARE(QByteArray::fromStdString(h_->pty->ReadRest()), QByteArray());
+}
+
+void KeyDriveTest::endingWithADriveKeyHeldStopsFirst_data()
+{
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("終了 clicked") << false;
+    QTest::newRow("Space on a focused 終了") << true;
+}
+
+void KeyDriveTest::endingWithADriveKeyHeldStopsFirst()
+{
+    QFETCH(bool, byKey);
+    QSignalSpy ended(h_->window, &vorelin::MainWindow::programEnded);
+    Connect();
+    Press(Qt::Key_Up, {});
+    QCOMPARE(QByteArray::fromStdString(h_->pty->Read(1)), QByteArray("x"));
+    if (byKey) {
+        h_->Control("END")->setFocus();
+        Press(Qt::Key_Space, QStringLiteral(" "));
+        Release(Qt::Key_Space, QStringLiteral(" "));
+        QTRY_COMPARE(ended.size(), 1);
+    } else {
+        h_->Click("END");
+        QCOMPARE(ended.size(), 1);
+    }
+    QCOMPARE(QByteArray::fromStdString(h_->pty->ReadRest()), QByteArray("s"));
+    QVERIFY(!h_->link->IsOpen());
     QVERIFY(!h_->Control<QPushButton>("GO")->isDown());
 }
 
