@@ -90,6 +90,10 @@ int main(int argc, char* argv[])
         simulated->window.show();
         simulated->window.move(vorelin::BesidePanel(window.frameGeometry(), simulated->window.frameGeometry().size(),
             window.screen()->availableGeometry()));
+        // Where the screen is too narrow for both side by side, the panel stays whole and on top: it
+        // is what the operator works, and the board's window comes forward at a click.
+        window.raise();
+        window.activateWindow();
     }
     return QApplication::exec();
 }

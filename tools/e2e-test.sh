@@ -93,9 +93,29 @@ xdotool keyup w
 expected+="0x78 0x61 0x78 0x73 "
 wait_for 5 arrived || fail "w and a held: the board had received '$(bytes)', expected '$expected'"
 
+# A modifier pressed while a key is held and let go after it loses no stop.
+xdotool keydown Up
+sleep 0.3
+xdotool keydown ctrl
+xdotool keyup Up
+xdotool keyup ctrl
+expected+="0x78 0x73 "
+wait_for 5 arrived || fail "Ctrl let go after Up: the board had received '$(bytes)', expected '$expected'"
+# Shift with "=" is "+", and "=" again when let go after Shift: the same key, so the next "+" counts.
+xdotool keydown shift keydown equal keyup shift keyup equal
+xdotool key plus
+expected+="0x72 0x72 "
+wait_for 5 arrived || fail "+ after a shifted + let go after Shift: the board had received '$(bytes)', expected '$expected'"
+
+# 終了 with a drive key held stops the vehicle first.
+xdotool keydown Up
+expected+="0x78 "
+wait_for 5 arrived || fail "Up before 終了: the board had received '$(bytes)', expected '$expected'"
 click END
+expected+="0x73 "
 timeout 10 tail --pid="$panel" -f /dev/null || fail "終了 did not end the panel"
+xdotool keyup Up
 wait "$panel" || fail "the panel ended with status $?"
-[ "$(bytes)" = "$expected" ] || fail "終了 sent '$(bytes)' beyond what was pressed"
+[ "$(bytes)" = "$expected" ] || fail "終了 with Up held sent '$(bytes)', expected '$expected'"
 echo "e2e ($mode): the simulated board received, in order: $expected"
 cat "$runtime/board.log"
