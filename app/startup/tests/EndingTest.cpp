@@ -1,5 +1,5 @@
 // The built panel, connected to a pty under its own X server, ended from outside: the port must
-// come free for another user, with no byte sent.
+// come free for another user, with no byte sent, or only the stop when a drive key was held.
 #include "PtyFixture.h"
 
 #include <QFile>
@@ -38,6 +38,7 @@ struct EndingCase {
     Ending ending;
     int signal;
     int exitCode; // for a panel killed by its signal: that signal
+    bool holding = false; // ↑ held when the panel ends: the stop must go out first
 };
 
 std::ostream& operator<<(std::ostream& out, const EndingCase& c)
@@ -218,6 +219,12 @@ TEST_P(EndingFromOutside, ClosesThePortForAnotherUserAndSendsNothing)
         {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("452"), QStringLiteral("304"),
             QStringLiteral("click"), QStringLiteral("1")});
     ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(lock); }, 10s)) << lock << " never appeared";
+    if (c.holding) {
+        // No window manager gives the window the keyboard: give it, and hold ↑ down as a hand would.
+        Xdotool(x.display(), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        Xdotool(x.display(), {QStringLiteral("keydown"), QStringLiteral("Up")});
+        ASSERT_EQ(pty.Read(1), "x");
+    }
 
     switch (c.ending) {
     case Ending::Signal:
@@ -241,7 +248,7 @@ TEST_P(EndingFromOutside, ClosesThePortForAnotherUserAndSendsNothing)
     const bool asNobody = ::geteuid() == 0;
     EXPECT_EQ(OpenAsSecondUser(pty.slavePath(), asNobody), 0)
         << "10: could not drop privileges, 11: no probe, 12: no copy of the probe, 1: refused";
-    EXPECT_EQ(pty.ReadRest(), "");
+    EXPECT_EQ(pty.ReadRest(), c.holding ? "s" : "");
     if (!asNobody) {
         GTEST_SKIP() << "reopened as the same user only: a child that runs as nobody needs root";
     }
@@ -254,7 +261,11 @@ INSTANTIATE_TEST_SUITE_P(Panel, EndingFromOutside,
         EndingCase{"SIGINT", Ending::Signal, SIGINT, 0}, EndingCase{"SIGHUP", Ending::Signal, SIGHUP, 0},
         EndingCase{"SIGKILL", Ending::Signal, SIGKILL, SIGKILL}, EndingCase{"Crash", Ending::Signal, SIGSEGV, SIGSEGV},
         EndingCase{"WindowDestroyed", Ending::WindowDestroyed, 0, 0},
-        EndingCase{"DisplayLost", Ending::DisplayLost, 0, 1}),
+        EndingCase{"DisplayLost", Ending::DisplayLost, 0, 1},
+        EndingCase{"SIGTERMWithUpHeld", Ending::Signal, SIGTERM, 0, true},
+        EndingCase{"SIGINTWithUpHeld", Ending::Signal, SIGINT, 0, true},
+        EndingCase{"SIGHUPWithUpHeld", Ending::Signal, SIGHUP, 0, true},
+        EndingCase{"WindowDestroyedWithUpHeld", Ending::WindowDestroyed, 0, 0, true}),
     [](const ::testing::TestParamInfo<EndingCase>& row) { return std::string(row.param.name); });
 
 // A display number that nothing serves: high above where X servers pick theirs, and checked free.
