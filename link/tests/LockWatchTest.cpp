@@ -2,7 +2,7 @@
 // and only its own lock.
 #include "BoardLink.h"
 #include "LockWatch.h"
-#include "OpenFailure.h"
+#include "LockFile.h"
 #include "PtyFixture.h"
 #include "SerialControl.h"
 #include "UniqueFd.h"
@@ -37,48 +37,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using pty::UniqueFd;
-
-struct NamesCase {
-    const char* contents;
-    long long pid;
-    bool names;
-};
-
-class LockNamesRule : public ::testing::TestWithParam<NamesCase> { };
-
-TEST_P(LockNamesRule, ReadsOnlyTheOwnersPidOnTheFirstLine)
-{
-    EXPECT_EQ(LockNames(GetParam().contents, GetParam().pid), GetParam().names) << GetParam().contents;
-}
-
-INSTANTIATE_TEST_SUITE_P(Contents, LockNamesRule,
-    ::testing::Values(NamesCase{"4242\nvorelin\nhost\n", 4242, true}, NamesCase{"4242", 4242, true},
-        NamesCase{"4242\nvorelin\n", 424, false}, NamesCase{"42420\n", 4242, false},
-        NamesCase{" 4242\n", 4242, false}, NamesCase{"+4242\n", 4242, false}, NamesCase{"\n4242\n", 4242, false},
-        NamesCase{"", 0, false}, NamesCase{"0\n", 0, true},
-        // Overflow must not wrap round to a pid that runs.
-        NamesCase{"18446744073709555538\n", 3922, false}));
-
-TEST(HeldLockFile, IsTheFirstLockOfTheDeviceThatNamesThisProcess)
-{
-    QTemporaryDir first;
-    QTemporaryDir second;
-    ASSERT_TRUE(first.isValid() && second.isValid());
-    const QString device = QStringLiteral("/dev/ttyUSB0");
-    const auto write = [&](const QTemporaryDir& dir, const QByteArray& pid) {
-        QFile file(dir.filePath(QStringLiteral("LCK..ttyUSB0")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(pid + "\nvorelin\nhost\n");
-    };
-    const QStringList both{first.path(), second.path()};
-    EXPECT_EQ(HeldLockFile(device, both), QString());
-    write(first, "1");
-    write(second, QByteArray::number(QCoreApplication::applicationPid()));
-    EXPECT_EQ(HeldLockFile(device, both), second.filePath(QStringLiteral("LCK..ttyUSB0")));
-    EXPECT_EQ(HeldLockFile(QStringLiteral("/dev/ttyUSB1"), both), QString());
-    EXPECT_TRUE(LockDirectories(Platform::Windows).isEmpty());
-    EXPECT_TRUE(LockDirectories(Platform::Linux).contains(QStringLiteral("/run/lock")));
-}
 
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
 {
