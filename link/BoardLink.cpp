@@ -51,6 +51,11 @@ bool BoardLink::IsOpen() const
     return control_.PortOpen();
 }
 
+void BoardLink::SetHolding(bool holding)
+{
+    control_.SetHolding(holding);
+}
+
 void BoardLink::SetPortLostHandler(std::function<void(const LinkError&)> handler)
 {
     control_.SetPortLostHandler(std::move(handler));

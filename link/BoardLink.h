@@ -25,6 +25,11 @@ public:
     // Received text, decoded as UTF-8; a character split across two reads comes out whole at the second.
     [[nodiscard]] QString ReadPending();
     [[nodiscard]] bool IsOpen() const;
+    // Whether a drive command is held on the line: say true before the drive's byte is sent and false
+    // once the Halt that ends it has gone, so that no moment of driving goes unguarded. A panel that
+    // dies during a hold then still stops the board, where the line can do so (a real port on Linux).
+    // Cheap and never waits: call it on every change of the hold.
+    void SetHolding(bool holding);
 
     // Told when the device goes away while the port is open; the port is closed by then.
     void SetPortLostHandler(std::function<void(const LinkError&)> handler);

@@ -31,6 +31,9 @@ public:
     virtual void SetPortLostHandler(std::function<void(const LinkError&)> handler) = 0;
     // After a loss, the same board's port opened again by itself under `number`.
     virtual void SetPortBackHandler(std::function<void(int number)> handler) = 0;
+    // Whether a drive is held now, for a line that can stop the board after the panel has died. A
+    // line that ends with the panel's own process has nobody left to stop, and ignores it.
+    virtual void SetHolding(bool /*holding*/) { }
 };
 
 } // namespace vorelin

@@ -1,26 +1,10 @@
-// Keeps an open port's lock file from outliving the panel, however the panel ends.
+// Keeps an open port's lock file from outliving the panel, and a drive from outliving it, however the panel ends.
 #pragma once
-
-#include "Platform.h"
 
 #include <QObject>
 #include <QString>
-#include <QStringList>
-
-#include <string_view>
 
 namespace vorelin {
-
-// Whether a lock file's opening bytes (Qt's QLockFile format: the owner's pid alone on the first
-// line) name `pid`. Touches no allocator and no locale, so that it may run between fork() and _exit().
-[[nodiscard]] bool LockNames(std::string_view contents, long long pid) noexcept;
-
-// The directories where QSerialPort may have put a device's lock, in the order it tries them; none on
-// Windows, where the system itself keeps a port to one program.
-[[nodiscard]] QStringList LockDirectories(Platform platform);
-
-// The lock file of `device` that names this process, among `directories`; empty when none does.
-[[nodiscard]] QString HeldLockFile(const QString& device, const QStringList& directories);
 
 // QSerialPort removes its lock in close(), which never runs when the panel is killed, crashes, or is
 // ended by Qt's own _exit() when the Wayland compositor goes away. In the sticky /run/lock nobody but
@@ -30,7 +14,10 @@ namespace vorelin {
 // of exclusive mode (a pty whose other side stays open would refuse everyone else for good) and
 // removes the lock if it is still the same file and still names the panel. Nothing runs while the
 // port is closed, and nothing wakes while it is open.
-// On Windows there are no lock files and this does nothing.
+// A panel that dies while a drive is held cannot send the stop its own ending would have sent, so the
+// watcher sends it first, on the port it shares with the panel and so with the panel's line settings.
+// It learns of the hold from a flag on a page the two share, which it reads only once the panel is gone.
+// On Windows there are no lock files and no watcher, and this does nothing.
 class LockWatch : public QObject {
     Q_OBJECT
 
@@ -42,10 +29,15 @@ public:
 
     // Starts watching `lockFile`, which must name this process, for the port open on descriptor
     // `port` (-1: none); an empty name or a file that names another process is not watched. Stops
-    // any earlier watch first.
+    // any earlier watch first. A hold said before carries over to the new watcher.
     void Watch(const QString& lockFile, qintptr port);
-    // Ends the watcher without touching the lock: call it once the port is closed.
+    // Ends the watcher without touching the lock or the line: call it once the port is closed.
     void Stop();
+
+    // Whether a drive is held now, so that the watcher stops the board if the panel dies before the
+    // hold ends. One store to memory: no system call, no wait, and the watcher does not wake.
+    void SetHolding(bool holding);
+    [[nodiscard]] bool Holding() const { return holding_; }
 
     // The watcher's process id while one runs, else 0.
     [[nodiscard]] qint64 WatcherProcess() const { return watcher_; }
@@ -53,6 +45,8 @@ public:
 private:
     qint64 watcher_ = 0;
     int linkEnd_ = -1; // the panel's end of the socket to the watcher: held, never written
+    void* sharedHold_ = nullptr; // the hold as the watcher will read it, on a page shared with it
+    bool holding_ = false;
 };
 
 } // namespace vorelin

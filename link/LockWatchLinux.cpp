@@ -1,10 +1,15 @@
 // The lock watch on Linux: a forked watcher that outlives the panel by exactly one socket's end.
 #include "LockWatch.h"
 
+#include "BoardCommand.h"
+#include "LockFile.h"
+
 #include <QFile>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -13,13 +18,19 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <new>
 
 namespace vorelin {
 namespace {
+
+// Long enough for a 9600-baud line to take a full output queue's worth of room; the panel waited for
+// each of its own bytes to leave, so the queue is all but empty when the watcher writes.
+constexpr int kRoomForHaltMs = 1000;
 
 // Between fork() and _exit() the watcher is a copy of a threaded program: everything it calls below
 // is a plain system call, safe in a child whose other threads vanished holding their locks.
@@ -71,7 +82,33 @@ void RemoveIfStillThePanels(int held, const char* path, pid_t panel)
     (void)::unlink(path);
 }
 
-[[noreturn]] void RunWatcher(int link, int held, int port, const char* path, pid_t panel)
+// The port is Qt's, opened non-blocking: a full output queue is waited out once, for a while.
+void SendHalt(int port)
+{
+    const char halt = CommandByte(BoardCommand::Halt);
+    bool waited = false;
+    for (;;) {
+        const ssize_t written = ::write(port, &halt, 1);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written < 0 && errno == EAGAIN && !waited) {
+            pollfd room{port, POLLOUT, 0};
+            (void)::poll(&room, 1, kRoomForHaltMs);
+            waited = true;
+            continue;
+        }
+        return;
+    }
+}
+
+// Whether a drive is held, on a page that the panel and its watcher share: the panel's every change
+// is one store, which no scheduling of the watcher can delay or lose, and the watcher looks only once
+// the panel is gone. Lock-free, so the same in both processes.
+using HoldFlag = std::atomic<bool>;
+static_assert(HoldFlag::is_always_lock_free);
+
+[[noreturn]] void RunWatcher(int link, int held, int port, const char* path, pid_t panel, const HoldFlag& holding)
 {
     // A session of its own: Ctrl+C or a closed terminal are the panel's to answer, and the watcher
     // must still be there when the panel has gone.
@@ -89,8 +126,13 @@ void RemoveIfStillThePanels(int held, const char* path, pid_t panel)
     (void)!::write(link, &byte, 1);
     // Returns only when the other end is gone: the panel, whichever way it ended.
     while (::read(link, &byte, 1) < 0 && errno == EINTR) { }
-    // In the order of Qt's close, so that the port is free by the time its lock is gone.
+    // In the order of Qt's close, so that the port is free by the time its lock is gone. The line
+    // still has the panel's settings: the port stays open in this process, so no last close has
+    // reset it, and closing it here lets the driver drain the stop before it lets go.
     if (port >= 0) {
+        if (holding.load()) {
+            SendHalt(port);
+        }
         (void)::ioctl(port, TIOCNXCL);
         (void)::close(port);
     }
@@ -125,21 +167,29 @@ void LockWatch::Watch(const QString& lockFile, qintptr port)
     std::array<char, 64> head{};
     const ssize_t size = ::pread(held, head.data(), head.size(), 0);
     std::array<int, 2> ends{-1, -1};
+    void* page = MAP_FAILED;
     if (size <= 0 || !LockNames(std::string_view(head.data(), static_cast<std::size_t>(size)), panel)
+        || (page = ::mmap(nullptr, sizeof(HoldFlag), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0))
+            == MAP_FAILED
         || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()) != 0) {
+        if (page != MAP_FAILED) {
+            ::munmap(page, sizeof(HoldFlag));
+        }
         ::close(held);
         return;
     }
+    auto* holding = new (page) HoldFlag(holding_);
     const pid_t child = ::fork();
     const int forkErrno = errno;
     if (child == 0) {
         ::close(ends[1]);
-        RunWatcher(ends[0], held, static_cast<int>(port), path.constData(), panel);
+        RunWatcher(ends[0], held, static_cast<int>(port), path.constData(), panel, *holding);
     }
     ::close(ends[0]);
     ::close(held);
     if (child < 0) {
         ::close(ends[1]);
+        ::munmap(page, sizeof(HoldFlag));
         qWarning("vorelin: ロックファイルを見張るプロセスを作れません (%s)。パネルが強制終了されると、%s が残ります。",
             std::strerror(forkErrno), path.constData());
         return;
@@ -148,6 +198,7 @@ void LockWatch::Watch(const QString& lockFile, qintptr port)
     while (::read(ends[1], &ready, 1) < 0 && errno == EINTR) { }
     watcher_ = child;
     linkEnd_ = ends[1];
+    sharedHold_ = holding;
 }
 
 void LockWatch::Stop()
@@ -164,6 +215,17 @@ void LockWatch::Stop()
     ::close(linkEnd_);
     linkEnd_ = -1;
     watcher_ = 0;
+    static_cast<HoldFlag*>(sharedHold_)->~HoldFlag();
+    ::munmap(sharedHold_, sizeof(HoldFlag));
+    sharedHold_ = nullptr;
+}
+
+void LockWatch::SetHolding(bool holding)
+{
+    holding_ = holding;
+    if (sharedHold_ != nullptr) {
+        static_cast<HoldFlag*>(sharedHold_)->store(holding);
+    }
 }
 
 } // namespace vorelin

@@ -14,4 +14,10 @@ void LockWatch::Watch(const QString& /*lockFile*/, qintptr /*port*/) { }
 
 void LockWatch::Stop() { }
 
+// No process outlives the panel here to send the stop; the system only closes the port.
+void LockWatch::SetHolding(bool holding)
+{
+    holding_ = holding;
+}
+
 } // namespace vorelin

@@ -1,8 +1,9 @@
 // Open failures as facts; see the header.
 #include "OpenFailure.h"
 
+#include "LockFile.h"
+
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -146,36 +147,6 @@ int SystemErrorOf(const QString& reason)
     return 0;
 }
 
-QString LockFilePath(const QString& device, const QString& lockDirectory)
-{
-    QString name = device.startsWith(QStringLiteral("/dev/")) ? device.mid(5) : device;
-    name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    return lockDirectory + QStringLiteral("/LCK..") + name;
-}
-
-std::optional<qint64> LockHolder(const QString& lockFile)
-{
-    QFile file(lockFile);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    bool ok = false;
-    const qint64 pid = QString::fromLatin1(file.readLine(32)).trimmed().toLongLong(&ok);
-    if (!ok || pid <= 0) {
-        return std::nullopt;
-    }
-    return pid;
-}
-
-std::optional<qint64> DeadLockOwner(const QString& lockFile, const QString& procRoot)
-{
-    const auto pid = LockHolder(lockFile);
-    if (!pid || QFileInfo::exists(procRoot + QLatin1Char('/') + QString::number(*pid))) {
-        return std::nullopt;
-    }
-    return pid;
-}
-
 bool IsTerminalDevice(unsigned major, unsigned minor, const QString& sysRoot)
 {
     // Pseudo-terminal slaves have no entry in sysfs.
@@ -241,10 +212,9 @@ OfferFacts ReadOfferFacts(Platform platform, const QString& device)
     facts.terminal = S_ISCHR(info.st_mode) && IsTerminalDevice(::major(info.st_rdev), ::minor(info.st_rdev));
     facts.mayOpen = ::access(path.constData(), R_OK | W_OK) == 0;
     for (const QString& name : {device, QFileInfo(device).canonicalFilePath()}) {
-        const auto holder = LockHolder(LockFilePath(name));
-        facts.heldByLiveProgram = facts.heldByLiveProgram
-            || (holder && *holder != QCoreApplication::applicationPid()
-                && QFileInfo::exists(QStringLiteral("/proc/") + QString::number(*holder)));
+        const auto owner = LiveLockOwner(LockFilePath(name));
+        facts.heldByLiveProgram =
+            facts.heldByLiveProgram || (owner && *owner != QCoreApplication::applicationPid());
     }
     const QString base = QFileInfo(QFileInfo(device).canonicalFilePath()).fileName();
     if (base.startsWith(QStringLiteral("ttyS"))) {

@@ -9,7 +9,6 @@
 #include <QString>
 
 #include <functional>
-#include <optional>
 #include <vector>
 
 namespace vorelin {
@@ -25,19 +24,8 @@ namespace vorelin {
 // The errno whose C library text (in the running locale) `reason` is, or 0.
 [[nodiscard]] int SystemErrorOf(const QString& reason);
 
-// Where Qt keeps the lock of a device: "/dev/ttyUSB0" locks as "<directory>/LCK..ttyUSB0".
-[[nodiscard]] QString LockFilePath(const QString& device, const QString& lockDirectory = QStringLiteral("/run/lock"));
-
-// The process id on a lock file's first line, whether or not it runs.
-[[nodiscard]] std::optional<qint64> LockHolder(const QString& lockFile);
-
 // A character device major:minor is a terminal: a pty slave, or a device of sysfs's tty class.
 [[nodiscard]] bool IsTerminalDevice(unsigned major, unsigned minor, const QString& sysRoot = QStringLiteral("/sys"));
-
-// The process id that a lock file (Qt's QLockFile format: the pid on the first line) names, when
-// that process no longer runs; nothing when there is no such file, it names nobody, or its owner runs.
-[[nodiscard]] std::optional<qint64> DeadLockOwner(
-    const QString& lockFile, const QString& procRoot = QStringLiteral("/proc"));
 
 // The kind of a port by where it came from and what it is called; `registered` when its number is a
 // registration (a simulated board or a harness) rather than the system's.

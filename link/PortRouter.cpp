@@ -76,6 +76,12 @@ void PortRouter::SetPortBackHandler(std::function<void(int)> handler)
     line_.SetPortBackHandler(std::move(handler));
 }
 
+void PortRouter::SetHolding(bool holding)
+{
+    ports_.SetHolding(holding);
+    line_.SetHolding(holding);
+}
+
 CommControl& PortRouter::Current() const
 {
     if (ports_.PortOpen()) {

@@ -21,6 +21,7 @@ public:
     [[nodiscard]] QString Input() override;
     void SetPortLostHandler(std::function<void(const LinkError&)> handler) override;
     void SetPortBackHandler(std::function<void(int number)> handler) override;
+    void SetHolding(bool holding) override;
 
 private:
     // The open one, or else the one the number selects, whose own checks then answer.

@@ -2,6 +2,7 @@
 #include "SerialControl.h"
 
 #include "HangupWatch.h"
+#include "LockFile.h"
 #include "LockWatch.h"
 #include "ModemLines.h"
 #include "OpenFailure.h"
@@ -323,6 +324,11 @@ void SerialControl::SetPortLostHandler(std::function<void(const LinkError&)> han
 void SerialControl::SetPortBackHandler(std::function<void(int)> handler)
 {
     backHandler_ = std::move(handler);
+}
+
+void SerialControl::SetHolding(bool holding)
+{
+    lockWatch_->SetHolding(holding);
 }
 
 bool SerialControl::ReopenReturned(const QString& device)

@@ -59,6 +59,10 @@ public:
     // new number, ends the waiting.
     void SetPortBackHandler(std::function<void(int number)> handler) override;
 
+    // Told when a hold starts and ends: a panel that dies meanwhile (SIGKILL, a crash, Qt's _exit) has
+    // the Halt byte sent by the lock watcher on Linux. Cheap, and never waits; kept across opens.
+    void SetHolding(bool holding) override;
+
 private:
     // The three steps of an open; each raises LinkError with the facts of its failure.
     struct Resolved {

@@ -6,7 +6,6 @@
 #include "SerialControl.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QSerialPort>
 #include <QTemporaryDir>
@@ -382,61 +381,6 @@ INSTANTIATE_TEST_SUITE_P(QtReports, OpenErrorClassification,
         OpenErrorCase{kWindows, QSerialPort::DeviceNotFoundError, 0, "The system cannot find the file specified.",
             LinkFailure::DeviceMissing, SystemCause::NoSuchFile},
         OpenErrorCase{kWindows, QSerialPort::UnknownError, ENOTTY, "", LinkFailure::Other, SystemCause::NotATerminal}));
-
-struct LockPathCase {
-    const char* device;
-    const char* lockFile;
-};
-
-class LockFilePathRule : public ::testing::TestWithParam<LockPathCase> { };
-
-TEST_P(LockFilePathRule, IsWhereQtLocksTheDevice)
-{
-    EXPECT_EQ(LockFilePath(QString::fromUtf8(GetParam().device)), QString::fromUtf8(GetParam().lockFile));
-}
-
-INSTANTIATE_TEST_SUITE_P(Devices, LockFilePathRule,
-    ::testing::Values(LockPathCase{"/dev/ttyUSB0", "/run/lock/LCK..ttyUSB0"},
-        LockPathCase{"/dev/pts/7", "/run/lock/LCK..pts_7"},
-        LockPathCase{"/tmp/drill/tty", "/run/lock/LCK.._tmp_drill_tty"}));
-
-struct LockOwnerCase {
-    const char* name;
-    const char* content; // nullptr: no lock file
-    bool ownerRuns; // a /proc entry for the pid exists
-    std::optional<qint64> dead;
-};
-
-class DeadLockOwnerRule : public ::testing::TestWithParam<LockOwnerCase> { };
-
-TEST_P(DeadLockOwnerRule, NamesOnlyAnOwnerThatNoLongerRuns)
-{
-    const auto& c = GetParam();
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
-    const QDir dir(root.path());
-    ASSERT_TRUE(dir.mkpath(QStringLiteral("lock")) && dir.mkpath(QStringLiteral("proc")));
-    const QString lockFile = dir.filePath(QStringLiteral("lock/LCK..ttyUSB0"));
-    if (c.content != nullptr) {
-        QFile file(lockFile);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(c.content);
-    }
-    if (c.ownerRuns) {
-        ASSERT_TRUE(dir.mkpath(QStringLiteral("proc/4242")));
-    }
-    EXPECT_EQ(DeadLockOwner(lockFile, dir.filePath(QStringLiteral("proc"))), c.dead);
-}
-
-INSTANTIATE_TEST_SUITE_P(LockFiles, DeadLockOwnerRule,
-    ::testing::Values(LockOwnerCase{"owner_gone", "4242\nvorelin\nhost\n", false, 4242},
-        LockOwnerCase{"owner_runs", "4242\nvorelin\nhost\n", true, std::nullopt},
-        LockOwnerCase{"pid_only", "4242\n", false, 4242},
-        LockOwnerCase{"padded_pid", "  4242  \nvorelin\n", false, 4242},
-        LockOwnerCase{"no_file", nullptr, false, std::nullopt}, LockOwnerCase{"empty", "", false, std::nullopt},
-        LockOwnerCase{"not_a_pid", "vorelin\n4242\n", false, std::nullopt},
-        LockOwnerCase{"zero", "0\n", false, std::nullopt}, LockOwnerCase{"negative", "-4242\n", false, std::nullopt}),
-    [](const auto& param) { return std::string(param.param.name); });
 
 struct Numbered {
     int number;

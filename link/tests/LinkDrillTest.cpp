@@ -1,6 +1,6 @@
 // Fault drills of the link: a refused permission, and a board that never stops sending.
 #include "BoardLink.h"
-#include "OpenFailure.h"
+#include "LockFile.h"
 #include "PtyFixture.h"
 #include "SerialControl.h"
 

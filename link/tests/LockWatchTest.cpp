@@ -2,7 +2,7 @@
 // and only its own lock.
 #include "BoardLink.h"
 #include "LockWatch.h"
-#include "OpenFailure.h"
+#include "LockFile.h"
 #include "PtyFixture.h"
 #include "SerialControl.h"
 #include "UniqueFd.h"
@@ -20,6 +20,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,7 +29,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -37,48 +40,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using pty::UniqueFd;
-
-struct NamesCase {
-    const char* contents;
-    long long pid;
-    bool names;
-};
-
-class LockNamesRule : public ::testing::TestWithParam<NamesCase> { };
-
-TEST_P(LockNamesRule, ReadsOnlyTheOwnersPidOnTheFirstLine)
-{
-    EXPECT_EQ(LockNames(GetParam().contents, GetParam().pid), GetParam().names) << GetParam().contents;
-}
-
-INSTANTIATE_TEST_SUITE_P(Contents, LockNamesRule,
-    ::testing::Values(NamesCase{"4242\nvorelin\nhost\n", 4242, true}, NamesCase{"4242", 4242, true},
-        NamesCase{"4242\nvorelin\n", 424, false}, NamesCase{"42420\n", 4242, false},
-        NamesCase{" 4242\n", 4242, false}, NamesCase{"+4242\n", 4242, false}, NamesCase{"\n4242\n", 4242, false},
-        NamesCase{"", 0, false}, NamesCase{"0\n", 0, true},
-        // Overflow must not wrap round to a pid that runs.
-        NamesCase{"18446744073709555538\n", 3922, false}));
-
-TEST(HeldLockFile, IsTheFirstLockOfTheDeviceThatNamesThisProcess)
-{
-    QTemporaryDir first;
-    QTemporaryDir second;
-    ASSERT_TRUE(first.isValid() && second.isValid());
-    const QString device = QStringLiteral("/dev/ttyUSB0");
-    const auto write = [&](const QTemporaryDir& dir, const QByteArray& pid) {
-        QFile file(dir.filePath(QStringLiteral("LCK..ttyUSB0")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(pid + "\nvorelin\nhost\n");
-    };
-    const QStringList both{first.path(), second.path()};
-    EXPECT_EQ(HeldLockFile(device, both), QString());
-    write(first, "1");
-    write(second, QByteArray::number(QCoreApplication::applicationPid()));
-    EXPECT_EQ(HeldLockFile(device, both), second.filePath(QStringLiteral("LCK..ttyUSB0")));
-    EXPECT_EQ(HeldLockFile(QStringLiteral("/dev/ttyUSB1"), both), QString());
-    EXPECT_TRUE(LockDirectories(Platform::Windows).isEmpty());
-    EXPECT_TRUE(LockDirectories(Platform::Linux).contains(QStringLiteral("/run/lock")));
-}
 
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
 {
@@ -111,6 +72,8 @@ enum class Order : char { StopWatching = 's', ExitAtOnce = 'x' };
 struct Held {
     std::string lock;
     int port = -1;
+    // Carries out any other order, a character of the test's own; throws when it cannot.
+    std::function<void(char)> obey{};
 };
 
 // A child process that plays the panel: it takes a lock and perhaps a port (by `take`), watches
@@ -162,6 +125,11 @@ public:
             EXPECT_EQ(ReadReport(), 0) << "the watch still names a watcher after Stop()";
         }
     }
+    // Has `take`'s own `obey` carry out `order`; whether it could.
+    [[nodiscard]] bool Do(char order)
+    {
+        return ::write(orders_.Get(), &order, 1) == 1 && ReadReport() == 0;
+    }
     // The wait status.
     int Wait()
     {
@@ -193,6 +161,13 @@ private:
                 } else if (order == static_cast<char>(Order::ExitAtOnce)) {
                     // As Qt's Wayland plugin ends the program: no destructor, no exit handler.
                     ::_exit(1);
+                } else if (held.obey) {
+                    try {
+                        held.obey(order);
+                        Report(reports, 0);
+                    } catch (...) {
+                        Report(reports, -1);
+                    }
                 }
             }
         }
@@ -420,6 +395,110 @@ TEST(LockWatch, KilledWhileConnectedLeavesNoLockAndSendsNothing)
     EXPECT_EQ(exclusive, 0) << "the port was left in exclusive mode";
     EXPECT_EQ(pty.ReadRest(), "");
 }
+
+// A panel on a real port through the real link, told by letters: `o` opens the port and `c` closes
+// it, `h` says a hold started and `e` that it ended, `f` sends Forward.
+struct HoldCase {
+    const char* name;
+    const char* orders;
+    const char* afterKill; // what the board gets once the panel is killed
+};
+
+std::ostream& operator<<(std::ostream& out, const HoldCase& c)
+{
+    return out << c.name;
+}
+
+class PanelKilled : public ::testing::TestWithParam<HoldCase> { };
+
+TEST_P(PanelKilled, StopsTheBoardOnlyDuringAHold)
+{
+    testing::Registry registry;
+    testing::Pty pty;
+    registry.Register(4, pty.slavePath());
+    const QString device = QString::fromStdString(pty.slavePath());
+    {
+        // Settings that are not the link's, so that the line's at the end are the panel's own.
+        const UniqueFd slave(::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+        termios other = pty.SlaveSettings();
+        ASSERT_EQ(::cfsetspeed(&other, B115200), 0);
+        other.c_cflag = (other.c_cflag & ~CSIZE) | CS7 | PARENB | CSTOPB;
+        ASSERT_EQ(::tcsetattr(slave.Get(), TCSANOW, &other), 0);
+    }
+    StandIn panel([] {
+        testing::TestApp();
+        // Never deleted: the process is killed with the port open.
+        auto* control = new SerialControl;
+        auto* link = new BoardLink(*control);
+        link->Configure();
+        link->SelectPort(4);
+        return Held{{}, -1, [link](char order) {
+            switch (order) {
+            case 'o':
+                link->OpenPort();
+                break;
+            case 'c':
+                link->ClosePort();
+                break;
+            case 'h':
+                link->SetHolding(true);
+                break;
+            case 'e':
+                link->SetHolding(false);
+                break;
+            case 'f':
+                link->Send(BoardCommand::Forward);
+                break;
+            default:
+                throw std::invalid_argument("no such order");
+            }
+        }};
+    });
+    ASSERT_EQ(panel.watcher(), StandIn::kWatchedElsewhere);
+    const std::string_view orders = GetParam().orders;
+    for (const char order : orders) {
+        ASSERT_TRUE(panel.Do(order)) << "the stand-in could not carry out " << order;
+    }
+    const auto drives = static_cast<std::size_t>(std::count(orders.begin(), orders.end(), 'f'));
+    EXPECT_EQ(pty.Read(drives), std::string(drives, 'x'));
+    const auto lastOpenOrClose = orders.find_last_of("oc");
+    const bool openAtKill = lastOpenOrClose != std::string_view::npos && orders[lastOpenOrClose] == 'o';
+    const std::string lock = LockFilePath(device).toStdString();
+    ASSERT_EQ(std::filesystem::exists(lock), openAtKill) << lock;
+
+    const auto killed = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(panel.pid(), SIGKILL), 0);
+    const std::string expected = GetParam().afterKill;
+    if (!expected.empty()) {
+        EXPECT_EQ(pty.Read(expected.size(), 1s), expected);
+        const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - killed);
+        EXPECT_LT(took, 50ms) << "the stop came " << took.count() << " µs after the kill";
+    }
+    (void)panel.Wait();
+    // The watcher removes the lock once it has closed the port, so whatever it sent has come by then.
+    const bool gone = WaitFor([&] { return !std::filesystem::exists(lock); }, 1s);
+    if (!gone && LockNames(ReadFile(lock), panel.pid())) {
+        std::filesystem::remove(lock); // would keep other tests on this machine off this pty number
+    }
+    EXPECT_TRUE(gone) << lock << " was left behind";
+    EXPECT_EQ(pty.ReadRest(), "") << "sent after the stop";
+    if (openAtKill) {
+        // What the line had when the stop went out: nothing since has set it.
+        const termios line = pty.SlaveSettings();
+        EXPECT_EQ(::cfgetospeed(&line), B9600);
+        EXPECT_EQ(line.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+        EXPECT_EQ(line.c_cflag & (PARENB | CSTOPB), 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, PanelKilled,
+    ::testing::Values(HoldCase{"DuringAHold", "ohf", "s"}, HoldCase{"AfterTheHoldEnded", "ohfe", ""},
+        HoldCase{"WithNoHoldEver", "of", ""}, HoldCase{"DuringASecondHold", "ohfehf", "s"},
+        // The panel's own close during a hold is followed by its own stop, not the watcher's.
+        HoldCase{"AfterAClosedPortDuringAHold", "ohfc", ""},
+        // A hold goes on across a close and an open, as across a board's return after a loss.
+        HoldCase{"HeldBeforeThePortOpened", "hof", "s"}, HoldCase{"AfterAReopenDuringAHold", "ohfcof", "s"}),
+    [](const ::testing::TestParamInfo<HoldCase>& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace vorelin
