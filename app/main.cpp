@@ -82,7 +82,7 @@ int main(int argc, char* argv[])
     // drive key is held, then the port is closed (its lock file removed); the exit status is 0, as for 終了.
     vorelin::SessionEnd sessionEnd(window);
     QObject::connect(&sessionEnd, &vorelin::SessionEnd::endRequested, &window, [&panel] { panel.core().End(); });
-    const vorelin::CloseAtExit closeAtExit([&panel] { panel.link().ClosePort(); });
+    const vorelin::CloseAtExit closeAtExit([&panel] { panel.EndNow(); });
 
     panel.StartUp();
     window.show();

@@ -33,6 +33,8 @@ PanelAssembly::PanelAssembly(Front front, std::function<DriveClock::time_point()
         std::move(clock));
     core_ = std::make_unique<DriveCore>(
         *outlet_, [window = window_.get()](const Control& control, bool down) { window->ShowDown(control, down); });
+    // Should the panel die during a hold, whoever outlives it holding the port sends the stop.
+    core_->SetHoldListener([link = link_.get()](bool holding) { link->SetHolding(holding); });
     window_->Attach(*core_);
 }
 
@@ -53,6 +55,20 @@ PanelAssembly::~PanelAssembly()
 void PanelAssembly::StartUp()
 {
     controller_->StartUp();
+}
+
+void PanelAssembly::EndNow()
+{
+    window_->Detach();
+    if (core_->Holding()) {
+        try {
+            link_->Send(BoardCommand::Halt);
+        } catch (const LinkError&) {
+            // The port is gone with the display, say: nothing more can reach the board from here.
+        }
+    }
+    link_->SetHolding(false);
+    link_->ClosePort();
 }
 
 } // namespace vorelin

@@ -28,6 +28,9 @@ public:
 
     // The controller's start-up; the window is not shown yet.
     void StartUp();
+    // The process is ending under the panel (Qt calls exit() when the display goes): no window can
+    // show anything any more, so a stop for a held drive goes straight to the line, then the port closes.
+    void EndNow();
 
     [[nodiscard]] SerialControl& serialControl() const { return *serialControl_; }
     [[nodiscard]] BoardLink& link() const { return *link_; }

@@ -265,7 +265,11 @@ INSTANTIATE_TEST_SUITE_P(Panel, EndingFromOutside,
         EndingCase{"SIGTERMWithUpHeld", Ending::Signal, SIGTERM, 0, true},
         EndingCase{"SIGINTWithUpHeld", Ending::Signal, SIGINT, 0, true},
         EndingCase{"SIGHUPWithUpHeld", Ending::Signal, SIGHUP, 0, true},
-        EndingCase{"WindowDestroyedWithUpHeld", Ending::WindowDestroyed, 0, 0, true}),
+        EndingCase{"WindowDestroyedWithUpHeld", Ending::WindowDestroyed, 0, 0, true},
+        EndingCase{"DisplayLostWithUpHeld", Ending::DisplayLost, 0, 1, true},
+        // No code of the panel runs: the lock's watcher sends the stop.
+        EndingCase{"SIGKILLWithUpHeld", Ending::Signal, SIGKILL, SIGKILL, true},
+        EndingCase{"CrashWithUpHeld", Ending::Signal, SIGSEGV, SIGSEGV, true}),
     [](const ::testing::TestParamInfo<EndingCase>& row) { return std::string(row.param.name); });
 
 // A display number that nothing serves: high above where X servers pick theirs, and checked free.
