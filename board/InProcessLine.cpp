@@ -48,7 +48,13 @@ QString InProcessLine::Input()
     }
     const Seconds now = board_.Now();
     QString received;
+    const auto at = std::chrono::steady_clock::now();
     while (!replies_.empty() && replies_.front().due <= now) {
+        if (arrivalListener_) {
+            for (const char byte : replies_.front().text) {
+                arrivalListener_(byte, at);
+            }
+        }
         received += QString::fromStdString(replies_.front().text);
         replies_.pop_front();
     }

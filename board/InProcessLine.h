@@ -7,6 +7,7 @@
 #include <chrono>
 #include <deque>
 #include <string>
+#include <utility>
 
 namespace vorelin::board {
 
@@ -33,6 +34,8 @@ public:
     // The line is never lost: the board lives as long as the panel.
     void SetPortLostHandler(std::function<void(const LinkError&)>) override { }
     void SetPortBackHandler(std::function<void(int)>) override { }
+    // Nothing wakes the line when a reply falls due: its bytes are told of when a read takes them.
+    void SetArrivalListener(ArrivalListener listener) override { arrivalListener_ = std::move(listener); }
 
 private:
     struct Reply {
@@ -45,6 +48,7 @@ private:
     int number_ = 1;
     bool open_ = false;
     std::deque<Reply> replies_; // one fixed delay: in order of due time
+    ArrivalListener arrivalListener_;
 };
 
 } // namespace vorelin::board

@@ -1,6 +1,8 @@
 // The board link over the serial control.
 #include "BoardLink.h"
 
+#include <utility>
+
 #include "CommControl.h"
 
 namespace vorelin {
@@ -49,6 +51,11 @@ QString BoardLink::ReadPending()
 bool BoardLink::IsOpen() const
 {
     return control_.PortOpen();
+}
+
+void BoardLink::SetArrivalListener(CommControl::ArrivalListener listener)
+{
+    control_.SetArrivalListener(std::move(listener));
 }
 
 void BoardLink::SetHolding(bool holding)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "BoardCommand.h"
+#include "CommControl.h"
 #include "LinkError.h"
 
 #include <QString>
@@ -10,7 +11,6 @@
 
 namespace vorelin {
 
-class CommControl;
 
 // Every operation that fails raises LinkError, with the effects before the failure kept.
 class BoardLink {
@@ -30,6 +30,9 @@ public:
     // dies during a hold then still stops the board, where the line can do so (a real port on Linux).
     // Cheap and never waits: call it on every change of the hold.
     void SetHolding(bool holding);
+
+    // Told of each byte from the board as it arrives, read or not, with when it came.
+    void SetArrivalListener(CommControl::ArrivalListener listener);
 
     // Told when the device goes away while the port is open; the port is closed by then.
     void SetPortLostHandler(std::function<void(const LinkError&)> handler);

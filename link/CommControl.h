@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -34,6 +35,10 @@ public:
     // Whether a drive is held now, for a line that can stop the board after the panel has died. A
     // line that ends with the panel's own process has nobody left to stop, and ignores it.
     virtual void SetHolding(bool /*holding*/) { }
+    // Told of every byte from the board when it arrives, before anyone reads it and whether or not
+    // anyone does, with the moment it arrived; what Input returns is unchanged.
+    using ArrivalListener = std::function<void(char byte, std::chrono::steady_clock::time_point at)>;
+    virtual void SetArrivalListener(ArrivalListener listener) = 0;
 };
 
 } // namespace vorelin

@@ -1,6 +1,8 @@
 // Routing of the serial control's operations by port number.
 #include "PortRouter.h"
 
+#include <utility>
+
 namespace vorelin {
 
 PortRouter::PortRouter(CommControl& ports, int routed, CommControl& line)
@@ -74,6 +76,12 @@ void PortRouter::SetPortBackHandler(std::function<void(int)> handler)
 {
     ports_.SetPortBackHandler(handler);
     line_.SetPortBackHandler(std::move(handler));
+}
+
+void PortRouter::SetArrivalListener(ArrivalListener listener)
+{
+    ports_.SetArrivalListener(listener);
+    line_.SetArrivalListener(std::move(listener));
 }
 
 void PortRouter::SetHolding(bool holding)

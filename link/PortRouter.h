@@ -22,6 +22,7 @@ public:
     void SetPortLostHandler(std::function<void(const LinkError&)> handler) override;
     void SetPortBackHandler(std::function<void(int number)> handler) override;
     void SetHolding(bool holding) override;
+    void SetArrivalListener(ArrivalListener listener) override;
 
 private:
     // The open one, or else the one the number selects, whose own checks then answer.

@@ -101,7 +101,10 @@ SerialControl::SerialControl(QObject* parent)
           kThisPlatform, [this](const QString& device) { return ReopenReturned(device); }, this))
 {
     connect(port_, &QSerialPort::errorOccurred, this, &SerialControl::OnPortError);
-    connect(port_, &QSerialPort::readyRead, this, &SerialControl::DropOldestPending);
+    connect(port_, &QSerialPort::readyRead, this, [this] {
+        DropOldestPending();
+        ReportArrivals();
+    });
 }
 
 SerialControl::~SerialControl() = default;
@@ -305,7 +308,9 @@ QString SerialControl::Input()
             DropOldestPending();
         }
     }
+    ReportArrivals();
     const QByteArray bytes = port_->readAll();
+    reported_ = 0;
     const QSerialPort::SerialPortError error = port_->error();
     const QString reason = port_->errorString();
     port_->clearError();
@@ -397,7 +402,32 @@ void SerialControl::DropOldestPending()
     const qint64 excess = port_->bytesAvailable() - kMaxPendingBytes;
     if (excess > 0) {
         port_->skip(excess);
+        reported_ = std::max<qint64>(0, reported_ - excess);
     }
+}
+
+void SerialControl::SetArrivalListener(ArrivalListener listener)
+{
+    arrivalListener_ = std::move(listener);
+}
+
+void SerialControl::ReportArrivals()
+{
+    const qint64 available = port_->bytesAvailable();
+    if (!arrivalListener_) {
+        reported_ = available;
+        return;
+    }
+    if (available <= reported_) {
+        reported_ = available;
+        return;
+    }
+    const auto at = std::chrono::steady_clock::now();
+    const QByteArray buffered = port_->peek(available);
+    for (qint64 i = reported_; i < buffered.size(); ++i) {
+        arrivalListener_(buffered[i], at);
+    }
+    reported_ = buffered.size();
 }
 
 LinkError SerialControl::CloseAfterLoss(const QString& reason)

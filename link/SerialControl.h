@@ -63,7 +63,11 @@ public:
     // the Halt byte sent by the lock watcher on Linux. Cheap, and never waits; kept across opens.
     void SetHolding(bool holding) override;
 
+    void SetArrivalListener(ArrivalListener listener) override;
+
 private:
+    // Tells the arrival listener of the bytes come into Qt's buffer since it was last told.
+    void ReportArrivals();
     // The three steps of an open; each raises LinkError with the facts of its failure.
     struct Resolved {
         QString device;
@@ -101,6 +105,8 @@ private:
     BoardIdentity identity_; // of the board at the last open, to know it again after a loss
     std::function<void(const LinkError&)> lostHandler_;
     std::function<void(int)> backHandler_;
+    ArrivalListener arrivalListener_;
+    qint64 reported_ = 0; // of the bytes in Qt's buffer, the ones the arrival listener has been told of
 };
 
 } // namespace vorelin

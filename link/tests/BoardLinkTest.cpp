@@ -12,6 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include <chrono>
+
+#include <vector>
+
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -152,6 +160,36 @@ TEST_F(BoardLinkTest, ReadPendingGivesEverythingSoFarInOrderAndNeverWaits)
     pty_.Write("120");
     EXPECT_EQ(link_.ReadPending(), QStringLiteral("110120"));
     EXPECT_EQ(link_.ReadPending(), QString());
+}
+
+// Every byte is told of once, in order, as it comes: by the event loop, or by a read that finds it first;
+// the read still gets it all.
+TEST_F(BoardLinkTest, EveryArrivalIsToldOnceWhetherTheEventLoopOrAReadSeesItFirst)
+{
+    std::string told;
+    std::vector<std::chrono::steady_clock::time_point> times;
+    link_.SetArrivalListener([&](char byte, std::chrono::steady_clock::time_point at) {
+        told += byte;
+        times.push_back(at);
+    });
+    Connect();
+    const auto start = std::chrono::steady_clock::now();
+    pty_.Write("110");
+    const auto deadline = start + std::chrono::seconds(2);
+    while (told.size() < 3 && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    EXPECT_EQ(told, "110"); // before anyone read
+    pty_.Write("120");
+    EXPECT_EQ(link_.ReadPending(), QStringLiteral("110120"));
+    EXPECT_EQ(told, "110120");
+    pty_.Write("\r\n");
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 200);
+    (void)link_.ReadPending();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(told, "110120\r\n");
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+    EXPECT_GE(times.front(), start);
 }
 
 TEST_F(BoardLinkTest, ReceivedTextIsDecodedAcrossReads)
