@@ -1,7 +1,7 @@
 // The families that stand in for the panel's, on the platform the test runs on: each platform's own
 // list comes from its own file, so the Windows row runs in the Windows build (under Wine).
-#include "Platform.h"
 #include "WindowFonts.h"
+#include "Platform.h"
 
 #include <QFont>
 #include <QTest>
