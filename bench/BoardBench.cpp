@@ -118,7 +118,7 @@ InProcessTimes InProcess(bool showWindow)
     if (showWindow) {
         panel.board->window.show();
     }
-    panel.Connect(vorelin::board::kInProcessPort);
+    panel.Connect(vorelin::kInProcessPort);
     const std::vector<const char*> names = Buttons();
     InProcessTimes times;
     times.state.reserve(kPresses);

@@ -85,7 +85,7 @@ int main(int argc, char* argv[])
     const double translations = step();
 
     // The font database and the panel's family, as the window's first font asks for them.
-    QFont first(vorelin::InstalledPanelFamily(vorelin::kThisPlatform));
+    QFont first(vorelin::InstalledPanelFamily());
     first.setPointSize(9);
     static_cast<void>(QFontMetrics(first).horizontalAdvance(vorelin::NoPortStatus()));
     const double fontDatabase = step();

@@ -13,9 +13,6 @@ namespace vorelin::board {
 
 class LiveBoard;
 
-// The number the panel reaches an in-process board on: the port box's default text.
-inline constexpr int kInProcessPort = 4;
-
 // Carries the same bytes as a pty would, and the board's replies after the same delay; what has
 // come by the board's clock is what Input returns, so a reply not yet due waits for a later read.
 class InProcessLine : public CommControl {

@@ -5,6 +5,7 @@
 #include "Platform.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -33,5 +34,11 @@ struct BluetoothPort {
 // port's device instance id.
 [[nodiscard]] std::optional<BluetoothPort> ReadBluetoothPort(
     Platform platform, const QString& device, const QString& sysRoot = QStringLiteral("/sys"));
+
+// What only the system can tell, each platform in its own file. The device instance id of the
+// Ports-class device whose port name is `com` ("COM5"), or empty; Linux has no such ids.
+[[nodiscard]] QString PortInstanceId(const QString& com);
+// The bound rfcomm ttys, "/dev/rfcomm0", which not every Qt lists; Windows has none.
+[[nodiscard]] QStringList BoundRfcommPorts();
 
 } // namespace vorelin

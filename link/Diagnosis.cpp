@@ -11,15 +11,6 @@
 #include <optional>
 #include <string_view>
 
-// The group checks need the POSIX user and group calls, which a Windows build does not have; there
-// every trap is None anyway.
-#ifndef _WIN32
-#include <grp.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 namespace vorelin {
 namespace {
 
@@ -155,40 +146,18 @@ QString ByIdName(const QString& device, const QString& root)
     return {};
 }
 
-#ifndef _WIN32
 std::optional<GroupFacts> ReadGroupFacts(const QString& device, const QString& root)
 {
-    struct stat info { };
-    if (::stat(QFile::encodeName(device).constData(), &info) != 0) {
+    std::optional<GroupFacts> facts = ReadProcessGroups(device);
+    if (!facts) {
         return std::nullopt;
     }
-    const passwd* user = ::getpwuid(::geteuid());
-    if (user == nullptr) {
-        return std::nullopt;
-    }
-    GroupFacts facts;
-    facts.deviceGroup = info.st_gid;
-    facts.userName = QString::fromLocal8Bit(user->pw_name);
-    facts.userPrimaryGroup = user->pw_gid;
-    const int count = ::getgroups(0, nullptr);
-    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(count, 0)));
-    const int got = ::getgroups(count, groups.data());
-    groups.resize(static_cast<std::size_t>(std::max(got, 0)));
-    facts.processGroups.assign(groups.begin(), groups.end());
-    facts.processGroups.push_back(::getegid());
-
     QFile database(Under(root, QStringLiteral("etc/group")));
     if (database.open(QIODevice::ReadOnly)) {
-        facts.groupLines = QString::fromLocal8Bit(database.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        facts->groupLines = QString::fromLocal8Bit(database.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
     return facts;
 }
-#else
-std::optional<GroupFacts> ReadGroupFacts(const QString&, const QString&)
-{
-    return std::nullopt;
-}
-#endif
 
 } // namespace
 
@@ -261,23 +230,10 @@ DeviceTrap DiagnosePermission(Platform platform, const QString& device, const QS
 
 std::optional<DeviceAccess> ReadDeviceAccess(Platform platform, const QString& device)
 {
-#ifndef _WIN32
-    struct stat info { };
-    if (platform == Platform::Windows || ::stat(QFile::encodeName(device).constData(), &info) != 0) {
+    if (platform == Platform::Windows) {
         return std::nullopt;
     }
-    DeviceAccess access;
-    const group* owner = ::getgrgid(info.st_gid);
-    access.group = owner != nullptr ? QString::fromLocal8Bit(owner->gr_name) : QString::number(info.st_gid);
-    access.groupMayOpen = (info.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
-    const passwd* user = ::getpwuid(::geteuid());
-    access.userName = user != nullptr ? QString::fromLocal8Bit(user->pw_name) : QString::number(::geteuid());
-    return access;
-#else
-    (void)platform;
-    (void)device;
-    return std::nullopt;
-#endif
+    return ReadNodeAccess(device);
 }
 
 QString ByIdNameOf(const QString& device, const QString& root)

@@ -81,4 +81,11 @@ struct GroupFacts {
 
 [[nodiscard]] DeviceTrap JudgePermission(const GroupFacts& facts);
 
+// What only the system can tell, each platform in its own file; nothing on Windows, which has no
+// such groups, or when the node cannot be read.
+// The node's group and this process's user and groups, without the group database.
+[[nodiscard]] std::optional<GroupFacts> ReadProcessGroups(const QString& device);
+// Who may open the node, and who is asking.
+[[nodiscard]] std::optional<DeviceAccess> ReadNodeAccess(const QString& device);
+
 } // namespace vorelin

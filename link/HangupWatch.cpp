@@ -5,10 +5,6 @@
 #include <QFileSystemWatcher>
 #include <QSocketNotifier>
 
-#ifndef _WIN32
-#include <poll.h>
-#endif
-
 namespace vorelin {
 
 HangupWatch::HangupWatch(Platform platform, std::function<void()> hungUp, QObject* parent)
@@ -61,18 +57,9 @@ void HangupWatch::Stop()
 
 LineState HangupWatch::Probe(qintptr handle, const QString& device)
 {
-    if (!QFileInfo::exists(device)) {
+    if (!QFileInfo::exists(device) || DescriptorHungUp(handle)) {
         return LineState::HungUp;
     }
-#ifndef _WIN32
-    // No events asked for: poll() reports hang-ups and errors regardless, and returns at once.
-    pollfd line{static_cast<int>(handle), 0, 0};
-    if (::poll(&line, 1, 0) > 0 && (line.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-        return LineState::HungUp;
-    }
-#else
-    (void)handle;
-#endif
     return LineState::Open;
 }
 

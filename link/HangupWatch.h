@@ -52,6 +52,8 @@ public:
 
 private:
     void OnActivated();
+    // Whether the descriptor reports a hang-up or an error now; in each platform's own file.
+    [[nodiscard]] static bool DescriptorHungUp(qintptr handle);
 
     Platform platform_;
     std::function<void()> hungUp_;

@@ -9,12 +9,6 @@
 
 #include <array>
 #include <cerrno>
-
-#ifndef _WIN32
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
-#endif
 #include <cstring>
 #include <utility>
 
@@ -199,18 +193,16 @@ bool WorthOffering(const OfferFacts& facts)
 OfferFacts ReadOfferFacts(Platform platform, const QString& device)
 {
     OfferFacts facts;
-#ifndef _WIN32
     if (platform == Platform::Windows) {
         return facts;
     }
-    const QByteArray path = QFile::encodeName(device);
-    struct stat info { };
-    if (::stat(path.constData(), &info) != 0) {
+    const std::optional<DeviceNode> node = ReadDeviceNode(device);
+    if (!node) {
         facts.exists = false;
         return facts;
     }
-    facts.terminal = S_ISCHR(info.st_mode) && IsTerminalDevice(::major(info.st_rdev), ::minor(info.st_rdev));
-    facts.mayOpen = ::access(path.constData(), R_OK | W_OK) == 0;
+    facts.terminal = node->character && IsTerminalDevice(node->major, node->minor);
+    facts.mayOpen = node->mayOpen;
     for (const QString& name : {device, QFileInfo(device).canonicalFilePath()}) {
         const auto owner = LiveLockOwner(LockFilePath(name));
         facts.heldByLiveProgram =
@@ -221,10 +213,6 @@ OfferFacts ReadOfferFacts(Platform platform, const QString& device)
         QFile type(QStringLiteral("/sys/class/tty/") + base + QStringLiteral("/type"));
         facts.builtInWithoutUart = type.open(QIODevice::ReadOnly) && type.readAll().trimmed() == "0";
     }
-#else
-    (void)platform;
-    (void)device;
-#endif
     return facts;
 }
 

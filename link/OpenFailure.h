@@ -48,6 +48,16 @@ struct OfferFacts {
 // seen without opening it.
 [[nodiscard]] OfferFacts ReadOfferFacts(Platform platform, const QString& device);
 
+// A device node as the system describes it, in each platform's own file; nothing where it does not
+// exist, and always nothing on Windows, which has no nodes to ask.
+struct DeviceNode {
+    bool character = false; // a character device, whose major:minor follow
+    unsigned major = 0;
+    unsigned minor = 0;
+    bool mayOpen = false; // this user may read and write it
+};
+[[nodiscard]] std::optional<DeviceNode> ReadDeviceNode(const QString& device);
+
 // The numbered ports worth offering after `missing` was not found: only those that this user could
 // open now by their number.
 [[nodiscard]] std::vector<NumberedPort> PortsThatWouldOpen(Platform platform, std::vector<NumberedPort> ports,

@@ -2,7 +2,8 @@
 // ttyACM and the rest, each family in numeric order.
 #include "PortNaming.h"
 
-#include <QDir>
+#include "Bluetooth.h"
+
 #include <QSerialPortInfo>
 
 #include <algorithm>
@@ -170,15 +171,12 @@ QStringList ListSystemPorts()
     for (const auto& info : QSerialPortInfo::availablePorts()) {
         ports << info.systemLocation();
     }
-#ifndef _WIN32
     // Bound rfcomm ttys are virtual devices, which not every Qt lists.
-    for (const QString& name : QDir(QStringLiteral("/dev")).entryList({QStringLiteral("rfcomm*")}, QDir::System)) {
-        const QString device = QStringLiteral("/dev/") + name;
+    for (const QString& device : BoundRfcommPorts()) {
         if (!ports.contains(device)) {
             ports << device;
         }
     }
-#endif
     return ports;
 }
 

@@ -5,6 +5,9 @@
 
 namespace vorelin {
 
+// The number the panel reaches its in-process board on: the port box's default text.
+inline constexpr int kInProcessPort = 4;
+
 // The panel's `--simulated-board`: number `routed` reaches `line`, the rest reach `ports` as usual.
 // Both get every setting, so that either opens with the line settings the link configured.
 class PortRouter : public CommControl {

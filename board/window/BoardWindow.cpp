@@ -3,7 +3,6 @@
 
 #include "FloorView.h"
 #include "LiveBoard.h"
-#include "Platform.h"
 #include "StateText.h"
 #include "WindowFonts.h"
 
@@ -73,7 +72,7 @@ BoardWindow::BoardWindow(LiveBoard& board, const QString& suffix, QWidget* paren
     , log_(new QListWidget(this))
     , frames_(new QTimer(this))
 {
-    QFont::insertSubstitutions(QString::fromUtf8(kPanelFontFamily), PanelFontSubstitutes(kThisPlatform));
+    InstallPanelFontSubstitutes();
     QFont font(QString::fromUtf8(kPanelFontFamily));
     font.setPointSizeF(10.5);
     setFont(font);

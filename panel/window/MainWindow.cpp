@@ -37,11 +37,6 @@ QString Text(std::string_view utf8)
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-void RegisterFontSubstitutes()
-{
-    QFont::insertSubstitutions(QString::fromUtf8(kPanelFontFamily), PanelFontSubstitutes(kThisPlatform));
-}
-
 // PNGs rendered from our SVG at build time and built into the program. Added as pixmaps, not files,
 // so that Qt does not look through its icon engine plugins for one that reads PNG.
 QIcon PanelIcon()
@@ -93,13 +88,13 @@ bool IsPlainKey(const QKeyEvent& key)
 MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent)
 {
-    RegisterFontSubstitutes();
+    InstallPanelFontSubstitutes();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Vorelin Produced by Team Morvaine"));
     resize(8130 / kTwipsPerPixel, 6690 / kTwipsPerPixel);
     // The window's own font, which the status line keeps; it must show every port line whole.
     constexpr int kStatusWidth = ControlNamed("Label12").place.PixelWidth();
-    const QString family = InstalledPanelFamily(kThisPlatform);
+    const QString family = InstalledPanelFamily();
     // The panel's family, at the usual size, also for what Qt draws outside the window (the tooltips'
     // Japanese); and a line edit lays out its text in the application's font before it takes its own,
     // which otherwise loaded a font file at start-up that nothing then drew with.

@@ -71,7 +71,6 @@ struct KeyStroke {
 } // namespace
 
 Q_DECLARE_METATYPE(QList<KeyStroke>)
-Q_DECLARE_METATYPE(vorelin::Platform)
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -85,8 +84,7 @@ private Q_SLOTS:
     void controlsMatchTheTable();
     void japaneseTextUsesAProportionalGothic();
     void windowCarriesOurIconAtEverySize();
-    void fontSubstitutesPerPlatform_data();
-    void fontSubstitutesPerPlatform();
+    void windowInstallsThePanelsSubstitutes();
     void narrowingKeepsSizeAndWeight_data();
     void narrowingKeepsSizeAndWeight();
     void captionFitsItsControl_data();
@@ -242,8 +240,8 @@ void MainWindowTest::controlsMatchTheTable()
         return;
     }
     // The table's family, or where it is not installed the substitute that stands in for it.
-    QCOMPARE(font.family(), vorelin::InstalledPanelFamily(vorelin::kThisPlatform));
-    QVERIFY((QStringList{QStringLiteral("ＭＳ Ｐゴシック")} + vorelin::PanelFontSubstitutes(vorelin::kThisPlatform))
+    QCOMPARE(font.family(), vorelin::InstalledPanelFamily());
+    QVERIFY((QStringList{QStringLiteral("ＭＳ Ｐゴシック")} + vorelin::PanelFontSubstitutes())
                 .contains(font.family()));
     QCOMPARE(font.pointSizeF(), points);
     QCOMPARE(font.weight(), bold ? QFont::Bold : QFont::Normal);
@@ -282,31 +280,14 @@ void MainWindowTest::windowCarriesOurIconAtEverySize()
     QCOMPARE(large.pixelColor(128, 12), QColor(0x2f, 0x48, 0x58));
 }
 
-void MainWindowTest::fontSubstitutesPerPlatform_data()
+void MainWindowTest::windowInstallsThePanelsSubstitutes()
 {
-    QTest::addColumn<vorelin::Platform>("platform");
-    QTest::addColumn<QStringList>("families");
-    QTest::newRow("Linux") << vorelin::Platform::Linux
-                           << QStringList{QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")};
-    QTest::newRow("Windows") << vorelin::Platform::Windows
-                             << QStringList{QStringLiteral("MS PGothic"), QStringLiteral("MS UI Gothic"),
-                                    QStringLiteral("Yu Gothic UI"), QStringLiteral("Yu Gothic"),
-                                    QStringLiteral("Meiryo"), QStringLiteral("IPAPGothic")};
-}
-
-void MainWindowTest::fontSubstitutesPerPlatform()
-{
-    QFETCH(vorelin::Platform, platform);
-    QFETCH(QStringList, families);
-    QCOMPARE(vorelin::PanelFontSubstitutes(platform), families);
-    if (platform == vorelin::kThisPlatform) {
-        // Qt keeps the substitutes in lower case.
-        QStringList lower;
-        for (const QString& family : families) {
-            lower << family.toLower();
-        }
-        QCOMPARE(QFont::substitutes(QStringLiteral("ＭＳ Ｐゴシック")), lower);
+    // Qt keeps the substitutes in lower case.
+    QStringList lower;
+    for (const QString& family : vorelin::PanelFontSubstitutes()) {
+        lower << family.toLower();
     }
+    QCOMPARE(QFont::substitutes(QStringLiteral("ＭＳ Ｐゴシック")), lower);
 }
 
 void MainWindowTest::narrowingKeepsSizeAndWeight_data()
@@ -450,7 +431,7 @@ void MainWindowTest::statusFontIsTheLargestThatFits()
     // The search starts from a prediction; every font in the order of preference, each text measured,
     // says what it must find whatever the prediction guessed.
     const QStringList texts = vorelin::EveryStatusLine();
-    QFont base(vorelin::InstalledPanelFamily(vorelin::kThisPlatform));
+    QFont base(vorelin::InstalledPanelFamily());
     base.setStretch(QFont::Unstretched);
     std::vector<QFont> preferred;
     for (const qreal points : {9.0, 8.5, 8.0, 7.5, 7.0}) {

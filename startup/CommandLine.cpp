@@ -1,7 +1,7 @@
 // Parsing of the panel's command line.
 #include "CommandLine.h"
 
-#include "InProcessLine.h"
+#include "PortRouter.h"
 
 #include <QCommandLineParser>
 
@@ -39,7 +39,7 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& versio
     const QCommandLineOption simulated(QStringLiteral("simulated-board"),
         QStringLiteral("模擬ボードを同じプログラムの中で動かし、その窓「Vorelin 模擬ボード」も開きます。"
                        "ポート番号 %1 がこの模擬ボードにつながり、ほかの番号はいつもどおり本物のポートです。")
-            .arg(board::kInProcessPort));
+            .arg(kInProcessPort));
     parser.addOptions({help, showVersion, simulated});
     for (const char* name : kQtValueOptions) {
         QCommandLineOption option(QString::fromLatin1(name), {}, QStringLiteral("value"));

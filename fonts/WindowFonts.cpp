@@ -18,31 +18,16 @@
 
 namespace vorelin {
 
-QStringList PanelFontSubstitutes(Platform platform)
+void InstallPanelFontSubstitutes()
 {
-    switch (platform) {
-    case Platform::Windows:
-        // Windows lists a family under its name in the system's language: on a non-Japanese
-        // Windows the same face answers only to "MS PGothic". MS UI Gothic is the same design cut
-        // for user interfaces; Yu Gothic UI comes with every Windows 10 and 11 and has a real bold face;
-        // Meiryo, the widest and tallest, leaves the least room in the buttons, so it comes late.
-        // Wine has none of these but sees the host's fonts; without IPA's gothic last, Qt picked
-        // an arbitrary face there (a maths font) and "SpeedDown" overflowed its button.
-        return {QStringLiteral("MS PGothic"), QStringLiteral("MS UI Gothic"), QStringLiteral("Yu Gothic UI"),
-            QStringLiteral("Yu Gothic"), QStringLiteral("Meiryo"), QStringLiteral("IPAPGothic")};
-    case Platform::Linux:
-        // Without a substitute Qt falls back to a monospaced face, or to boxes where no Japanese font
-        // is installed; IPA's proportional gothic is the closest in widths.
-        return {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")};
-    }
-    return {};
+    QFont::insertSubstitutions(QString::fromUtf8(kPanelFontFamily), PanelFontSubstitutes());
 }
 
-QString InstalledPanelFamily(Platform platform)
+QString InstalledPanelFamily()
 {
     const QStringList installed = QFontDatabase::families();
     const QString own = QString::fromUtf8(kPanelFontFamily);
-    for (const QString& family : QStringList{own} + PanelFontSubstitutes(platform)) {
+    for (const QString& family : QStringList{own} + PanelFontSubstitutes()) {
         if (installed.contains(family, Qt::CaseInsensitive)) {
             return family;
         }

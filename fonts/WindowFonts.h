@@ -1,8 +1,6 @@
 // The panel's font family, and the families that stand in for it where it is not installed.
 #pragma once
 
-#include "Platform.h"
-
 #include <QFont>
 #include <QStringList>
 
@@ -10,14 +8,19 @@ namespace vorelin {
 
 inline constexpr const char* kPanelFontFamily = "ＭＳ Ｐゴシック";
 
-// In the order they are tried; the first one installed wins.
-[[nodiscard]] QStringList PanelFontSubstitutes(Platform platform);
+// This platform's, in the order they are tried; the first one installed wins. The families differ
+// with what each platform ships and how it names them, so each platform has its own file.
+[[nodiscard]] QStringList PanelFontSubstitutes();
+
+// Tells Qt of those substitutes, so that every font naming the panel's family finds one of them;
+// both windows call it before their first font.
+void InstallPanelFontSubstitutes();
 
 // The family the panel's fonts name: its own where installed, else the first of its substitutes that
 // is, else its own (and Qt's fallback). Asking Qt for a family it does not have costs a search through
 // every installed font for each size and weight, about a tenth of the start-up with the panel's dozen.
 // Needs the application object.
-[[nodiscard]] QString InstalledPanelFamily(Platform platform);
+[[nodiscard]] QString InstalledPanelFamily();
 
 // The window's own font, which the status line keeps: `base` at the usual 9 points, made smaller in
 // half points down to 7 (narrowed only where even that is too wide) just enough that every one of
