@@ -46,7 +46,8 @@ public:
     // rule needs no controller.
     void Attach(PanelController& controller);
 
-    // Where failures go; a modal warning unless replaced (tests capture them here).
+    // Where failures go; a modal warning unless replaced (tests capture them here), and again once
+    // given an empty sink.
     void SetFailureSink(FailureSink sink);
 
     void SetCaption(PanelLabel label, const QString& text) override;
@@ -54,6 +55,7 @@ public:
     [[nodiscard]] QString PortText() const override;
     void EndProgram() override;
     void ShowFailure(const QString& message) override;
+    void WithdrawFailure() override;
 
 Q_SIGNALS:
     // The operator pressed 終了; the application should quit now.
@@ -67,6 +69,7 @@ protected:
 
 private:
     void EndBusyCursor();
+    void ShowFailureBox(const QString& message);
     struct KeyDown {
         int key;
         const Control* control;
