@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Drives tools/run.sh and tools/deps.sh through their options, a missing display and a missing sudo,
+# Drives tools/run.sh, tools/test.sh and tools/deps.sh through their options, a missing display and a missing sudo,
 # with fake id/dpkg-query/sudo/apt-get on a bare PATH so that nothing is installed and nothing is built.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -61,6 +61,9 @@ cases=(
   "run | --screenshot out.png | - | 0 | none | no | 0 | yes | fake-apt-get: -q -o DPkg::Lock::Timeout=300 update;xvfb;xauth;xdotool;imagemagick;qt6-base-dev | fake-sudo;libgtest-dev;lintian;clang;mingw"
   "run |  | :0 | 1000 | all | no | 0 | yes | already serves COM4 (process @LIVE@);against the simulated board already on COM4 | with the simulated board on COM4 | live-com4"
   "run |  | :0 | 1000 | all | no | 0 | yes | with the simulated board on COM4 | already serves | dead-com4"
+  "test | --help | - | 1000 | all | no | 0 | no | usage: tools/test.sh;--help | deps:;fake-apt-get"
+  "test | -h | - | 1000 | all | no | 0 | no | usage: tools/test.sh | deps:"
+  "test | --fast | - | 1000 | all | no | 2 | no | unknown option or argument: --fast;usage: tools/test.sh | deps:"
   "deps |  | - | 0 | none | no | 0 | yes | fake-apt-get;qt6-base-dev;qt6-translations-l10n;libgtest-dev;libbenchmark-dev;libx11-dev;clang;xdotool;lintian;desktop-file-utils;g++-mingw-w64-x86-64-posix;wine64;nsis | fake-sudo"
   "deps | windows | - | 0 | none | no | 0 | yes | g++-mingw-w64-x86-64-posix;qt6-base-dev;googletest;wine;nsis;zip;unzip;xz-utils;librsvg2-bin;imagemagick | libgtest-dev;clang;lintian"
   "deps | test | - | 1000 | all-but lintian | no | 1 | yes | missing: lintian;as root | qt6-base-dev"
