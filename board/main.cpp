@@ -14,7 +14,6 @@
 #include <QTimer>
 
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <array>
@@ -32,8 +31,6 @@ namespace {
 using namespace vorelin::board;
 using vorelin::pty::UniqueFd;
 using Clock = std::chrono::steady_clock;
-
-constexpr std::chrono::milliseconds kExclusiveCheck{1000};
 
 enum ExitCode : int {
     kExitOk = 0, // also after a stop by signal
@@ -175,16 +172,9 @@ int Run(QCoreApplication& app, const BoardOptions& options)
         }
     });
 
-    // Qt opens a serial port exclusively and lifts that on close; a panel killed before it closed leaves
-    // the flag on this pty, which our own slave descriptor keeps alive, and an ordinary user's next panel
-    // would be refused as busy. Lifting it now and then keeps the board usable; two panels are still kept
-    // apart by the lock file Qt takes.
-    QTimer exclusiveCheck;
-    QObject::connect(
-        &exclusiveCheck, &QTimer::timeout, &exclusiveCheck, [&pty] { ::ioctl(pty.slave.Get(), TIOCNXCL); });
-    ::ioctl(pty.slave.Get(), TIOCNXCL);
-    exclusiveCheck.start(kExclusiveCheck);
-
+    // A panel's QSerialPort puts the line in exclusive mode while it has it open, and a second program is
+    // refused, as on a real port; the mode is never lifted here. A panel that ends without closing has
+    // its lock watcher lift it, so nothing needs to wake while the board is idle.
     return app.exec(); // the registration goes with `claim`, after the loop
 }
 

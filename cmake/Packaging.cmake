@@ -72,6 +72,7 @@ ${vorelin_release_entries}" @ONLY)
     set(CPACK_GENERATOR DEB)
     set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+    set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/KeepOnlyThisDeb.cmake)
     set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
     # qt6-translations-l10n: the panel loads Qt's own Japanese texts (qtbase_ja.qm) at start;
     # libfontconfig1: the panel reads the font configuration itself, ahead of Qt (the version is the

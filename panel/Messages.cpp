@@ -442,4 +442,31 @@ QString FailureMessage(const LinkError& error, Platform platform)
     return Where(facts, platform) + QStringLiteral(" を開けません。") + ReasonLine(facts) + IncomingAdvice(facts);
 }
 
+QString KeepQuotesWhole(const QString& message)
+{
+    constexpr QChar kWordJoiner(0x2060);
+    constexpr QChar kNoBreakSpace(0x00A0);
+    QString kept;
+    kept.reserve(message.size() * 2);
+    // Not nested: a 「 the operator pasted into the port box is one more character of the quote.
+    bool inside = false;
+    QChar before;
+    for (const QChar c : message) {
+        if (c == u'」' || c == u'\n') {
+            inside = false;
+        }
+        // Never between the halves of a surrogate pair; none is needed after 「 or before 」,
+        // where no line may break anyway.
+        if (inside && before != u'「' && !c.isLowSurrogate()) {
+            kept += kWordJoiner;
+        }
+        kept += inside && c == u' ' ? kNoBreakSpace : c;
+        if (c == u'「') {
+            inside = true;
+        }
+        before = c;
+    }
+    return kept;
+}
+
 } // namespace vorelin

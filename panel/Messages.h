@@ -39,4 +39,9 @@ namespace vorelin {
 // The one message for a failure, in Japanese: what happened, and the exact fix.
 [[nodiscard]] QString FailureMessage(const LinkError& error, Platform platform);
 
+// A message as a box shows it, wrapped to its width: no line starts inside 「…」, so that a button's
+// name (「通信開始」) and the operator's own text are read whole. A word joiner goes between the
+// characters in the brackets and their spaces become no-break spaces; neither takes any room.
+[[nodiscard]] QString KeepQuotesWhole(const QString& message);
+
 } // namespace vorelin

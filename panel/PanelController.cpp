@@ -13,9 +13,11 @@ PanelController::PanelController(PanelView& view, BoardLink& link)
     , link_(link)
 {
     link_.SetPortLostHandler([this](const LinkError& error) { Report(error); });
-    // The same board came back by itself: the status line says again where the panel is connected.
+    // The same board came back by itself: the status line says again where the panel is connected,
+    // and then the message that told of the loss goes, so that what it leaves in view is the new line.
     link_.SetPortBackHandler([this](PortNumber number) {
         view_.SetCaption(PanelLabel::Label12, PortStatus(number));
+        view_.WithdrawFailure();
     });
 }
 

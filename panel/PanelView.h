@@ -19,6 +19,9 @@ public:
     virtual void EndProgram() = 0;
     // The one way a failure reaches the operator: one message per failing action.
     virtual void ShowFailure(const QString& message) = 0;
+    // The lost port is open again: a failure message still waiting for the operator says what is no
+    // longer so, and goes without being answered.
+    virtual void WithdrawFailure() = 0;
 };
 
 } // namespace vorelin

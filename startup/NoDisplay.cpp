@@ -18,9 +18,11 @@ constexpr std::array<std::string_view, 7> kHeadlessPlugins{
     "offscreen", "minimal", "minimalegl", "vnc", "linuxfb", "eglfs", "vkkhrdisplay"};
 
 QtMessageHandler previousHandler = nullptr;
+DisplayFacts watchedFacts;
 
-// What Qt's platform code says while it looks for the display; shown only when it found one, so that
-// a failure reads as our one sentence and not as Qt's advice to reinstall.
+// What Qt says while it looks for the display (its platform code, and the Wayland plugin's own
+// "Failed to create wl_display", which has no category); shown only when it found one, so that a
+// failure reads as our one sentence and not as Qt's advice to reinstall.
 struct HeldMessage {
     QtMsgType type;
     QByteArray category;
@@ -44,12 +46,12 @@ void Print(const QString& message)
 void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type == QtFatalMsg && message.contains(QStringLiteral("platform plugin"))) {
-        Print(UnreachableDisplayMessage());
+        Print(UnreachableDisplayMessage(watchedFacts));
         std::_Exit(1);
     }
-    const std::string_view category = context.category != nullptr ? context.category : "";
-    if (type != QtFatalMsg && category.starts_with("qt.qpa")) {
-        Held().push_back({type, QByteArray(category.data(), static_cast<qsizetype>(category.size())), message});
+    if (type != QtFatalMsg) {
+        const char* category = context.category != nullptr ? context.category : "default";
+        Held().push_back({type, QByteArray(category), message});
         return;
     }
     if (previousHandler != nullptr) {
@@ -85,12 +87,42 @@ std::optional<QString> NoDisplayMessage(Platform platform, const DisplayFacts& f
         "vorelin: there is no display to open the panel on; start it in a desktop session or over ssh -X.");
 }
 
-QString UnreachableDisplayMessage()
+QString UnreachableDisplayMessage(const DisplayFacts& facts)
 {
-    return QStringLiteral("vorelin: 画面（ディスプレイ）につながらないのでパネルを開けません。DISPLAY "
-                          "が今のデスクトップを指しているか確かめてください。\n"
-                          "vorelin: the display cannot be reached to open the panel on; check that DISPLAY names the "
-                          "desktop you are in.");
+    const QString plugin = facts.platformPlugin.section(QLatin1Char(':'), 0, 0).trimmed();
+    const bool asked = !plugin.isEmpty();
+    const bool wayland = asked ? plugin.startsWith(QStringLiteral("wayland")) : !facts.waylandDisplay.isEmpty();
+    const bool x11 = asked ? !wayland : !facts.x11Display.isEmpty();
+    // The variable with what it holds, in each language's brackets, ready for the word after it.
+    const auto named = [](const char* variable, const QString& value, bool japanese) {
+        const QString name = QLatin1String(variable);
+        if (value.isEmpty()) {
+            return japanese ? name + QLatin1Char(' ') : name;
+        }
+        return japanese ? name + QStringLiteral("（") + value + QStringLiteral("）")
+                        : name + QStringLiteral(" (") + value + QLatin1Char(')');
+    };
+    const QString x = named("DISPLAY", facts.x11Display, true);
+    const QString w = named("WAYLAND_DISPLAY", facts.waylandDisplay, true);
+    const QString xEnglish = named("DISPLAY", facts.x11Display, false);
+    const QString wEnglish = named("WAYLAND_DISPLAY", facts.waylandDisplay, false);
+    QString japanese = QStringLiteral("vorelin: 画面（ディスプレイ）につながらないのでパネルを開けません。");
+    QString english = QStringLiteral("vorelin: the display cannot be reached to open the panel on; ");
+    if (wayland && x11) {
+        japanese += QStringLiteral("%1が今のデスクトップの Wayland コンポジターを、%2がその X サーバーを指しているか")
+                        .arg(w, x);
+        english += QStringLiteral("check that %1 names the Wayland compositor of the desktop you are in, and %2 its X "
+                                  "server.")
+                       .arg(wEnglish, xEnglish);
+    } else if (wayland) {
+        japanese += QStringLiteral("%1が今のデスクトップの動いている Wayland コンポジターを指しているか").arg(w);
+        english += QStringLiteral("check that %1 names the running Wayland compositor of the desktop you are in.")
+                       .arg(wEnglish);
+    } else {
+        japanese += QStringLiteral("%1が今のデスクトップの X サーバーを指しているか").arg(x);
+        english += QStringLiteral("check that %1 names the X server of the desktop you are in.").arg(xEnglish);
+    }
+    return japanese + QStringLiteral("確かめてください。\n") + english;
 }
 
 DisplayFacts ReadDisplayFacts(int argc, char* argv[])
@@ -111,7 +143,8 @@ DisplayFacts ReadDisplayFacts(int argc, char* argv[])
 
 void ExitUnlessDisplay(int argc, char* argv[])
 {
-    if (const auto message = NoDisplayMessage(kThisPlatform, ReadDisplayFacts(argc, argv))) {
+    watchedFacts = ReadDisplayFacts(argc, argv);
+    if (const auto message = NoDisplayMessage(kThisPlatform, watchedFacts)) {
         Print(*message);
         std::exit(1);
     }

@@ -21,15 +21,18 @@ struct DisplayFacts {
 // get one; nothing when there may be one. Windows always has its desktop.
 [[nodiscard]] std::optional<QString> NoDisplayMessage(Platform platform, const DisplayFacts& facts);
 
-// The sentence for a display that is named but cannot be reached, which only Qt can find out.
-[[nodiscard]] QString UnreachableDisplayMessage();
+// The sentence for a display that is named but cannot be reached, which only Qt can find out: it
+// names the variable that points at the display Qt tried (DISPLAY for an X server, WAYLAND_DISPLAY
+// for a Wayland compositor, both when Qt was free to try either).
+[[nodiscard]] QString UnreachableDisplayMessage(const DisplayFacts& facts);
 
 // The facts of this process: its environment and its -platform argument.
 [[nodiscard]] DisplayFacts ReadDisplayFacts(int argc, char* argv[]);
 
 // Run before QApplication is made: with no display, prints the sentence and ends the program with
 // status 1; otherwise makes Qt's own failure to reach the display end the same way instead of
-// aborting. Stop that with EndDisplayWatch() once the application exists.
+// aborting, and holds back what Qt says meanwhile. Stop that with EndDisplayWatch() once the
+// application exists: what was held is said then.
 void ExitUnlessDisplay(int argc, char* argv[]);
 void EndDisplayWatch();
 

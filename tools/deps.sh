@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, by group; quick when all are there:
-# tools/deps.sh [--check] [run|screenshot|test|bench|windows ...]   (no group: every group)
+# tools/deps.sh [--check] [--log FILE] [run|screenshot|test|bench|windows ...]   (no group: every group)
 set -euo pipefail
 
 usage() {
-  echo "usage: tools/deps.sh [--check] [run|screenshot|test|bench|windows ...]"
+  echo "usage: tools/deps.sh [--check] [--log FILE] [run|screenshot|test|bench|windows ...]"
   echo "  run         build and run the panel"
   echo "  screenshot  show the panel on a virtual screen and save a picture of it"
   echo "  test        build and run every test (includes screenshot)"
   echo "  bench       build and run the benchmark programs of bench/ (includes test)"
   echo "  windows     cross-build, test under Wine and package for Windows"
-  echo "  no group installs every group; --check installs nothing and fails if any is missing"
+  echo "  no group installs every group; --check installs nothing and fails if any is missing;"
+  echo "  --log FILE adds apt-get's output to FILE instead of showing it"
 }
 
 group_packages() {
@@ -42,14 +43,20 @@ group_packages() {
 }
 
 check=0
+log=
 groups=()
-for arg in "$@"; do
-  case $arg in
+while [ $# -gt 0 ]; do
+  case $1 in
     --check) check=1 ;;
+    --log)
+      [ $# -ge 2 ] && [ -n "$2" ] || { echo "deps: --log needs the file to add apt-get's output to" >&2; usage >&2; exit 2; }
+      log=$2
+      shift ;;
     -h | --help) usage; exit 0 ;;
-    run | screenshot | test | bench | windows) groups+=("$arg") ;;
-    *) echo "deps: unknown group or option: $arg" >&2; usage >&2; exit 2 ;;
+    run | screenshot | test | bench | windows) groups+=("$1") ;;
+    *) echo "deps: unknown group or option: $1" >&2; usage >&2; exit 2 ;;
   esac
+  shift
 done
 [ ${#groups[@]} -gt 0 ] || groups=(run test bench windows)
 
@@ -95,11 +102,21 @@ if [ "$(id -u)" -ne 0 ]; then
   fi
   sudo=(sudo)
 fi
-echo "deps: installing ${missing[*]}"
+where=
+[ -z "$log" ] || where=" (apt-get's output: $log)"
+echo "deps: installing ${missing[*]}$where"
 apt=(env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=300)
-if ! { "${sudo[@]}" "${apt[@]}" update && "${sudo[@]}" "${apt[@]}" install -y --no-install-recommends "${missing[@]}"; }; then
-  echo "deps: installing failed; the packages still missing: ${missing[*]}" >&2
+# sudo asks for a password on the terminal itself, so its prompt is seen with the output logged.
+install_missing() {
+  "${sudo[@]}" "${apt[@]}" update && "${sudo[@]}" "${apt[@]}" install -y --no-install-recommends "${missing[@]}"
+}
+if [ -n "$log" ]; then
+  install_missing >>"$log" 2>&1
+else
+  install_missing
+fi || {
+  echo "deps: installing failed; the packages still missing: ${missing[*]}$where" >&2
   # A user whom sudo refuses (not in the sudoers file, no password) still learns what root must run.
   [ ${#sudo[@]} -eq 0 ] || as_root
   exit 1
-fi
+}

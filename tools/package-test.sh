@@ -12,9 +12,16 @@ mkdir -p "$HOME"
 
 fail() { echo "FAIL: $*"; exit 1; }
 
-cpack --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; exit 1; }
-deb=$(ls "$work"/vorelin_*.deb)
-echo "package: $(basename "$deb")"
+# An older commit's package in the folder, as a second build leaves one, and a file of another name.
+packages=$work/package
+mkdir -p "$packages"
+touch "$packages/vorelin_0.9.0+git1.g0000000_amd64.deb" "$packages/other_1.0_amd64.deb"
+cpack --config "$build/CPackConfig.cmake" -B "$packages" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; exit 1; }
+debs=("$packages"/vorelin_*.deb)
+[ ${#debs[@]} = 1 ] || fail "vorelin_*.deb matches ${#debs[@]} packages: ${debs[*]##*/}"
+[ -e "$packages/other_1.0_amd64.deb" ] || fail "making the package removed a file of another name"
+deb=${debs[0]}
+echo "package: $(basename "$deb"), the only vorelin_*.deb in its folder"
 version=$(dpkg-deb -f "$deb" Version)
 
 # A development build's version grows with each commit, so that apt takes a newer package for newer.

@@ -63,9 +63,30 @@ EOF
   fi
 fi
 
+# Started outside a login session (su, a bare ssh, xinit from a console) there is no runtime
+# directory; Qt then falls back to $TMPDIR/runtime-USER and warns about it in every program it
+# starts. Name that same directory for the panel and the board, made as Qt makes it, so that both
+# register and look up ports in one place and neither warns.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  fallback=${TMPDIR:-/tmp}/runtime-$(id -un)
+  if mkdir -p -m 700 "$fallback" 2>/dev/null && [ -O "$fallback" ] && chmod 700 "$fallback"; then
+    export XDG_RUNTIME_DIR=$fallback
+  fi
+fi
+
+# The build's own output (and apt-get's) goes to the log; the terminal gets a line per step.
+mkdir -p build
+log=$PWD/build/run.log
+: >"$log"
+fail_with_log() {
+  echo "run: $1; the end of $log:" >&2
+  tail -n "$2" "$log" | sed 's/^/  /' >&2
+  exit 1
+}
+
 groups=(run)
 [ -z "$screenshot" ] || groups+=(screenshot)
-bash tools/deps.sh "${groups[@]}"
+bash tools/deps.sh --log "$log" "${groups[@]}"
 
 # The default preset builds the tests too; without the test packages, build only the panel.
 configure=(cmake --preset default)
@@ -79,7 +100,7 @@ fi
 
 # A board registered on COM4 by a simulator that still runs (started by hand, or by another run of
 # this script) is the one the panel will find: use it rather than start a second that cannot register.
-registry="${XDG_RUNTIME_DIR:-/tmp/runtime-${USER:-}}/vorelin"
+registry="${XDG_RUNTIME_DIR:-${TMPDIR:-/tmp}/runtime-$(id -un)}/vorelin"
 served=0
 if [ $simulate = 1 ] && [ -L "$registry/COM4" ] && [ -e "$registry/COM4" ]; then
   owner=
@@ -103,8 +124,30 @@ if [ "${VORELIN_RUN_STOP_BEFORE_BUILD:-}" = 1 ]; then
   exit 0
 fi
 
-"${configure[@]}" >/dev/null
-cmake --build --preset default
+echo "run: configuring build/ (the build's output goes to $log)"
+"${configure[@]}" >>"$log" 2>&1 || fail_with_log "configuring failed" 20
+
+# "[ 42%]" from make, "[12/345]" from ninja. On a terminal one line that counts up; otherwise a line
+# at each quarter.
+progress() {
+  local line percent shown=-1 step=25
+  [ -t 1 ] && step=1
+  while IFS= read -r line; do
+    printf '%s\n' "$line" >>"$log"
+    if [[ $line =~ ^\[\ *([0-9]+)%\] ]]; then
+      percent=${BASH_REMATCH[1]}
+    elif [[ $line =~ ^\[([0-9]+)/([0-9]+)\] ]]; then
+      percent=$((100 * BASH_REMATCH[1] / BASH_REMATCH[2]))
+    else
+      continue
+    fi
+    [ $((percent / step)) -gt $((shown / step)) ] || [ "$shown" -lt 0 ] || continue
+    shown=$percent
+    if [ -t 1 ]; then printf '\rrun: building %3d%%' "$percent"; else echo "run: building $percent%"; fi
+  done
+  [ ! -t 1 ] || [ "$shown" -lt 0 ] || echo
+}
+cmake --build --preset default 2>&1 | progress || fail_with_log "the build failed" 40
 echo "$plan"
 
 if [ $simulate = 1 ]; then

@@ -3,10 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <array>
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <regex>
 #include <thread>
@@ -79,23 +86,71 @@ TEST_F(BoardProcess, OutlivesThePanelClosingThePort)
     EXPECT_TRUE(board->Running());
 }
 
-// A panel killed while it held the port leaves the pty in exclusive mode, which would refuse an
-// ordinary user's next panel as busy; the board lifts it.
-TEST_F(BoardProcess, LiftsTheExclusiveModeADeadPanelLeft)
+// Opens `path` as an ordinary program would, and returns the open's errno, or 0 when it opened. Root
+// passes exclusive mode by its CAP_SYS_ADMIN, so the open is made in a child that has dropped it.
+int OpenAsAnotherProgram(const std::string& path)
 {
-    const auto board = Launch({QStringLiteral("--port"), QStringLiteral("13")});
-    ASSERT_FALSE(Start(*board, 13).empty());
-    {
-        const UniqueFd port = OpenPort(13);
-        ASSERT_EQ(::ioctl(port.Get(), TIOCEXCL), 0);
-    } // closed without lifting it, as by a process that died
-    const UniqueFd probe = OpenPort(13); // root may open an exclusive tty; the check reads the flag
-    int exclusive = 1;
-    const auto deadline = Clock::now() + kPatience;
-    while (Clock::now() < deadline && ::ioctl(probe.Get(), TIOCGEXCL, &exclusive) == 0 && exclusive != 0) {
-        std::this_thread::sleep_for(50ms); // nothing to wait on: the flag can only be polled
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Plain system calls only: this is a copy of a threaded program.
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> caps{};
+        if (::syscall(SYS_capget, &header, caps.data()) != 0) {
+            ::_exit(250);
+        }
+        caps[CAP_TO_INDEX(CAP_SYS_ADMIN)].effective &= ~CAP_TO_MASK(CAP_SYS_ADMIN);
+        if (::syscall(SYS_capset, &header, caps.data()) != 0) {
+            ::_exit(251);
+        }
+        const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        ::_exit(fd >= 0 ? 0 : errno);
     }
-    EXPECT_EQ(exclusive, 0);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// How often the process has gone to sleep after running: it stays put while the process sleeps.
+long long TimesWoken(qint64 pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("voluntary_ctxt_switches:")) {
+            return std::stoll(line.substr(line.find(':') + 1));
+        }
+    }
+    return -1;
+}
+
+// QSerialPort puts the line in exclusive mode while it has it open. For as long as that panel is
+// connected a second program is refused, as on a real port, and the idle board sleeps throughout.
+TEST_F(BoardProcess, KeepsTheLineToTheConnectedPanel)
+{
+    const auto board = Launch({QStringLiteral("--port"), QStringLiteral("13"), QStringLiteral("--reply-delay"),
+        QStringLiteral("0")});
+    ASSERT_FALSE(Start(*board, 13).empty());
+    const std::string link = LinkPath(13);
+    ASSERT_EQ(OpenAsAnotherProgram(link), 0) << "refused before anyone asked for the line alone";
+    const UniqueFd panel = OpenPort(13);
+    ASSERT_EQ(::ioctl(panel.Get(), TIOCEXCL), 0);
+
+    // Tried again and again for a second and a half: a board that lifted the mode now and then would
+    // let one through, and would have woken for it.
+    const long long woken = TimesWoken(board->Pid());
+    ASSERT_GE(woken, 0);
+    const auto until = Clock::now() + 1500ms;
+    while (Clock::now() < until) {
+        ASSERT_EQ(OpenAsAnotherProgram(link), EBUSY) << "a second program opened the panel's line";
+        std::this_thread::sleep_for(50ms); // nothing to wait on: a refusal is all there is to see
+    }
+    EXPECT_EQ(TimesWoken(board->Pid()), woken) << "the idle board woke";
+
+    WriteAll(panel.Get(), "r");
+    EXPECT_EQ(ReadBytes(panel.Get(), 3), "110");
+    // The panel lifts the mode as it closes; the next program opens.
+    ASSERT_EQ(::ioctl(panel.Get(), TIOCNXCL), 0);
+    EXPECT_EQ(OpenAsAnotherProgram(link), 0);
 }
 
 // While a reply waits out its delay, later bytes are still read and logged, and the reply still comes on time.

@@ -342,5 +342,36 @@ INSTANTIATE_TEST_SUITE_P(Texts, QuoteRule,
         QuoteCase{"c1_control_replaced", Q("4") + QChar(0x85), Q("4\uFFFD")}),
     [](const auto& param) { return std::string(param.param.name); });
 
+struct WholeCase {
+    const char* name;
+    QString message;
+    QString kept; // "+" stands for the word joiner, "_" for the no-break space
+};
+
+class KeptWhole : public ::testing::TestWithParam<WholeCase> { };
+
+TEST_P(KeptWhole, JoinsTheCharactersInsideTheBracketsAndNothingElse)
+{
+    QString expected = GetParam().kept;
+    expected.replace(QLatin1Char('+'), QChar(0x2060)).replace(QLatin1Char('_'), QChar(0x00A0));
+    const QString kept = KeepQuotesWhole(GetParam().message);
+    EXPECT_EQ(kept, expected);
+    QString shown = kept;
+    shown.remove(QChar(0x2060)).replace(QChar(0x00A0), QLatin1Char(' '));
+    EXPECT_EQ(shown, GetParam().message) << "the joiners changed what is read";
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, KeptWhole,
+    ::testing::Values(WholeCase{"button_name", Q("から「通信開始」を押して"), Q("から「通+信+開+始」を押して")},
+        WholeCase{"two_quotes", Q("「発信」と「着信用」"), Q("「発+信」と「着+信+用」")},
+        WholeCase{"space_inside", Q("「Bluetooth とデバイス」 で"), Q("「B+l+u+e+t+o+o+t+h+_+と+デ+バ+イ+ス」 で")},
+        WholeCase{"one_character", Q("「4」"), Q("「4」")},
+        WholeCase{"pair_not_split", Q("「") + kFace + Q("a」"), Q("「") + kFace + Q("+a」")},
+        WholeCase{"pasted_bracket_is_text", Q("「「ab」は"), Q("「「a+b」は")},
+        WholeCase{"unclosed_ends_with_the_line", Q("「ab\ncd"), Q("「a+b\ncd")},
+        WholeCase{"no_quotes", Q("理由: 時間切れ"), Q("理由: 時間切れ")},
+        WholeCase{"empty", QString(), QString()}),
+    [](const auto& param) { return std::string(param.param.name); });
+
 } // namespace
 } // namespace vorelin

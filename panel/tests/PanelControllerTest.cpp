@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <array>
 #include <vector>
 
@@ -53,6 +55,8 @@ public:
         openWhenEnded = link_.IsOpen();
     }
     void ShowFailure(const QString& message) override { failures.push_back(message); }
+    // What the status line said when the open message was withdrawn.
+    void WithdrawFailure() override { withdrawnUnder.push_back(Shown(PanelLabel::Label12)); }
 
     [[nodiscard]] const QString& Shown(PanelLabel label) const { return shown[static_cast<std::size_t>(label)]; }
 
@@ -60,6 +64,7 @@ public:
     QString portText = Q("4");
     std::vector<Caption> captions;
     std::vector<QString> failures;
+    std::vector<QString> withdrawnUnder;
     bool ended = false;
     bool openWhenEnded = false;
 
@@ -364,6 +369,32 @@ TEST_F(PanelControllerTest, DeviceVanishingShowsNoPortOnceAndTheNextPressFails)
     EXPECT_TRUE(view_.failures[0].contains(Q("接続が切れました"))) << view_.failures[0].toStdString();
     controller_.Drive(BoardCommand::Forward);
     EXPECT_EQ(view_.failures.size(), 2u);
+}
+
+// The loss message tells the operator to press 「通信開始」; once the same board is back by itself it
+// is wrong, and goes after the status line has said where the panel is connected again.
+TEST_F(PanelControllerTest, BoardBackByItselfWithdrawsTheLossMessageAndSendsNothing)
+{
+    using namespace std::chrono_literals;
+    ConnectToFour();
+    pty_.CloseMaster();
+    ASSERT_TRUE(testing::RunUntil([&] { return !view_.failures.empty(); }, 1000ms));
+    EXPECT_TRUE(view_.withdrawnUnder.empty()) << "withdrawn before the board came back";
+
+    Pty second;
+    registry_.Register(4, second.slavePath());
+    ASSERT_TRUE(testing::RunUntil([&] { return link_.IsOpen(); }, 1000ms)) << "not reopened";
+    EXPECT_EQ(view_.withdrawnUnder, std::vector<QString>{Q("Now Comm Port:COM4")});
+    EXPECT_EQ(view_.failures.size(), 1u);
+    EXPECT_EQ(second.ReadRest(), "") << "the panel sent something on its own";
+}
+
+TEST_F(PanelControllerTest, AConnectWithdrawsNothing)
+{
+    controller_.Drive(BoardCommand::Forward); // a message the connect does not make out of date
+    ConnectToFour();
+    EXPECT_EQ(view_.failures.size(), 1u);
+    EXPECT_TRUE(view_.withdrawnUnder.empty());
 }
 
 } // namespace

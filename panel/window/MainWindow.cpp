@@ -174,8 +174,6 @@ MainWindow::MainWindow(QWidget* parent)
             ArmReleaseTimer();
         }
     });
-
-    failureSink_ = [this](const QString& title, const QString& message) { QMessageBox::warning(this, title, message); };
 }
 
 MainWindow::~MainWindow()
@@ -274,7 +272,29 @@ void MainWindow::ShowFailure(const QString& message)
         core_->Forget();
         ArmReleaseTimer();
     }
-    failureSink_(QStringLiteral("Vorelin"), message);
+    if (failureSink_) {
+        failureSink_(QStringLiteral("Vorelin"), message);
+    } else {
+        ShowFailureBox(message);
+    }
+}
+
+void MainWindow::ShowFailureBox(const QString& message)
+{
+    // Made here rather than by QMessageBox::warning, so that WithdrawFailure finds it by its name;
+    // plain text, for the operator's own text that a message quotes.
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Vorelin"), KeepQuotesWhole(message), QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("failure"));
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void MainWindow::WithdrawFailure()
+{
+    const auto boxes = findChildren<QMessageBox*>(QStringLiteral("failure"), Qt::FindDirectChildrenOnly);
+    for (QMessageBox* box : boxes) {
+        box->done(QMessageBox::Ok);
+    }
 }
 
 void MainWindow::paintEvent(QPaintEvent* event)

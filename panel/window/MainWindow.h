@@ -44,7 +44,8 @@ public:
     // The connect's open can block; the operator sees that the panel is busy while `run` runs.
     void RunBusy(const std::function<void()>& run);
 
-    // Where failures go; a modal warning unless replaced (tests capture them here).
+    // Where failures go; a modal warning unless replaced (tests capture them here), and again once
+    // given an empty sink.
     void SetFailureSink(FailureSink sink);
 
     void SetCaption(PanelLabel label, const QString& text) override;
@@ -52,6 +53,7 @@ public:
     [[nodiscard]] QString PortText() const override;
     void EndProgram() override;
     void ShowFailure(const QString& message) override;
+    void WithdrawFailure() override;
 
 Q_SIGNALS:
     // The operator pressed 終了; the application should quit now.
@@ -65,6 +67,7 @@ protected:
 
 private:
     void EndBusyCursor();
+    void ShowFailureBox(const QString& message);
     // Returns whether the key was the panel's.
     bool HandleKey(const QKeyEvent& key);
     // The core's next release deadline, on the window's timer.

@@ -282,10 +282,14 @@ QString UnservedDisplay()
     }
 }
 
+enum class Named { Nothing, X, Wayland };
+
 struct NoDisplayCase {
     const char* name;
-    bool named; // DISPLAY names a display nobody serves, rather than none at all
+    Named named; // a display that nobody serves, rather than none at all
     const char* says;
+    const char* names; // the variable the sentence must point at, or nothing
+    const char* never; // what the sentence must not say
 };
 
 std::ostream& operator<<(std::ostream& out, const NoDisplayCase& c)
@@ -303,9 +307,20 @@ TEST_P(WithoutADisplay, ThePanelSaysSoInOneSentenceAndEndsWithStatusOne)
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
         environment.remove(QString::fromLatin1(name));
     }
-    if (c.named) {
+    const QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    switch (c.named) {
+    case Named::Nothing:
+        break;
+    case Named::X:
         environment.insert(QStringLiteral("DISPLAY"), UnservedDisplay());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        break;
+    case Named::Wayland:
+        // Qt left to choose, as a desktop starts programs: it tries the compositor first.
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-gone"));
+        break;
     }
     panel.setProcessEnvironment(environment);
     panel.start(QStringLiteral(VORELIN_PANEL), {});
@@ -317,13 +332,19 @@ TEST_P(WithoutADisplay, ThePanelSaysSoInOneSentenceAndEndsWithStatusOne)
     EXPECT_EQ(lines.size(), 2) << said.toStdString();
     EXPECT_TRUE(lines.value(0).contains(QString::fromUtf8(c.says))) << said.toStdString();
     EXPECT_TRUE(lines.value(1).startsWith(QStringLiteral("vorelin: "))) << said.toStdString();
+    for (const QString& line : lines) {
+        EXPECT_TRUE(line.contains(QString::fromUtf8(c.names))) << said.toStdString();
+        EXPECT_TRUE(*c.never == 0 || !line.contains(QString::fromUtf8(c.never))) << said.toStdString();
+    }
     EXPECT_FALSE(said.contains(QStringLiteral("Reinstalling"))) << said.toStdString();
     EXPECT_EQ(panel.readAllStandardOutput(), QByteArray());
 }
 
 INSTANTIATE_TEST_SUITE_P(Panel, WithoutADisplay,
-    ::testing::Values(NoDisplayCase{"NoneSet", false, "画面（ディスプレイ）がないので"},
-        NoDisplayCase{"NamedButUnserved", true, "画面（ディスプレイ）につながらないので"}),
+    ::testing::Values(NoDisplayCase{"NoneSet", Named::Nothing, "画面（ディスプレイ）がないので", "", ""},
+        NoDisplayCase{"NamedButUnserved", Named::X, "画面（ディスプレイ）につながらないので", "DISPLAY", "WAYLAND"},
+        NoDisplayCase{"WaylandNamedButUnserved", Named::Wayland, "画面（ディスプレイ）につながらないので",
+            "WAYLAND_DISPLAY", " DISPLAY"}),
     [](const ::testing::TestParamInfo<NoDisplayCase>& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -53,6 +53,8 @@ private Q_SLOTS:
     void serialPortReasonsComeOutJapaneseAndStillMeanBusy();
     void noDisplayIsToldBeforeQtLooks_data();
     void noDisplayIsToldBeforeQtLooks();
+    void unreachableDisplayNamesTheOneQtTried_data();
+    void unreachableDisplayNamesTheOneQtTried();
 
 private:
     [[nodiscard]] static bool HaveDebianTranslation()
@@ -298,6 +300,50 @@ void StartupTest::noDisplayIsToldBeforeQtLooks()
         QCOMPARE(message->count(QLatin1Char('\n')), 1);
         QVERIFY(message->contains(QStringLiteral("画面（ディスプレイ）がない")));
         QVERIFY(message->contains(QStringLiteral("there is no display")));
+    }
+}
+
+void StartupTest::unreachableDisplayNamesTheOneQtTried_data()
+{
+    QTest::addColumn<QString>("plugin");
+    QTest::addColumn<QString>("x11");
+    QTest::addColumn<QString>("wayland");
+    QTest::addColumn<QStringList>("names"); // what each line must say
+    QTest::addColumn<QStringList>("never");
+    const QStringList x{QStringLiteral("DISPLAY（:7）"), QStringLiteral("DISPLAY (:7)"), QStringLiteral("X サーバー"),
+        QStringLiteral("X server")};
+    const QStringList w{QStringLiteral("WAYLAND_DISPLAY（wayland-9）"), QStringLiteral("WAYLAND_DISPLAY (wayland-9)"),
+        QStringLiteral("Wayland コンポジター"), QStringLiteral("Wayland compositor")};
+    const QStringList noX{QStringLiteral(" DISPLAY"), QStringLiteral("X server"), QStringLiteral("X サーバー")};
+    const QStringList noWayland{QStringLiteral("WAYLAND"), QStringLiteral("Wayland")};
+    QTest::newRow("X alone") << QString() << QStringLiteral(":7") << QString() << x << noWayland;
+    QTest::newRow("Wayland alone") << QString() << QString() << QStringLiteral("wayland-9") << w << noX;
+    QTest::newRow("both, Qt's choice") << QString() << QStringLiteral(":7") << QStringLiteral("wayland-9") << (w + x)
+                                       << QStringList();
+    QTest::newRow("wayland asked") << QStringLiteral("wayland") << QStringLiteral(":7") << QStringLiteral("wayland-9")
+                                   << w << noX;
+    QTest::newRow("wayland-egl asked") << QStringLiteral("wayland-egl") << QString() << QStringLiteral("wayland-9") << w
+                                       << noX;
+    QTest::newRow("xcb asked") << QStringLiteral("xcb") << QStringLiteral(":7") << QStringLiteral("wayland-9") << x
+                               << noWayland;
+}
+
+void StartupTest::unreachableDisplayNamesTheOneQtTried()
+{
+    QFETCH(QString, plugin);
+    QFETCH(QString, x11);
+    QFETCH(QString, wayland);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, never);
+    const QString message = vorelin::UnreachableDisplayMessage({plugin, x11, wayland});
+    QCOMPARE(message.count(QLatin1Char('\n')), 1);
+    QVERIFY(message.contains(QStringLiteral("画面（ディスプレイ）につながらない")));
+    QVERIFY(message.contains(QStringLiteral("the display cannot be reached")));
+    for (const QString& name : names) {
+        QVERIFY2(message.contains(name), qPrintable(name + QStringLiteral(" missing in: ") + message));
+    }
+    for (const QString& name : never) {
+        QVERIFY2(!message.contains(name), qPrintable(name + QStringLiteral(" in: ") + message));
     }
 }
 
