@@ -3,6 +3,7 @@
 
 #include "BoardCommand.h"
 #include "Controls.h"
+#include "JournalFile.h"
 #include "LinkError.h"
 #include "Platform.h"
 #include "PortText.h"
@@ -38,5 +39,14 @@ namespace vorelin {
 
 // The one message for a failure, in Japanese: what happened, and the exact fix.
 [[nodiscard]] QString FailureMessage(const LinkError& error, Platform platform);
+
+// The drive journal 「走行記録」: what its columns call a row's event and a byte's cause; why a file
+// was refused (its line and what is wrong there, and that nothing of it is sent); a save or an open
+// that the system refused.
+[[nodiscard]] QString JournalEventWord(JournalEvent event);
+[[nodiscard]] QString SendCauseWord(SendCause cause);
+[[nodiscard]] QString JournalRefusalMessage(const JournalRefusal& refusal);
+[[nodiscard]] QString JournalSaveFailedMessage(const JournalFileError& error);
+[[nodiscard]] QString JournalOpenFailedMessage(const JournalFileError& error);
 
 } // namespace vorelin
