@@ -134,7 +134,8 @@ QByteArray TextField(const QString& text, qsizetype budget)
     const qsizetype cutRoom = room - static_cast<qsizetype>(sizeof kEllipsis - 1);
     qsizetype cutAt = -1;
     for (qsizetype i = 0; i < text.size();) {
-        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const qsizetype length =
+            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
         const QByteArray piece = EscapedCharacter(QStringView(text).mid(i, length));
         if (cutAt < 0 && field.size() + piece.size() > cutRoom) {
             cutAt = field.size();

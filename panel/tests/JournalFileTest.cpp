@@ -165,6 +165,22 @@ INSTANTIATE_TEST_SUITE_P(Texts, JournalText_,
         TextCase{"C1Control", "a\xC2\x85z", "\"a\\x85z\""}, TextCase{"Emoji", "🚗 150", "\"🚗 150\""}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// Text as the board gave it need not be proper UTF-16: half a surrogate pair must not carry the
+// character after it into the file unescaped.
+TEST(JournalFile, HalfASurrogatePairLeavesTheNextCharacterEscaped)
+{
+    const QChar units[]{QChar(0xD800), QChar(0x01), QChar(0xDC00), QChar(u'\n')};
+    const QString text(units, 4);
+    DriveJournal journal;
+    journal.recordLabel(text, kOpened);
+    const QByteArray file = JournalText(journal);
+    EXPECT_TRUE(file.contains("\\x01")) << file.toHex(' ').toStdString();
+    EXPECT_TRUE(file.contains("\\n")) << file.toHex(' ').toStdString();
+    const JournalReading reading = ReadJournal(file);
+    ASSERT_FALSE(reading.refusal) << JournalRefusalMessage(*reading.refusal).toStdString();
+    EXPECT_EQ(reading.journal.at(0).text.mid(1, 1), QString(QChar(0x01)));
+}
+
 TEST(JournalFile, AReplyByteThatLooksLikeAFormulaIsNeutralised)
 {
     DriveJournal journal;
