@@ -66,14 +66,14 @@ QString CommandWord(BoardCommand command)
     return QString::fromUtf8(meaning.data(), static_cast<qsizetype>(meaning.size())).trimmed();
 }
 
-QByteArray TimeText(std::int64_t micros)
+template <typename Table>
+QStringList EveryToken(const Table& table)
 {
-    return QByteArray::number(micros / 1000) + '.' + QByteArray::number(micros % 1000).rightJustified(3, '0');
-}
-
-QByteArray ByteText(char byte)
-{
-    return "0x" + QByteArray::number(static_cast<unsigned char>(byte), 16).rightJustified(2, '0');
+    QStringList tokens;
+    for (const auto& entry : table) {
+        tokens << QLatin1StringView(entry.second);
+    }
+    return tokens;
 }
 
 // One character of a text field: control characters and the backslash escaped, so that every row stays
@@ -153,14 +153,14 @@ QByteArray TextField(const QString& text, qsizetype budget)
 
 QByteArray RowLine(const JournalRow& row)
 {
-    QByteArray line = TimeText(row.time.count()) + ',' + EventToken(row.event) + ',';
+    QByteArray line = JournalTimeText(row.time) + ',' + EventToken(row.event) + ',';
     switch (row.event) {
     case JournalEvent::Sent:
-        line += QByteArray(CauseToken(row.cause)) + ',' + ByteText(CommandByte(row.command)) + ','
+        line += QByteArray(CauseToken(row.cause)) + ',' + JournalByteText(CommandByte(row.command)) + ','
             + CommandWord(row.command).toUtf8() + ",,";
         break;
     case JournalEvent::Received: {
-        line += ',' + ByteText(row.byte) + ",,,";
+        line += ',' + JournalByteText(row.byte) + ",,,";
         // The byte as a character too, where it is one, for reading the board's answers down a column.
         const auto value = static_cast<unsigned char>(row.byte);
         if (value >= 0x20 && value < 0x7f) {
@@ -442,6 +442,27 @@ const char* CauseToken(SendCause cause)
 const char* EventToken(JournalEvent event)
 {
     return TokenOf(kEventTokens, event);
+}
+
+QStringList EveryCauseToken()
+{
+    return EveryToken(kCauseTokens);
+}
+
+QStringList EveryEventToken()
+{
+    return EveryToken(kEventTokens);
+}
+
+QByteArray JournalTimeText(std::chrono::microseconds time)
+{
+    const auto micros = time.count();
+    return QByteArray::number(micros / 1000) + '.' + QByteArray::number(micros % 1000).rightJustified(3, '0');
+}
+
+QByteArray JournalByteText(char byte)
+{
+    return "0x" + QByteArray::number(static_cast<unsigned char>(byte), 16).rightJustified(2, '0');
 }
 
 QByteArray JournalText(const DriveJournal& journal)

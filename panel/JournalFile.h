@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -74,8 +75,14 @@ struct JournalOpening {
 };
 [[nodiscard]] JournalOpening OpenJournal(const QString& path);
 
-// The file's words for a cause and an event, as its columns have them.
+// The file's words for a cause and an event, as its columns have them, and every one of them.
 [[nodiscard]] const char* CauseToken(SendCause cause);
 [[nodiscard]] const char* EventToken(JournalEvent event);
+[[nodiscard]] QStringList EveryCauseToken();
+[[nodiscard]] QStringList EveryEventToken();
+
+// A time and a byte as the file writes them ("1234.567", "0x78"), for anything that shows rows the same way.
+[[nodiscard]] QByteArray JournalTimeText(std::chrono::microseconds time);
+[[nodiscard]] QByteArray JournalByteText(char byte);
 
 } // namespace vorelin

@@ -507,11 +507,11 @@ QString JournalFaultText(const JournalRefusal& refusal)
     case JournalFault::ControlCharacter:
         return QStringLiteral("制御文字（改行のほかのタブなど）がそのまま入っています");
     case JournalFault::LineTooLong:
-        return QStringLiteral("1 行が長すぎます（1 行は %1 バイトまでです）").arg(kJournalMaxLineBytes);
+        return QStringLiteral("行が長すぎます（1 行は %1 バイトまでです）").arg(kJournalMaxLineBytes);
     case JournalFault::TooManyRows:
         return QStringLiteral("行が多すぎます（見出しのほかに %1 行までです）").arg(kJournalMaxRows);
     case JournalFault::WrongHeader:
-        return QStringLiteral("1 行目が走行記録の見出し「%1」ではありません").arg(QLatin1StringView(kJournalHeader));
+        return QStringLiteral("走行記録の見出し「%1」ではありません").arg(QLatin1StringView(kJournalHeader));
     case JournalFault::BadQuotes:
         return QStringLiteral("引用符（\"）の付け方が正しくありません");
     case JournalFault::WrongColumnCount:
@@ -520,23 +520,25 @@ QString JournalFaultText(const JournalRefusal& refusal)
         }
         return QStringLiteral("列が %1 個あります（%2 個のはずです）").arg(refusal.count).arg(kJournalColumns);
     case JournalFault::UnknownEvent:
-        return QStringLiteral("event の列の %1 は、走行記録の行の種類ではありません").arg(found);
+        return QStringLiteral("event の列の%1は、走行記録の行の種類（%2）ではありません")
+            .arg(found, EveryEventToken().join(QStringLiteral("、")));
     case JournalFault::BadTime:
-        return QStringLiteral("time_ms の列の %1 は時刻として読めません（ミリ秒を 1234.567 のように書きます）").arg(found);
+        return QStringLiteral("time_ms の列の%1は時刻として読めません（ミリ秒を 1234.567 のように書きます）").arg(found);
     case JournalFault::TimeBackwards:
         return QStringLiteral("時刻 %1 ms が、前の行の %2 ms より前に戻っています").arg(Quote(refusal.found), Quote(refusal.context));
     case JournalFault::UnknownCause:
-        return QStringLiteral("cause の列の %1 は、送った理由として読めません").arg(found);
+        return QStringLiteral("cause の列の%1は、送った理由（%2）ではありません")
+            .arg(found, EveryCauseToken().join(QStringLiteral("、")));
     case JournalFault::NotACommand:
-        return QStringLiteral("byte の列の %1 はボードのコマンドではありません（送れるのは %2 の 17 個だけです）")
+        return QStringLiteral("byte の列の%1はボードのコマンドではありません（送れるのは %2 の 17 個だけです）")
             .arg(found, CommandBytesList());
     case JournalFault::CommandMismatch:
-        return QStringLiteral("command の列の %1 が byte の列と合いません（このバイトは「%2」です）")
+        return QStringLiteral("command の列の%1が byte の列と合いません（このバイトは「%2」です）")
             .arg(found, refusal.context);
     case JournalFault::BadByte:
-        return QStringLiteral("byte の列の %1 は 0x00 から 0xff までのバイトとして読めません").arg(found);
+        return QStringLiteral("byte の列の%1は 0x00 から 0xff までのバイトとして読めません").arg(found);
     case JournalFault::BadPort:
-        return QStringLiteral("port の列の %1 はポート番号（%2 から %3）ではありません")
+        return QStringLiteral("port の列の%1はポート番号（%2 から %3）ではありません")
             .arg(found)
             .arg(kLowestPortNumber)
             .arg(kHighestPortNumber);
