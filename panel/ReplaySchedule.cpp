@@ -15,8 +15,9 @@ std::chrono::microseconds NearestRank(const std::vector<std::chrono::microsecond
 
 } // namespace
 
-ReplaySchedule::ReplaySchedule(std::vector<ReplayStep> steps)
+ReplaySchedule::ReplaySchedule(std::vector<ReplayStep> steps, std::chrono::microseconds lineGap)
     : steps_(std::move(steps))
+    , lineGap_(lineGap)
 {
     lateness_.reserve(steps_.size());
 }
@@ -30,18 +31,25 @@ void ReplaySchedule::start(Clock::time_point now)
     state_ = steps_.empty() ? ReplayState::Finished : ReplayState::Running;
 }
 
+ReplaySchedule::Clock::time_point ReplaySchedule::readyAt(std::size_t index) const
+{
+    const Clock::time_point due = start_ + steps_[index].offset;
+    if (!lastHandedOut_ || lineGap_ <= std::chrono::microseconds::zero()) {
+        return due;
+    }
+    return std::max(due, *lastHandedOut_ + lineGap_);
+}
+
 std::span<const ReplayStep> ReplaySchedule::takeDue(Clock::time_point now)
 {
     if (state_ != ReplayState::Running) {
         return {};
     }
     const std::size_t first = next_;
-    while (next_ < steps_.size()) {
+    while (next_ < steps_.size() && readyAt(next_) <= now) {
         const Clock::time_point due = start_ + steps_[next_].offset;
-        if (due > now) {
-            break;
-        }
         lateness_.push_back(std::chrono::duration_cast<std::chrono::microseconds>(now - due));
+        lastHandedOut_ = now;
         ++next_;
     }
     if (next_ == steps_.size()) {
@@ -55,7 +63,7 @@ std::optional<ReplaySchedule::Clock::time_point> ReplaySchedule::nextDueAt() con
     if (state_ != ReplayState::Running) {
         return std::nullopt;
     }
-    return start_ + steps_[next_].offset;
+    return readyAt(next_);
 }
 
 void ReplaySchedule::stop()

@@ -32,12 +32,16 @@ class ReplaySchedule {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit ReplaySchedule(std::vector<ReplayStep> steps);
+    // lineGap is the least time between two bytes handed out: on a real port, one character's time on
+    // the line. A drive recorded faster than the line can carry (a burst of clicks, a file from outside)
+    // would otherwise fill the port's buffer, and the Halt that ends the replay would wait behind it.
+    explicit ReplaySchedule(std::vector<ReplayStep> steps, std::chrono::microseconds lineGap = {});
 
     // Ready to Running, with now as the start; anything else stays as it is, a stopped replay too.
     void start(Clock::time_point now);
-    // The steps due by now, in order, handed out once each and their lateness taken at now: the owner
-    // sends them straight away. Empty unless running.
+    // The steps due by now, in order, handed out once each and their lateness (from the time recorded,
+    // so that holding back for the line shows) taken at now: the owner sends them straight away. Empty
+    // unless running.
     [[nodiscard]] std::span<const ReplayStep> takeDue(Clock::time_point now);
     // When the next step is due, for the owner's timer; none unless running.
     [[nodiscard]] std::optional<Clock::time_point> nextDueAt() const;
@@ -53,7 +57,11 @@ public:
     [[nodiscard]] LatenessReport report() const;
 
 private:
+    [[nodiscard]] Clock::time_point readyAt(std::size_t index) const;
+
     std::vector<ReplayStep> steps_;
+    std::chrono::microseconds lineGap_;
+    std::optional<Clock::time_point> lastHandedOut_;
     std::vector<std::chrono::microseconds> lateness_;
     std::size_t next_ = 0;
     Clock::time_point start_{};

@@ -120,6 +120,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReplayLateness,
         LatenessCase{"NothingTakenYet", EveryMs({5}), {4}, {0}, {}, 0us, 0us}),
     [](const auto& row) { return std::string(row.param.name); });
 
+TEST(ReplaySchedule, ABurstFasterThanTheLineIsHandedOutAtTheLinesPaceAndTheDriveKeepsItsTime)
+{
+    // Fifty presses recorded in the same instant, then one more a second later, on a 9600-baud line.
+    constexpr microseconds kCharacter{1042};
+    std::vector<ReplayStep> steps(50, ReplayStep{0us, BoardCommand::Forward});
+    steps.push_back({1s, BoardCommand::Halt});
+    ReplaySchedule schedule(steps, kCharacter);
+    schedule.start(kStart);
+    Owner owner{schedule, 0us, {}};
+    owner.runToTheEnd();
+
+    ASSERT_EQ(owner.sentAt.size(), steps.size());
+    for (std::size_t i = 1; i < 50; ++i) {
+        ASSERT_GE(owner.sentAt[i] - owner.sentAt[i - 1], kCharacter) << "byte " << i;
+    }
+    EXPECT_LT(owner.sentAt[49] - kStart, 150ms);
+    EXPECT_EQ(owner.sentAt.back(), kStart + 1s);
+    EXPECT_EQ(schedule.lateness().back(), 0us);
+    EXPECT_EQ(schedule.report().worst, owner.sentAt[49] - kStart);
+}
+
+TEST(ReplaySchedule, WithoutALinePaceABurstIsHandedOutAtOnce)
+{
+    ReplaySchedule schedule(std::vector<ReplayStep>(50, ReplayStep{0us, BoardCommand::Forward}));
+    schedule.start(kStart);
+    EXPECT_EQ(schedule.takeDue(kStart).size(), 50u);
+}
+
 TEST(ReplaySchedule, AStopMidWayLeavesNothingDueAndNeverResumes)
 {
     ReplaySchedule schedule(EveryMs({0, 10, 20, 30}));
