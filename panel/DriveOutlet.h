@@ -2,6 +2,7 @@
 #pragma once
 
 #include "BoardCommand.h"
+#include "SendCause.h"
 
 #include <chrono>
 #include <functional>
@@ -10,17 +11,6 @@
 namespace vorelin {
 
 struct Does;
-
-// Why a byte went out. A stop the panel sends on its own says which loss it answers.
-enum class SendCause {
-    Click,
-    Key,
-    Pad,
-    StopOnRelease, // the last drive input held was let go
-    StopOnLoss, // focus gone, minimised, hidden, the port box focused
-    Replay,
-    Ending, // the panel ends with a drive input held
-};
 
 using DriveClock = std::chrono::steady_clock;
 

@@ -469,4 +469,128 @@ QString KeepQuotesWhole(const QString& message)
     return kept;
 }
 
+// The drive journal's words, in one block.
+
+QString JournalEventWord(JournalEvent event)
+{
+    switch (event) {
+    case JournalEvent::Sent:
+        return QStringLiteral("送信");
+    case JournalEvent::Received:
+        return QStringLiteral("受信");
+    case JournalEvent::Label:
+        return QStringLiteral("表示");
+    case JournalEvent::Connected:
+        return QStringLiteral("接続");
+    case JournalEvent::Lost:
+        return QStringLiteral("切断");
+    case JournalEvent::Reconnected:
+        return QStringLiteral("再接続");
+    }
+    return {};
+}
+
+QString SendCauseWord(SendCause cause)
+{
+    switch (cause) {
+    case SendCause::Click:
+        return QStringLiteral("クリック");
+    case SendCause::Key:
+        return QStringLiteral("キー");
+    case SendCause::Pad:
+        return QStringLiteral("ゲームパッド");
+    case SendCause::StopOnRelease:
+        return QStringLiteral("離したので停止");
+    case SendCause::StopOnLoss:
+        return QStringLiteral("入力が途切れたので停止");
+    case SendCause::Replay:
+        return QStringLiteral("再生");
+    case SendCause::Ending:
+        return QStringLiteral("終了するので停止");
+    }
+    return {};
+}
+
+namespace {
+
+// The bytes a drive may send, as the file writes them: 0x78（前進）、…
+QString CommandBytesList()
+{
+    QStringList bytes;
+    for (const CommandEntry& entry : kCommandTable) {
+        bytes << QStringLiteral("0x%1").arg(static_cast<int>(static_cast<unsigned char>(entry.byte)), 2, 16, QLatin1Char('0'));
+    }
+    return bytes.join(QStringLiteral("、"));
+}
+
+QString JournalFaultText(const JournalRefusal& refusal)
+{
+    const QString found = QStringLiteral("「") + Quote(refusal.found) + QStringLiteral("」");
+    switch (refusal.fault) {
+    case JournalFault::Empty:
+        return QStringLiteral("ファイルが空です");
+    case JournalFault::NotUtf8:
+        return QStringLiteral("UTF-8 の文字として読めないバイトがあります");
+    case JournalFault::ControlCharacter:
+        return QStringLiteral("制御文字（改行のほかのタブなど）がそのまま入っています");
+    case JournalFault::LineTooLong:
+        return QStringLiteral("行が長すぎます（1 行は %1 バイトまでです）").arg(kJournalMaxLineBytes);
+    case JournalFault::TooManyRows:
+        return QStringLiteral("行が多すぎます（見出しのほかに %1 行までです）").arg(kJournalMaxRows);
+    case JournalFault::WrongHeader:
+        return QStringLiteral("走行記録の見出し「%1」ではありません").arg(QLatin1StringView(kJournalHeader));
+    case JournalFault::BadQuotes:
+        return QStringLiteral("引用符（\"）の付け方が正しくありません");
+    case JournalFault::WrongColumnCount:
+        if (refusal.count == 0) {
+            return QStringLiteral("空の行です");
+        }
+        return QStringLiteral("列が %1 個あります（%2 個のはずです）").arg(refusal.count).arg(kJournalColumns);
+    case JournalFault::UnknownEvent:
+        return QStringLiteral("event の列の%1は、走行記録の行の種類（%2）ではありません")
+            .arg(found, EveryEventToken().join(QStringLiteral("、")));
+    case JournalFault::BadTime:
+        return QStringLiteral("time_ms の列の%1は時刻として読めません（ミリ秒を 1234.567 のように書きます）").arg(found);
+    case JournalFault::TimeBackwards:
+        return QStringLiteral("時刻 %1 ms が、前の行の %2 ms より前に戻っています").arg(Quote(refusal.found), Quote(refusal.context));
+    case JournalFault::UnknownCause:
+        return QStringLiteral("cause の列の%1は、送った理由（%2）ではありません")
+            .arg(found, EveryCauseToken().join(QStringLiteral("、")));
+    case JournalFault::NotACommand:
+        return QStringLiteral("byte の列の%1はボードのコマンドではありません（送れるのは %2 の 17 個だけです）")
+            .arg(found, CommandBytesList());
+    case JournalFault::CommandMismatch:
+        return QStringLiteral("command の列の%1が byte の列と合いません（このバイトは「%2」です）")
+            .arg(found, refusal.context);
+    case JournalFault::BadByte:
+        return QStringLiteral("byte の列の%1は 0x00 から 0xff までのバイトとして読めません").arg(found);
+    case JournalFault::BadPort:
+        return QStringLiteral("port の列の%1はポート番号（%2 から %3）ではありません")
+            .arg(found)
+            .arg(kLowestPortNumber)
+            .arg(kHighestPortNumber);
+    }
+    return {};
+}
+
+} // namespace
+
+QString JournalRefusalMessage(const JournalRefusal& refusal)
+{
+    return QStringLiteral("このファイルは走行記録として開けません。%1 行目: %2。\nこのファイルからは何も送りません。")
+        .arg(refusal.line)
+        .arg(JournalFaultText(refusal));
+}
+
+QString JournalSaveFailedMessage(const JournalFileError& error)
+{
+    return QStringLiteral("走行記録を %1 に保存できませんでした。保存先を確かめて、もう一度「保存…」を押してください。\n理由: %2")
+        .arg(error.path, error.reason);
+}
+
+QString JournalOpenFailedMessage(const JournalFileError& error)
+{
+    return QStringLiteral("%1 を開けませんでした。\n理由: %2").arg(error.path, error.reason);
+}
+
 } // namespace vorelin

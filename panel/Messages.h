@@ -3,6 +3,7 @@
 
 #include "BoardCommand.h"
 #include "Controls.h"
+#include "JournalFile.h"
 #include "LinkError.h"
 #include "Platform.h"
 #include "PortText.h"
@@ -43,5 +44,14 @@ namespace vorelin {
 // name (「通信開始」) and the operator's own text are read whole. A word joiner goes between the
 // characters in the brackets and their spaces become no-break spaces; neither takes any room.
 [[nodiscard]] QString KeepQuotesWhole(const QString& message);
+
+// The drive journal 「走行記録」: what its columns call a row's event and a byte's cause; why a file
+// was refused (its line and what is wrong there, and that nothing of it is sent); a save or an open
+// that the system refused.
+[[nodiscard]] QString JournalEventWord(JournalEvent event);
+[[nodiscard]] QString SendCauseWord(SendCause cause);
+[[nodiscard]] QString JournalRefusalMessage(const JournalRefusal& refusal);
+[[nodiscard]] QString JournalSaveFailedMessage(const JournalFileError& error);
+[[nodiscard]] QString JournalOpenFailedMessage(const JournalFileError& error);
 
 } // namespace vorelin

@@ -1,0 +1,571 @@
+// Writing the journal as CSV and reading it back with every line checked before anything is kept.
+#include "JournalFile.h"
+
+#include "PortNaming.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QSaveFile>
+
+#include <array>
+#include <utility>
+
+namespace vorelin {
+namespace {
+
+// Spreadsheets take a CSV without it for the local code page, which turns Japanese into noise.
+constexpr char kBom[] = "\xEF\xBB\xBF";
+constexpr qsizetype kBomSize = 3;
+constexpr char kEllipsis[] = "\xE2\x80\xA6"; // …
+
+constexpr std::array kCauseTokens{
+    std::pair{SendCause::Click, "click"},
+    std::pair{SendCause::Key, "key"},
+    std::pair{SendCause::Pad, "pad"},
+    std::pair{SendCause::StopOnRelease, "stop-on-release"},
+    std::pair{SendCause::StopOnLoss, "stop-on-loss"},
+    std::pair{SendCause::Replay, "replay"},
+    std::pair{SendCause::Ending, "ending"},
+};
+
+constexpr std::array kEventTokens{
+    std::pair{JournalEvent::Sent, "sent"},
+    std::pair{JournalEvent::Received, "received"},
+    std::pair{JournalEvent::Label, "label"},
+    std::pair{JournalEvent::Connected, "connected"},
+    std::pair{JournalEvent::Lost, "lost"},
+    std::pair{JournalEvent::Reconnected, "reconnected"},
+};
+
+template <typename Table, typename Key>
+const char* TokenOf(const Table& table, Key key)
+{
+    for (const auto& [k, token] : table) {
+        if (k == key) {
+            return token;
+        }
+    }
+    return "";
+}
+
+template <typename Table>
+auto KeyOf(const Table& table, const QString& token) -> std::optional<typename Table::value_type::first_type>
+{
+    for (const auto& [k, t] : table) {
+        if (token == QLatin1StringView(t)) {
+            return k;
+        }
+    }
+    return std::nullopt;
+}
+
+// The command's word without the trailing space one of them is shown with, which a spreadsheet may drop.
+QString CommandWord(BoardCommand command)
+{
+    const std::string_view meaning = CommandInfo(command).meaning;
+    return QString::fromUtf8(meaning.data(), static_cast<qsizetype>(meaning.size())).trimmed();
+}
+
+template <typename Table>
+QStringList EveryToken(const Table& table)
+{
+    QStringList tokens;
+    for (const auto& entry : table) {
+        tokens << QLatin1StringView(entry.second);
+    }
+    return tokens;
+}
+
+// One character of a text field: control characters and the backslash escaped, so that every row stays
+// one line; quotes doubled for the field's own quotes.
+QByteArray EscapedCharacter(QStringView character)
+{
+    const char16_t c = character.front().unicode();
+    switch (c) {
+    case u'\\':
+        return "\\\\";
+    case u'\r':
+        return "\\r";
+    case u'\n':
+        return "\\n";
+    case u'\t':
+        return "\\t";
+    case u'"':
+        return "\"\"";
+    default:
+        break;
+    }
+    if (character.size() == 1 && character.front().category() == QChar::Other_Control && c < 0x100) {
+        return "\\x" + QByteArray::number(static_cast<int>(c), 16).rightJustified(2, '0');
+    }
+    return character.toUtf8();
+}
+
+// A spreadsheet takes a cell starting with one of these as a formula (the full-width ones too, in
+// Japanese spreadsheets); a leading apostrophe makes it text. An apostrophe of the text's own is
+// doubled in the same way, so that reading strips exactly one.
+bool NeedsNeutralising(QChar first)
+{
+    switch (first.unicode()) {
+    case u'=':
+    case u'+':
+    case u'-':
+    case u'@':
+    case u'\'':
+    case u'＝':
+    case u'＋':
+    case u'－':
+    case u'＠':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The text as a quoted field in at most budget bytes, cut at a character and ended with "…" where
+// it does not fit whole.
+QByteArray TextField(const QString& text, qsizetype budget)
+{
+    QByteArray field = "\"";
+    if (!text.isEmpty() && NeedsNeutralising(text.front())) {
+        field += '\'';
+    }
+    const qsizetype room = budget - 1; // the closing quote
+    const qsizetype cutRoom = room - static_cast<qsizetype>(sizeof kEllipsis - 1);
+    qsizetype cutAt = -1;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype length =
+            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+        const QByteArray piece = EscapedCharacter(QStringView(text).mid(i, length));
+        if (cutAt < 0 && field.size() + piece.size() > cutRoom) {
+            cutAt = field.size();
+        }
+        if (field.size() + piece.size() > room) {
+            field.truncate(cutAt);
+            field += kEllipsis;
+            break;
+        }
+        field += piece;
+        i += length;
+    }
+    return field + '"';
+}
+
+QByteArray RowLine(const JournalRow& row)
+{
+    QByteArray line = JournalTimeText(row.time) + ',' + EventToken(row.event) + ',';
+    switch (row.event) {
+    case JournalEvent::Sent:
+        line += QByteArray(CauseToken(row.cause)) + ',' + JournalByteText(CommandByte(row.command)) + ','
+            + CommandWord(row.command).toUtf8() + ",,";
+        break;
+    case JournalEvent::Received: {
+        line += ',' + JournalByteText(row.byte) + ",,,";
+        // The byte as a character too, where it is one, for reading the board's answers down a column.
+        const auto value = static_cast<unsigned char>(row.byte);
+        if (value >= 0x20 && value < 0x7f) {
+            line += TextField(QString(QLatin1Char(row.byte)), kJournalMaxLineBytes - line.size());
+        }
+        break;
+    }
+    case JournalEvent::Label:
+        line += ",,,,";
+        line += TextField(row.text, kJournalMaxLineBytes - line.size());
+        break;
+    case JournalEvent::Connected:
+    case JournalEvent::Lost:
+    case JournalEvent::Reconnected:
+        line += ",,," + QByteArray::number(row.port) + ',';
+        break;
+    }
+    return line + "\r\n";
+}
+
+// RFC 3629 exactly: no overlong forms, no surrogates, nothing past U+10FFFF.
+bool IsUtf8(const QByteArray& bytes)
+{
+    const auto size = bytes.size();
+    for (qsizetype i = 0; i < size;) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        int more = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (b < 0x80) {
+            ++i;
+            continue;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            more = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            more = 2;
+            low = b == 0xE0 ? 0xA0 : 0x80;
+            high = b == 0xED ? 0x9F : 0xBF;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            more = 3;
+            low = b == 0xF0 ? 0x90 : 0x80;
+            high = b == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (i + more >= size) {
+            return false;
+        }
+        for (int k = 1; k <= more; ++k) {
+            const auto c = static_cast<unsigned char>(bytes[i + k]);
+            const unsigned char lo = k == 1 ? low : 0x80;
+            const unsigned char hi = k == 1 ? high : 0xBF;
+            if (c < lo || c > hi) {
+                return false;
+            }
+        }
+        i += 1 + more;
+    }
+    return true;
+}
+
+bool HasControlCharacter(const QString& line)
+{
+    for (const QChar c : line) {
+        if (c.category() == QChar::Other_Control) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Fields split at commas; a quoted field may hold commas and doubled quotes.
+std::optional<QStringList> SplitFields(const QString& line)
+{
+    QStringList fields;
+    qsizetype i = 0;
+    const qsizetype size = line.size();
+    while (true) {
+        QString field;
+        if (i < size && line.at(i) == u'"') {
+            ++i;
+            while (true) {
+                if (i >= size) {
+                    return std::nullopt;
+                }
+                if (line.at(i) == u'"') {
+                    if (i + 1 < size && line.at(i + 1) == u'"') {
+                        field += u'"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                field += line.at(i++);
+            }
+            if (i < size && line.at(i) != u',') {
+                return std::nullopt;
+            }
+        } else {
+            const qsizetype comma = line.indexOf(u',', i);
+            const qsizetype end = comma < 0 ? size : comma;
+            field = line.mid(i, end - i);
+            if (field.contains(u'"')) {
+                return std::nullopt;
+            }
+            i = end;
+        }
+        fields << field;
+        if (i >= size) {
+            return fields;
+        }
+        ++i; // the comma
+    }
+}
+
+bool AllDigits(QStringView text, int base = 10)
+{
+    for (const QChar c : text) {
+        const bool digit = (c >= u'0' && c <= u'9')
+            || (base == 16 && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')));
+        if (!digit) {
+            return false;
+        }
+    }
+    return !text.isEmpty();
+}
+
+// Milliseconds with at most three decimals, as the panel writes them; at most twelve digits before
+// the point, so that no time overflows.
+std::optional<std::int64_t> ParseTime(const QString& text)
+{
+    const qsizetype point = text.indexOf(u'.');
+    const QString whole = point < 0 ? text : text.left(point);
+    const QString fraction = point < 0 ? QString() : text.mid(point + 1);
+    if (whole.size() > 12 || !AllDigits(whole)) {
+        return std::nullopt;
+    }
+    if (point >= 0 && (fraction.size() > 3 || !AllDigits(fraction))) {
+        return std::nullopt;
+    }
+    return whole.toLongLong() * 1000 + (fraction.isEmpty() ? 0 : fraction.leftJustified(3, u'0').toLongLong());
+}
+
+std::optional<char> ParseByte(const QString& text)
+{
+    if (text.size() != 4 || !text.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive)
+        || !AllDigits(QStringView(text).mid(2), 16)) {
+        return std::nullopt;
+    }
+    return static_cast<char>(QStringView(text).mid(2).toUInt(nullptr, 16));
+}
+
+QString UnescapedText(const QString& field)
+{
+    const QString text = field.startsWith(u'\'') ? field.mid(1) : field;
+    QString plain;
+    plain.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\\' || i + 1 >= text.size()) {
+            plain += c;
+            continue;
+        }
+        const QChar next = text.at(i + 1);
+        if (next == u'\\' || next == u'r' || next == u'n' || next == u't') {
+            plain += next == u'r' ? QChar(u'\r') : next == u'n' ? QChar(u'\n') : next == u't' ? QChar(u'\t') : next;
+            ++i;
+            continue;
+        }
+        const QStringView hex = QStringView(text).mid(i + 2, 2);
+        if (next == u'x' && hex.size() == 2 && AllDigits(hex, 16)) {
+            plain += QChar(static_cast<char16_t>(hex.toUInt(nullptr, 16)));
+            i += 3;
+            continue;
+        }
+        // Not one of ours: kept as written, since a label's text is only shown.
+        plain += c;
+    }
+    return plain;
+}
+
+// Reads one row's fields; the fault and the offending field where it is not a row.
+struct RowReading {
+    JournalRow row;
+    std::optional<JournalRefusal> refusal;
+};
+
+RowReading ParseRow(const QStringList& fields, qint64 lineNumber)
+{
+    RowReading reading;
+    const auto refuse = [&](JournalFault fault, const QString& found) {
+        reading.refusal = JournalRefusal{fault, lineNumber, found, {}, 0};
+        return reading;
+    };
+    const QString& timeText = fields[0];
+    const QString& eventText = fields[1];
+    const QString& causeText = fields[2];
+    const QString& byteText = fields[3];
+    const QString& commandText = fields[4];
+    const QString& portText = fields[5];
+    const QString& text = fields[6];
+
+    const auto micros = ParseTime(timeText);
+    if (!micros) {
+        return refuse(JournalFault::BadTime, timeText);
+    }
+    reading.row.time = std::chrono::microseconds{*micros};
+    const auto event = KeyOf(kEventTokens, eventText);
+    if (!event) {
+        return refuse(JournalFault::UnknownEvent, eventText);
+    }
+    reading.row.event = *event;
+    switch (*event) {
+    case JournalEvent::Sent: {
+        const auto cause = KeyOf(kCauseTokens, causeText);
+        if (!cause) {
+            return refuse(JournalFault::UnknownCause, causeText);
+        }
+        const auto byte = ParseByte(byteText);
+        const CommandEntry* entry = byte ? FindCommandByByte(*byte) : nullptr;
+        if (!entry) {
+            return refuse(JournalFault::NotACommand, byteText);
+        }
+        if (commandText.trimmed() != CommandWord(entry->command)) {
+            refuse(JournalFault::CommandMismatch, commandText);
+            reading.refusal->context = CommandWord(entry->command);
+            return reading;
+        }
+        reading.row.cause = *cause;
+        reading.row.command = entry->command;
+        reading.row.byte = entry->byte;
+        break;
+    }
+    case JournalEvent::Received: {
+        const auto byte = ParseByte(byteText);
+        if (!byte) {
+            return refuse(JournalFault::BadByte, byteText);
+        }
+        reading.row.byte = *byte;
+        break;
+    }
+    case JournalEvent::Label:
+        reading.row.text = UnescapedText(text);
+        break;
+    case JournalEvent::Connected:
+    case JournalEvent::Lost:
+    case JournalEvent::Reconnected: {
+        const int port = portText.size() <= 3 && AllDigits(portText) ? portText.toInt() : 0;
+        if (port < kLowestPortNumber || port > kHighestPortNumber) {
+            return refuse(JournalFault::BadPort, portText);
+        }
+        reading.row.port = static_cast<PortNumber>(port);
+        break;
+    }
+    }
+    return reading;
+}
+
+JournalReading Refused(JournalRefusal refusal)
+{
+    JournalReading reading;
+    reading.refusal = std::move(refusal);
+    return reading;
+}
+
+JournalReading Refused(JournalFault fault, qint64 line, const QString& found = {})
+{
+    return Refused(JournalRefusal{fault, line, found, {}, 0});
+}
+
+} // namespace
+
+const char* CauseToken(SendCause cause)
+{
+    return TokenOf(kCauseTokens, cause);
+}
+
+const char* EventToken(JournalEvent event)
+{
+    return TokenOf(kEventTokens, event);
+}
+
+QStringList EveryCauseToken()
+{
+    return EveryToken(kCauseTokens);
+}
+
+QStringList EveryEventToken()
+{
+    return EveryToken(kEventTokens);
+}
+
+QByteArray JournalTimeText(std::chrono::microseconds time)
+{
+    const auto micros = time.count();
+    return QByteArray::number(micros / 1000) + '.' + QByteArray::number(micros % 1000).rightJustified(3, '0');
+}
+
+QByteArray JournalByteText(char byte)
+{
+    return "0x" + QByteArray::number(static_cast<unsigned char>(byte), 16).rightJustified(2, '0');
+}
+
+QByteArray JournalText(const DriveJournal& journal)
+{
+    QByteArray text = QByteArray(kBom) + kJournalHeader + "\r\n";
+    for (std::size_t i = 0; i < journal.size(); ++i) {
+        text += RowLine(journal.at(i));
+    }
+    return text;
+}
+
+JournalReading ReadJournal(QIODevice& device)
+{
+    if (device.peek(kBomSize) == QByteArray(kBom)) {
+        device.skip(kBomSize);
+    }
+    JournalReading reading;
+    qint64 lineNumber = 0;
+    std::int64_t previous = 0;
+    QString previousText;
+    // A line of the limit with its CRLF, and one byte more to see that a longer line is longer.
+    constexpr qint64 kReadSize = kJournalMaxLineBytes + 3;
+    while (!device.atEnd()) {
+        ++lineNumber;
+        if (lineNumber > kJournalMaxRows + 1) {
+            return Refused(JournalFault::TooManyRows, lineNumber);
+        }
+        QByteArray bytes = device.readLine(kReadSize);
+        const bool ended = bytes.endsWith('\n');
+        if (!ended && !device.atEnd()) {
+            return Refused(JournalFault::LineTooLong, lineNumber);
+        }
+        if (ended) {
+            bytes.chop(1);
+            if (bytes.endsWith('\r')) {
+                bytes.chop(1);
+            }
+        }
+        if (bytes.size() > kJournalMaxLineBytes) {
+            return Refused(JournalFault::LineTooLong, lineNumber);
+        }
+        if (!IsUtf8(bytes)) {
+            return Refused(JournalFault::NotUtf8, lineNumber);
+        }
+        const QString line = QString::fromUtf8(bytes);
+        if (HasControlCharacter(line)) {
+            return Refused(JournalFault::ControlCharacter, lineNumber);
+        }
+        if (lineNumber == 1) {
+            if (line != QLatin1StringView(kJournalHeader)) {
+                return Refused(JournalFault::WrongHeader, lineNumber, line);
+            }
+            continue;
+        }
+        const auto fields = line.isEmpty() ? std::optional<QStringList>(QStringList()) : SplitFields(line);
+        if (!fields) {
+            return Refused(JournalFault::BadQuotes, lineNumber);
+        }
+        if (fields->size() != kJournalColumns) {
+            return Refused(JournalRefusal{JournalFault::WrongColumnCount, lineNumber, {}, {},
+                static_cast<int>(fields->size())});
+        }
+        RowReading row = ParseRow(*fields, lineNumber);
+        if (row.refusal) {
+            return Refused(*row.refusal);
+        }
+        if (row.row.time.count() < previous) {
+            return Refused(JournalRefusal{JournalFault::TimeBackwards, lineNumber, fields->at(0), previousText, 0});
+        }
+        previous = row.row.time.count();
+        previousText = fields->at(0);
+        reading.journal.append(row.row);
+    }
+    if (lineNumber == 0) {
+        return Refused(JournalFault::Empty, 1);
+    }
+    return reading;
+}
+
+JournalReading ReadJournal(const QByteArray& bytes)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    return ReadJournal(buffer);
+}
+
+std::optional<JournalFileError> SaveJournal(const DriveJournal& journal, const QString& path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(JournalText(journal)) < 0 || !file.commit()) {
+        return JournalFileError{path, file.errorString()};
+    }
+    return std::nullopt;
+}
+
+JournalOpening OpenJournal(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return JournalOpening{JournalFileError{path, file.errorString()}, {}};
+    }
+    return JournalOpening{std::nullopt, ReadJournal(file)};
+}
+
+} // namespace vorelin

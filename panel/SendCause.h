@@ -1,0 +1,16 @@
+// Why the panel sent a byte: what every byte leaving the panel carries with it to its listeners.
+#pragma once
+
+namespace vorelin {
+
+enum class SendCause {
+    Click,
+    Key,
+    Pad,
+    StopOnRelease, // the last drive input held was let go
+    StopOnLoss, // focus gone, minimised, hidden, the port box focused, a pad removed
+    Replay,
+    Ending, // the panel ends with a drive input held
+};
+
+} // namespace vorelin

@@ -1,0 +1,96 @@
+// libFuzzer target: a journal file from outside is read or refused, never half kept; and whatever the
+// session holds, the file the panel saves of it opens again with the same drive.
+#include "JournalFile.h"
+#include "Messages.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+using namespace vorelin;
+
+void Require(bool holds, const char* property)
+{
+    if (!holds) {
+        std::fprintf(stderr, "property broken: %s\n", property);
+        std::abort();
+    }
+}
+
+void CheckReading(const QByteArray& bytes)
+{
+    const JournalReading reading = ReadJournal(bytes);
+    if (reading.refusal) {
+        Require(reading.journal.empty(), "a refused file keeps nothing");
+        Require(reading.refusal->line >= 1 && reading.refusal->line <= bytes.count('\n') + 1, "the line is in the file");
+        Require(!JournalRefusalMessage(*reading.refusal).isEmpty(), "a refusal is worded");
+        return;
+    }
+    Require(reading.journal.size() <= static_cast<std::size_t>(kJournalMaxRows), "at most the rows allowed");
+    std::chrono::microseconds before{};
+    for (const ReplayStep& step : ReplayStepsOf(reading.journal)) {
+        Require(step.offset >= before, "the drive goes forward");
+        before = step.offset;
+    }
+    // What was accepted saves and opens again as the same drive.
+    const JournalReading again = ReadJournal(JournalText(reading.journal));
+    Require(!again.refusal, "an accepted file saves as one that opens");
+    Require(ReplayStepsOf(again.journal) == ReplayStepsOf(reading.journal), "the same drive after saving");
+}
+
+// The bytes as a session: each row takes a kind, a time step and a value from the input.
+void CheckWriting(const std::uint8_t* data, std::size_t size)
+{
+    DriveJournal journal;
+    const auto start = std::chrono::steady_clock::time_point{} + std::chrono::hours{1};
+    auto at = start;
+    std::size_t i = 0;
+    while (i + 3 <= size) {
+        const std::uint8_t kind = data[i];
+        at += std::chrono::microseconds{data[i + 1] * 997};
+        const std::uint8_t value = data[i + 2];
+        i += 3;
+        switch (kind % 4) {
+        case 0:
+            journal.recordSent(static_cast<BoardCommand>(value % kCommandTable.size()),
+                static_cast<SendCause>(kind / 4 % 7), at);
+            break;
+        case 1:
+            journal.recordReceived(static_cast<char>(value), at);
+            break;
+        case 2: {
+            const std::size_t length = std::min<std::size_t>(value * 2, (size - i) / 2 * 2);
+            journal.recordLabel(QString(reinterpret_cast<const QChar*>(data + i), static_cast<qsizetype>(length / 2)), at);
+            i += length;
+            break;
+        }
+        default:
+            journal.recordConnected(static_cast<PortNumber>(1 + value % 255), at);
+            break;
+        }
+    }
+    const JournalReading reading = ReadJournal(JournalText(journal));
+    Require(!reading.refusal, "every saved session opens");
+    Require(reading.journal.size() == journal.size(), "every row comes back");
+    Require(ReplayStepsOf(reading.journal) == ReplayStepsOf(journal), "the same drive comes back");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0) {
+        return 0;
+    }
+    if (data[0] % 2 == 0) {
+        CheckReading(QByteArray(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1)));
+    } else {
+        CheckWriting(data + 1, size - 1);
+    }
+    return 0;
+}
