@@ -71,6 +71,17 @@ struct Does {
 {
     return {Role::Shows, BoardCommand::Halt, label};
 }
+// What a press that sends `command` does: the same label first, then the byte.
+[[nodiscard]] constexpr Does DoesOf(BoardCommand command)
+{
+    if (command >= BoardCommand::Led0) {
+        return {Role::Led, command};
+    }
+    if (command == BoardCommand::SpeedUp || command == BoardCommand::SpeedDown) {
+        return Speeds(command);
+    }
+    return Drives(command);
+}
 inline constexpr Does kFixedText{};
 inline constexpr Does kTakesPortText{Role::PortText};
 inline constexpr Does kConnects{Role::Connect};

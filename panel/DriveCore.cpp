@@ -32,6 +32,11 @@ void DriveCore::Press(const InputPress& press, DriveClock::time_point /*now*/)
     if (press.control == nullptr || press.shortcut) {
         return;
     }
+    if (Replaying()) {
+        // The operator's first touch during a replay is a stop, whatever it would do otherwise.
+        StopReplay(true);
+        return;
+    }
     const auto held = std::find_if(held_.begin(), held_.end(), [&](const Held& each) { return each.id == press.id; });
     if (held != held_.end()) {
         if (!held->releasedStamp) {
@@ -72,11 +77,15 @@ void DriveCore::Release(InputId id, std::uint64_t stamp, DriveClock::time_point 
 void DriveCore::Expire(DriveClock::time_point now)
 {
     ApplyReleases([this, now](const Held& each) { return each.releasedAt + grace_ <= now; });
+    SendDueReplay(now);
 }
 
 std::optional<DriveClock::time_point> DriveCore::Deadline() const
 {
     std::optional<DriveClock::time_point> first;
+    if (replay_) {
+        first = replay_->nextDueAt();
+    }
     for (const Held& each : held_) {
         if (each.releasedStamp && (!first || each.releasedAt + grace_ < *first)) {
             first = each.releasedAt + grace_;
@@ -141,11 +150,18 @@ void DriveCore::Click(const Does& does)
         End();
         return;
     }
+    if (Replaying()) {
+        StopReplay(true);
+        return;
+    }
     Send(does, SendCause::Click);
 }
 
 void DriveCore::LoseAll()
 {
+    if (Replaying() && replayMode_ == ReplayMode::WhileHeld) {
+        StopReplay(true);
+    }
     if (DropAll()) {
         Send(Drives(BoardCommand::Halt), SendCause::StopOnLoss);
     }
@@ -154,17 +170,99 @@ void DriveCore::LoseAll()
 
 void DriveCore::Forget()
 {
+    StopReplay(false);
     DropAll();
     UpdateHolding();
 }
 
 void DriveCore::End()
 {
-    if (DropAll()) {
+    const bool replaying = Replaying();
+    ++replayRun_;
+    if (replaying) {
+        replay_->stop();
+    }
+    if (DropAll() || replaying) {
         Send(Drives(BoardCommand::Halt), SendCause::Ending);
+    }
+    if (replaying) {
+        EndReplay();
     }
     UpdateHolding();
     Send(kExits, SendCause::Ending);
+}
+
+void DriveCore::StartReplay(std::vector<ReplayStep> steps, ReplayMode mode, DriveClock::time_point now)
+{
+    StopReplay(true);
+    if (DropAll()) {
+        Send(Drives(BoardCommand::Halt), SendCause::StopOnLoss);
+    }
+    // On a real line no two bytes closer than a character's time, so that none waits in the port
+    // with the stop behind it.
+    constexpr std::chrono::microseconds kCharacterAt9600{1042};
+    replay_.emplace(std::move(steps), mode == ReplayMode::WhileHeld ? kCharacterAt9600 : std::chrono::microseconds{});
+    replayMode_ = mode;
+    replay_->start(now);
+    UpdateHolding();
+    SendDueReplay(now);
+}
+
+void DriveCore::LetGoOfReplay()
+{
+    if (Replaying() && replayMode_ == ReplayMode::WhileHeld) {
+        StopReplay(true);
+    }
+}
+
+void DriveCore::SetReplayListener(std::function<void(const ReplaySchedule&)> listener)
+{
+    replayListener_ = std::move(listener);
+}
+
+void DriveCore::SendDueReplay(DriveClock::time_point now)
+{
+    if (!replay_ || replay_->state() != ReplayState::Running) {
+        return;
+    }
+    // Copied out first: a send that fails forgets the replay under the loop.
+    const std::span<const ReplayStep> due = replay_->takeDue(now);
+    const std::vector<ReplayStep> steps(due.begin(), due.end());
+    const std::uint64_t run = replayRun_;
+    for (const ReplayStep& step : steps) {
+        Send(DoesOf(step.command), SendCause::Replay);
+        if (run != replayRun_) {
+            return;
+        }
+    }
+    if (replay_->state() == ReplayState::Finished) {
+        ++replayRun_;
+        // Whatever the drive ended on, a replay always ends stopped.
+        Send(Drives(BoardCommand::Halt), SendCause::Replay);
+        EndReplay();
+        UpdateHolding();
+    }
+}
+
+void DriveCore::StopReplay(bool sendStop)
+{
+    ++replayRun_;
+    if (!Replaying()) {
+        return;
+    }
+    replay_->stop();
+    if (sendStop) {
+        Send(Drives(BoardCommand::Halt), SendCause::Replay);
+    }
+    EndReplay();
+    UpdateHolding();
+}
+
+void DriveCore::EndReplay()
+{
+    if (replayListener_ && replay_) {
+        replayListener_(*replay_);
+    }
 }
 
 void DriveCore::Send(const Does& does, SendCause cause)
@@ -197,8 +295,8 @@ const DriveCore::Held* DriveCore::Driving() const
 
 void DriveCore::UpdateHolding()
 {
-    const bool holding = std::any_of(
-        held_.begin(), held_.end(), [](const Held& each) { return DrivesWhileHeld(*each.control); });
+    const bool holding = Replaying()
+        || std::any_of(held_.begin(), held_.end(), [](const Held& each) { return DrivesWhileHeld(*each.control); });
     if (holding != holding_) {
         holding_ = holding;
         if (holdListener_) {

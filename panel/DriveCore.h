@@ -4,6 +4,7 @@
 #pragma once
 
 #include "DriveOutlet.h"
+#include "ReplaySchedule.h"
 
 #include <chrono>
 #include <cstdint>
@@ -46,6 +47,10 @@ struct InputPress {
     bool shortcut = false; // with Ctrl, Alt or Meta: someone else's shortcut, not a press of ours
 };
 
+// On a real port a replay runs only while 再生 is held down; on the simulated board it runs by itself,
+// to be watched on the drawn vehicle.
+enum class ReplayMode { WhileHeld, Free };
+
 class DriveCore {
 public:
     // Long enough for the press that X sends with a repeated key's release to arrive on a busy machine;
@@ -83,6 +88,16 @@ public:
 
     [[nodiscard]] bool Holding() const { return holding_; }
 
+    // Sends a recorded drive again, each byte at its offset from now, and a stop at its end. Any input
+    // meanwhile (a key, a click, a pad) stops it with a stop and does nothing else; so does letting
+    // go of 再生 or losing the inputs, for a replay that runs only while held. A replay stopped never
+    // goes on, after a reconnect or otherwise.
+    void StartReplay(std::vector<ReplayStep> steps, ReplayMode mode, DriveClock::time_point now);
+    void LetGoOfReplay();
+    [[nodiscard]] bool Replaying() const { return replay_ && replay_->state() == ReplayState::Running; }
+    // Told once a replay has ended, finished or stopped, with its timetable and lateness.
+    void SetReplayListener(std::function<void(const ReplaySchedule& replay)> listener);
+
 private:
     struct Held {
         InputId id;
@@ -100,6 +115,10 @@ private:
     [[nodiscard]] bool ShownDown(const Control& control) const;
     [[nodiscard]] const Held* Driving() const;
     void UpdateHolding();
+    void SendDueReplay(DriveClock::time_point now);
+    // Stops a running replay; the stop byte with it unless the line has just failed.
+    void StopReplay(bool sendStop);
+    void EndReplay();
 
     DriveOutlet& outlet_;
     ShowDown show_;
@@ -108,6 +127,10 @@ private:
     // In the order they went down; the last driving one held is the one that drives.
     std::vector<Held> held_;
     bool holding_ = false;
+    std::optional<ReplaySchedule> replay_;
+    ReplayMode replayMode_ = ReplayMode::Free;
+    std::uint64_t replayRun_ = 0; // moves on whenever a replay starts, stops or is forgotten
+    std::function<void(const ReplaySchedule&)> replayListener_;
 };
 
 } // namespace vorelin

@@ -94,7 +94,10 @@ class Drive {
 public:
     explicit Drive(std::chrono::milliseconds grace = DriveCore::kRepeatGrace)
     {
-        outlet_.SetListener([this](const SentCommand& sent) { run_.causes.push_back(sent.cause); });
+        outlet_.SetListener([this](const SentCommand& sent) {
+            run_.causes.push_back(sent.cause);
+            times_.push_back(sent.at);
+        });
         core_.SetReleaseGrace(grace);
         core_.SetHoldListener([this](bool holding) { run_.holds.push_back(holding); });
     }
@@ -146,12 +149,16 @@ public:
     }
 
     [[nodiscard]] const Run& run() const { return run_; }
+    [[nodiscard]] DriveCore& core() { return core_; }
+    [[nodiscard]] const std::vector<DriveClock::time_point>& times() const { return times_; }
+    static DriveClock::time_point Time(int ms) { return At(ms); }
 
 private:
     static DriveClock::time_point At(int ms) { return DriveClock::time_point(std::chrono::milliseconds(ms)); }
 
     DriveClock::time_point now_{};
     Run run_;
+    std::vector<DriveClock::time_point> times_;
     DriveOutlet outlet_{[this](const Does& does) { run_.sent += Letter(does); }, [this] { return now_; }};
     DriveCore core_{outlet_, [this](const Control& control, bool down) {
                         if (down) {
@@ -312,6 +319,119 @@ TEST(DriveCore, HoldIsToldOnBeforeTheByteAndOffAfterTheStop)
     drive.Advance(1000);
     EXPECT_EQ(drive.run().sent, "xas0xs");
     EXPECT_EQ(drive.run().holds, (std::vector<bool>{true, false, true, false}));
+}
+
+std::vector<ReplayStep> RecordedDrive()
+{
+    using std::chrono::microseconds;
+    return {{microseconds(0), BoardCommand::Forward}, {microseconds(100'000), BoardCommand::LeftSmall},
+        {microseconds(250'000), BoardCommand::SpeedUp}, {microseconds(400'000), BoardCommand::Led2},
+        {microseconds(600'000), BoardCommand::Forward}};
+}
+
+// Each byte at its own offset from the one start, then a stop, whatever the drive ended on.
+TEST(Replay, SendsEachByteAtItsOffsetFromTheStartAndEndsStopped)
+{
+    Drive drive;
+    int ended = 0;
+    drive.core().SetReplayListener([&](const ReplaySchedule& replay) {
+        ++ended;
+        EXPECT_EQ(replay.state(), ReplayState::Finished);
+        EXPECT_EQ(replay.report().worst, std::chrono::microseconds::zero());
+    });
+    drive.Advance(1000);
+    drive.core().StartReplay(RecordedDrive(), ReplayMode::Free, Drive::Time(1000));
+    EXPECT_TRUE(drive.core().Holding());
+    drive.Advance(100'000);
+    EXPECT_EQ(drive.run().sent, "xar2xs");
+    const std::vector<DriveClock::time_point> expected{Drive::Time(1000), Drive::Time(1100), Drive::Time(1250),
+        Drive::Time(1400), Drive::Time(1600), Drive::Time(1600)};
+    EXPECT_EQ(drive.times(), expected);
+    EXPECT_EQ(drive.run().causes, std::vector<SendCause>(6, SendCause::Replay));
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(drive.core().Holding());
+    EXPECT_EQ(drive.run().holds, (std::vector<bool>{true, false}));
+}
+
+struct Interruption {
+    const char* name;
+    ReplayMode mode;
+    std::vector<Step> steps; // at 1150 ms, after "xa"
+    std::string sent;
+};
+
+void PrintTo(const Interruption& interruption, std::ostream* out)
+{
+    *out << interruption.name;
+}
+
+class Interruptions : public ::testing::TestWithParam<Interruption> { };
+
+// Any input stops a replay with a stop and does nothing else; a stopped replay never goes on.
+TEST_P(Interruptions, StopTheReplayForGood)
+{
+    const Interruption& c = GetParam();
+    Drive drive;
+    drive.Advance(1000);
+    drive.core().StartReplay(RecordedDrive(), c.mode, Drive::Time(1000));
+    drive.Play(c.steps);
+    drive.Advance(100'000);
+    EXPECT_EQ(drive.run().sent, c.sent);
+    EXPECT_FALSE(drive.core().Replaying());
+    EXPECT_FALSE(drive.core().Holding());
+}
+
+INSTANTIATE_TEST_SUITE_P(Replay, Interruptions,
+    ::testing::Values(Interruption{"KeyPressed", ReplayMode::Free, {Down(kUp, Qt::Key_Up, 1150), Up(kUp, 1300)}, "xas"},
+        Interruption{"Clicked", ReplayMode::Free, {Event(Op::Click, 1150)}, "xas"},
+        Interruption{"PadPushed", ReplayMode::Free, {PadDown(1, Qt::Key_Down, 1150), PadUp(1, 1200)}, "xas"},
+        Interruption{"StopKey", ReplayMode::WhileHeld, {Down(kSpace, Qt::Key_Space, 1150), Up(kSpace, 1200)}, "xas"},
+        Interruption{"LostWhileHeld", ReplayMode::WhileHeld, {Event(Op::LoseAll, 1150)}, "xas"},
+        // The line failed: the stop would fail too.
+        Interruption{"LineFailed", ReplayMode::Free, {Event(Op::Forget, 1150)}, "xa"},
+        Interruption{"Ended", ReplayMode::Free, {Event(Op::End, 1150)}, "xasE"}));
+
+TEST(Replay, RunsOnWhileHeldAndStopsAtOnceWhenLetGo)
+{
+    Drive drive;
+    drive.Advance(1000);
+    drive.core().StartReplay(RecordedDrive(), ReplayMode::WhileHeld, Drive::Time(1000));
+    drive.Advance(1300);
+    drive.core().LetGoOfReplay();
+    EXPECT_EQ(drive.run().sent, "xars");
+    EXPECT_EQ(drive.times().back(), Drive::Time(1300));
+    drive.Advance(100'000);
+    EXPECT_EQ(drive.run().sent, "xars");
+}
+
+// On the simulated board the inputs may come and go while the replay is watched on the drawn vehicle.
+TEST(Replay, FreeReplayOutlivesTheWindowsFocus)
+{
+    Drive drive;
+    drive.Advance(1000);
+    drive.core().StartReplay(RecordedDrive(), ReplayMode::Free, Drive::Time(1000));
+    drive.Play({Event(Op::LoseAll, 1150)});
+    drive.core().LetGoOfReplay();
+    drive.Advance(100'000);
+    EXPECT_EQ(drive.run().sent, "xar2xs");
+}
+
+// No two bytes closer than a character at 9600 baud on a real line, each still timed from the start.
+TEST(Replay, OnARealLineBytesKeepACharactersTimeApart)
+{
+    Drive drive;
+    using std::chrono::microseconds;
+    drive.Advance(1000);
+    drive.core().StartReplay({{microseconds(0), BoardCommand::Led0}, {microseconds(0), BoardCommand::Led1},
+                                 {microseconds(5000), BoardCommand::Led2}},
+        ReplayMode::WhileHeld, Drive::Time(1000));
+    const auto start = Drive::Time(1000);
+    drive.Advance(1004);
+    drive.Advance(1010);
+    EXPECT_EQ(drive.run().sent, "012s");
+    ASSERT_EQ(drive.times().size(), 4U);
+    EXPECT_EQ(drive.times()[1] - start, microseconds(1042));
+    EXPECT_EQ(drive.times()[2] - start, microseconds(5000));
 }
 
 TEST(PhysicalKey, ScanCodeThenVirtualKeyThenToolkitKey)
