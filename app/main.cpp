@@ -5,6 +5,7 @@
 #include "DriveCore.h"
 #include "FontsAhead.h"
 #include "InProcessBoard.h"
+#include "JournalWindow.h"
 #include "MainWindow.h"
 #include "NoDisplay.h"
 #include "PanelAssembly.h"
@@ -94,6 +95,12 @@ int main(int argc, char* argv[])
         // is what the operator works, and the board's window comes forward at a click.
         window.raise();
         window.activateWindow();
+    }
+    if (commandLine.journal) {
+        vorelin::JournalWindow& journal = panel.ShowJournal();
+        if (!commandLine.journalFile.isEmpty()) {
+            journal.OpenDrive(commandLine.journalFile);
+        }
     }
     return QApplication::exec();
 }

@@ -22,6 +22,32 @@ DriveCore::DriveCore(DriveOutlet& outlet, ShowDown show)
 {
 }
 
+// Tells the owner of the timer when the next deadline is, once the outermost call is done.
+class DriveCore::Wake {
+public:
+    explicit Wake(DriveCore& core)
+        : core_(core)
+    {
+        ++core_.depth_;
+    }
+    ~Wake()
+    {
+        if (--core_.depth_ == 0 && core_.wake_) {
+            core_.wake_(core_.Deadline());
+        }
+    }
+    Wake(const Wake&) = delete;
+    Wake& operator=(const Wake&) = delete;
+
+private:
+    DriveCore& core_;
+};
+
+void DriveCore::SetWake(std::function<void(std::optional<DriveClock::time_point>)> wake)
+{
+    wake_ = std::move(wake);
+}
+
 void DriveCore::SetHoldListener(std::function<void(bool)> listener)
 {
     holdListener_ = std::move(listener);
@@ -29,6 +55,7 @@ void DriveCore::SetHoldListener(std::function<void(bool)> listener)
 
 void DriveCore::Press(const InputPress& press, DriveClock::time_point /*now*/)
 {
+    const Wake wake(*this);
     if (press.control == nullptr || press.shortcut) {
         return;
     }
@@ -62,6 +89,7 @@ void DriveCore::Press(const InputPress& press, DriveClock::time_point /*now*/)
 
 void DriveCore::Release(InputId id, std::uint64_t stamp, DriveClock::time_point now)
 {
+    const Wake wake(*this);
     const auto held = std::find_if(held_.begin(), held_.end(), [&](const Held& each) { return each.id == id; });
     if (held == held_.end() || held->releasedStamp) {
         return; // pressed before the panel had the input, or already let go
@@ -76,6 +104,7 @@ void DriveCore::Release(InputId id, std::uint64_t stamp, DriveClock::time_point 
 
 void DriveCore::Expire(DriveClock::time_point now)
 {
+    const Wake wake(*this);
     ApplyReleases([this, now](const Held& each) { return each.releasedAt + grace_ <= now; });
     SendDueReplay(now);
 }
@@ -146,6 +175,7 @@ void DriveCore::ApplyReleases(const std::function<bool(const Held&)>& due)
 
 void DriveCore::Click(const Does& does)
 {
+    const Wake wake(*this);
     if (does.role == Role::Exit) {
         End();
         return;
@@ -159,6 +189,7 @@ void DriveCore::Click(const Does& does)
 
 void DriveCore::LoseAll()
 {
+    const Wake wake(*this);
     if (Replaying() && replayMode_ == ReplayMode::WhileHeld) {
         StopReplay(true);
     }
@@ -170,6 +201,7 @@ void DriveCore::LoseAll()
 
 void DriveCore::Forget()
 {
+    const Wake wake(*this);
     StopReplay(false);
     DropAll();
     UpdateHolding();
@@ -177,6 +209,7 @@ void DriveCore::Forget()
 
 void DriveCore::End()
 {
+    const Wake wake(*this);
     const bool replaying = Replaying();
     ++replayRun_;
     if (replaying) {
@@ -194,6 +227,7 @@ void DriveCore::End()
 
 void DriveCore::StartReplay(std::vector<ReplayStep> steps, ReplayMode mode, DriveClock::time_point now)
 {
+    const Wake wake(*this);
     StopReplay(true);
     if (DropAll()) {
         Send(Drives(BoardCommand::Halt), SendCause::StopOnLoss);
@@ -210,6 +244,7 @@ void DriveCore::StartReplay(std::vector<ReplayStep> steps, ReplayMode mode, Driv
 
 void DriveCore::LetGoOfReplay()
 {
+    const Wake wake(*this);
     if (Replaying() && replayMode_ == ReplayMode::WhileHeld) {
         StopReplay(true);
     }

@@ -69,6 +69,10 @@ public:
     // should the panel die in between.
     void SetHoldListener(std::function<void(bool holding)> listener);
 
+    // Told after every change of when the core next needs Expire, none when it needs nothing: the
+    // owner of the one timer sets it there.
+    void SetWake(std::function<void(std::optional<DriveClock::time_point> deadline)> wake);
+
     void Press(const InputPress& press, DriveClock::time_point now);
     void Release(InputId id, std::uint64_t stamp, DriveClock::time_point now);
     // The release grace ran out; the owner of the timer calls this at Deadline().
@@ -99,6 +103,7 @@ public:
     void SetReplayListener(std::function<void(const ReplaySchedule& replay)> listener);
 
 private:
+    class Wake;
     struct Held {
         InputId id;
         const Control* control;
@@ -129,6 +134,8 @@ private:
     bool holding_ = false;
     std::optional<ReplaySchedule> replay_;
     ReplayMode replayMode_ = ReplayMode::Free;
+    std::function<void(std::optional<DriveClock::time_point>)> wake_;
+    int depth_ = 0; // calls into the core under way, the outermost of which wakes its owner
     std::uint64_t replayRun_ = 0; // moves on whenever a replay starts, stops or is forgotten
     std::function<void(const ReplaySchedule&)> replayListener_;
 };

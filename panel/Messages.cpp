@@ -593,4 +593,55 @@ QString JournalOpenFailedMessage(const JournalFileError& error)
     return QStringLiteral("%1 を開けませんでした。\n理由: %2").arg(error.path, error.reason);
 }
 
+QString JournalWindowWord(JournalWord word)
+{
+    switch (word) {
+    case JournalWord::Title:
+        return QStringLiteral("走行記録");
+    case JournalWord::OpenFromPanel:
+        return QStringLiteral("走行記録を開く");
+    case JournalWord::Save:
+        return QStringLiteral("保存…");
+    case JournalWord::Open:
+        return QStringLiteral("開く…");
+    case JournalWord::Replay:
+        return QStringLiteral("再生");
+    case JournalWord::Clear:
+        return QStringLiteral("消去");
+    case JournalWord::SaveTitle:
+        return QStringLiteral("走行記録を保存");
+    case JournalWord::OpenTitle:
+        return QStringLiteral("再生する走行を開く");
+    case JournalWord::FileKinds:
+        return QStringLiteral("走行記録 (*.csv);;すべてのファイル (*)");
+    }
+    return {};
+}
+
+QStringList JournalColumnTitles()
+{
+    return {QStringLiteral("時刻 (ms)"), QStringLiteral("できごと"), QStringLiteral("理由"), QStringLiteral("バイト"),
+        QStringLiteral("コマンド"), QStringLiteral("ポート・表示"), QStringLiteral("遅れ (ms)")};
+}
+
+QString OpenedDriveLine(const QString& file, std::size_t bytes, std::chrono::microseconds length)
+{
+    return QStringLiteral("再生する走行: %1（%2 バイト、%3 秒）")
+        .arg(file)
+        .arg(bytes)
+        .arg(static_cast<double>(length.count()) / 1e6, 0, 'f', 1);
+}
+
+QString ReplayReportLine(
+    std::size_t sent, std::size_t of, std::chrono::microseconds p50, std::chrono::microseconds worst, bool stopped)
+{
+    const auto ms = [](std::chrono::microseconds time) {
+        return QString::number(static_cast<double>(time.count()) / 1000.0, 'f', 2);
+    };
+    return (stopped ? QStringLiteral("再生を止めました（%1 / %2 バイト）。") : QStringLiteral("再生しました（%1 / %2 バイト）。"))
+               .arg(sent)
+               .arg(of)
+        + QStringLiteral("遅れ: 中央値 %1 ms、最悪 %2 ms").arg(ms(p50), ms(worst));
+}
+
 } // namespace vorelin

@@ -11,6 +11,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+#include <cstddef>
+#include <QStringList>
+
 namespace vorelin {
 
 // The operator's own text as a message quotes it: at most 20 characters, control characters
@@ -53,5 +57,14 @@ namespace vorelin {
 [[nodiscard]] QString JournalRefusalMessage(const JournalRefusal& refusal);
 [[nodiscard]] QString JournalSaveFailedMessage(const JournalFileError& error);
 [[nodiscard]] QString JournalOpenFailedMessage(const JournalFileError& error);
+// The journal window's own words: its title, buttons, columns, and the menu entry that opens it.
+enum class JournalWord { Title, OpenFromPanel, Save, Open, Replay, Clear, SaveTitle, OpenTitle, FileKinds };
+[[nodiscard]] QString JournalWindowWord(JournalWord word);
+[[nodiscard]] QStringList JournalColumnTitles();
+// The drive opened for 再生: its file's name, its bytes and how long it takes.
+[[nodiscard]] QString OpenedDriveLine(const QString& file, std::size_t bytes, std::chrono::microseconds length);
+// After a replay: how many bytes went, how late they were in the middle and at worst; stopped or whole.
+[[nodiscard]] QString ReplayReportLine(
+    std::size_t sent, std::size_t of, std::chrono::microseconds p50, std::chrono::microseconds worst, bool stopped);
 
 } // namespace vorelin

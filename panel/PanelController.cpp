@@ -6,16 +6,26 @@
 #include "Messages.h"
 #include "PortText.h"
 
+#include <utility>
+
 namespace vorelin {
 
 PanelController::PanelController(PanelView& view, BoardLink& link)
     : view_(view)
     , link_(link)
 {
-    link_.SetPortLostHandler([this](const LinkError& error) { Report(error); });
+    link_.SetPortLostHandler([this](const LinkError& error) {
+        if (lineListener_) {
+            lineListener_(LineChange::Lost, static_cast<PortNumber>(error.facts().port));
+        }
+        Report(error);
+    });
     // The same board came back by itself: the status line says again where the panel is connected,
     // and then the message that told of the loss goes, so that what it leaves in view is the new line.
     link_.SetPortBackHandler([this](PortNumber number) {
+        if (lineListener_) {
+            lineListener_(LineChange::Back, number);
+        }
         view_.SetCaption(PanelLabel::Label12, PortStatus(number));
         view_.WithdrawFailure();
     });
@@ -121,6 +131,11 @@ void PanelController::Exit()
         return;
     }
     view_.EndProgram();
+}
+
+void PanelController::SetLineListener(std::function<void(LineChange, PortNumber)> listener)
+{
+    lineListener_ = std::move(listener);
 }
 
 char16_t PanelController::KeyPress(char16_t code)

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace vorelin {
 
 class BoardLink;
@@ -30,6 +32,11 @@ public:
     void Speed(BoardCommand command);
     void Connect();
     void Exit();
+    // Told when the port is lost and when the same board's port opened again by itself, for a record
+    // of the session; number 0 where the loss did not say which.
+    enum class LineChange { Lost, Back };
+    void SetLineListener(std::function<void(LineChange change, PortNumber number)> listener);
+
     // Returns the code to let through, or 0 to discard the key.
     [[nodiscard]] static char16_t KeyPress(char16_t code);
 
@@ -42,6 +49,7 @@ private:
 
     PanelView& view_;
     BoardLink& link_;
+    std::function<void(LineChange, PortNumber)> lineListener_;
 };
 
 } // namespace vorelin

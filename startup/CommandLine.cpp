@@ -20,7 +20,7 @@ constexpr std::array kQtFlagOptions{"reverse", "widgetcount", "nograb", "dograb"
 CommandLine Refused(const QString& what)
 {
     return {CommandLineOutcome::Refused, false,
-        QStringLiteral("vorelin: %1\n使えるオプションは vorelin --help で表示されます。\n").arg(what)};
+        QStringLiteral("vorelin: %1\n使えるオプションは vorelin --help で表示されます。\n").arg(what), false, {}};
 }
 
 } // namespace
@@ -40,7 +40,12 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& versio
         QStringLiteral("模擬ボードを同じプログラムの中で動かし、その窓「Vorelin 模擬ボード」も開きます。"
                        "ポート番号 %1 がこの模擬ボードにつながり、ほかの番号はいつもどおり本物のポートです。")
             .arg(kInProcessPort));
-    parser.addOptions({help, showVersion, simulated});
+    const QCommandLineOption journal(QStringLiteral("journal"),
+        QStringLiteral("走行記録の窓「走行記録」も開きます。ファイルを続けて書くと、その走行を「再生」できるように読み込みます"
+                       "（押すまでは何も送りません）。"));
+    parser.addOptions({help, showVersion, simulated, journal});
+    parser.addPositionalArgument(QStringLiteral("ファイル"), QStringLiteral("--journal で読み込む走行記録。"),
+        QStringLiteral("[ファイル]"));
     for (const char* name : kQtValueOptions) {
         QCommandLineOption option(QString::fromLatin1(name), {}, QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -63,15 +68,17 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& versio
     if (parser.isSet(help)) {
         // Without an application object yet the parser cannot name the program.
         return {CommandLineOutcome::ShowHelp, false,
-            parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("vorelin"))};
+            parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("vorelin")), false, {}};
     }
     if (parser.isSet(showVersion)) {
-        return {CommandLineOutcome::ShowVersion, false, QStringLiteral("vorelin %1\n").arg(version)};
+        return {CommandLineOutcome::ShowVersion, false, QStringLiteral("vorelin %1\n").arg(version), false, {}};
     }
-    if (const QStringList extra = parser.positionalArguments(); !extra.isEmpty()) {
-        return Refused(QStringLiteral("引数 '%1' は使えません（このプログラムはファイルを読みません）。").arg(extra.constFirst()));
+    const QStringList extra = parser.positionalArguments();
+    if (extra.size() > (parser.isSet(journal) ? 1 : 0)) {
+        return Refused(QStringLiteral("引数 '%1' は使えません（読むファイルは --journal のあとに一つだけ書けます）。")
+                           .arg(extra.value(parser.isSet(journal) ? 1 : 0)));
     }
-    return {CommandLineOutcome::Run, parser.isSet(simulated), {}};
+    return {CommandLineOutcome::Run, parser.isSet(simulated), {}, parser.isSet(journal), extra.value(0)};
 }
 
 } // namespace vorelin

@@ -19,6 +19,8 @@ struct CommandLine {
     CommandLineOutcome outcome = CommandLineOutcome::Run;
     bool simulatedBoard = false;
     QString text;
+    bool journal = false; // 「走行記録」 opened at the start
+    QString journalFile; // with a drive loaded from this file for 再生; nothing is sent until then
 };
 
 // `arguments` as the program got them, the program first, before QApplication has seen them (so that

@@ -17,6 +17,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QContextMenuEvent>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
@@ -171,7 +173,6 @@ MainWindow::MainWindow(QWidget* parent)
     connect(releaseTimer_, &QTimer::timeout, this, [this] {
         if (core_ != nullptr) {
             core_->Expire(DriveClock::now());
-            ArmReleaseTimer();
         }
     });
 }
@@ -184,6 +185,7 @@ MainWindow::~MainWindow()
 void MainWindow::Attach(DriveCore& core)
 {
     core_ = &core;
+    core.SetWake([this](std::optional<DriveClock::time_point> deadline) { ArmReleaseTimer(deadline); });
     for (const auto& [control, button] : buttons_) {
         connect(button, &QPushButton::clicked, this, [this, does = control->does] {
             if (core_ != nullptr) {
@@ -270,7 +272,6 @@ void MainWindow::ShowFailure(const QString& message)
     // about to take the focus would ask for one; the operator lets go of keys the window no longer has.
     if (core_ != nullptr) {
         core_->Forget();
-        ArmReleaseTimer();
     }
     if (failureSink_) {
         failureSink_(QStringLiteral("Vorelin"), message);
@@ -318,6 +319,16 @@ void MainWindow::changeEvent(QEvent* event)
         LoseKeys();
     }
     QWidget::changeEvent(event);
+}
+
+void MainWindow::contextMenuEvent(QContextMenuEvent* event)
+{
+    // Only the background's and the labels' menu: the port box has its own.
+    QMenu menu(this);
+    QAction* open = menu.addAction(JournalWindowWord(JournalWord::OpenFromPanel));
+    if (menu.exec(event->globalPos()) == open) {
+        Q_EMIT journalAsked();
+    }
 }
 
 void MainWindow::hideEvent(QHideEvent* event)
@@ -387,6 +398,12 @@ bool MainWindow::HandleKey(const QKeyEvent& key)
     if (core_ == nullptr || key.isAutoRepeat()) {
         return true;
     }
+    if (key.key() == Qt::Key_F2) {
+        if (key.type() == QEvent::KeyPress) {
+            Q_EMIT journalAsked();
+        }
+        return true;
+    }
     const InputId id = PhysicalKey(key.nativeScanCode(), key.nativeVirtualKey(), key.key());
     if (key.type() == QEvent::KeyPress) {
         const Control* control = ControlForKey(key.key(), ControlOf(focusWidget()));
@@ -394,16 +411,14 @@ bool MainWindow::HandleKey(const QKeyEvent& key)
     } else {
         core_->Release(id, key.timestamp(), DriveClock::now());
     }
-    ArmReleaseTimer();
     return true;
 }
 
-void MainWindow::ArmReleaseTimer()
+void MainWindow::ArmReleaseTimer(std::optional<DriveClock::time_point> deadline)
 {
     if (core_ == nullptr) {
         return;
     }
-    const auto deadline = core_->Deadline();
     if (!deadline) {
         releaseTimer_->stop();
         return;
@@ -416,7 +431,6 @@ void MainWindow::LoseKeys()
 {
     if (core_ != nullptr) {
         core_->LoseAll();
-        ArmReleaseTimer();
     }
 }
 

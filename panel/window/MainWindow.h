@@ -1,15 +1,18 @@
 // The panel's one window, built in code from the control table, implementing PanelView.
 #pragma once
 
+#include "DriveOutlet.h"
 #include "PanelView.h"
 
 #include <QWidget>
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
+class QContextMenuEvent;
 class QHideEvent;
 class QKeyEvent;
 class QLabel;
@@ -58,20 +61,23 @@ public:
 Q_SIGNALS:
     // The operator pressed 終了; the application should quit now.
     void programEnded();
+    // F2, or 「走行記録を開く」 from the menu on the window's background.
+    void journalAsked();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void EndBusyCursor();
     void ShowFailureBox(const QString& message);
     // Returns whether the key was the panel's.
     bool HandleKey(const QKeyEvent& key);
-    // The core's next release deadline, on the window's timer.
-    void ArmReleaseTimer();
+    // The core's next deadline (a key's release grace, a replayed byte), on the window's one timer.
+    void ArmReleaseTimer(std::optional<DriveClock::time_point> deadline);
     void LoseKeys();
     [[nodiscard]] QPushButton* ButtonOf(const Control& control) const;
     [[nodiscard]] const Control* ControlOf(const QWidget* widget) const;

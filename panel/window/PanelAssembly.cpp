@@ -4,9 +4,15 @@
 #include "BoardLink.h"
 #include "Controls.h"
 #include "DriveCore.h"
+#include "DriveJournal.h"
+#include "JournalWindow.h"
 #include "MainWindow.h"
 #include "PanelController.h"
+#include "PortRouter.h"
+#include "PortText.h"
 #include "SerialControl.h"
+
+#include <QLabel>
 
 #include <utility>
 
@@ -22,26 +28,86 @@ PanelAssembly::PanelAssembly(Front front, std::function<DriveClock::time_point()
     link_ = std::make_unique<BoardLink>(front_ ? *front_ : static_cast<CommControl&>(*serialControl_));
     window_ = std::make_unique<MainWindow>();
     controller_ = std::make_unique<PanelController>(*window_, *link_);
+    journal_ = std::make_unique<DriveJournal>();
     outlet_ = std::make_unique<DriveOutlet>(
-        [controller = controller_.get(), window = window_.get()](const Does& does) {
-            if (does.role == Role::Connect) {
-                window->RunBusy([&] { controller->Perform(does); });
-            } else {
-                controller->Perform(does);
+        [this](const Does& does) {
+            switch (does.role) {
+            case Role::Connect:
+                window_->RunBusy([&] { controller_->Perform(does); });
+                connected_ = 0;
+                if (link_->IsOpen()) {
+                    connected_ = ParsePortNumber(window_->PortText()).number;
+                    journal_->recordConnected(connected_, DriveClock::now());
+                    JournalGrew();
+                }
+                break;
+            case Role::Speed:
+                controller_->Perform(does);
+                // What the label was set to at the instant of the read; the journal has the true reply.
+                journal_->recordLabel(window_->findChild<QLabel*>(QStringLiteral("PWM_Value"))->text(), DriveClock::now());
+                JournalGrew();
+                break;
+            default:
+                controller_->Perform(does);
+                break;
             }
         },
         std::move(clock));
+    outlet_->SetListener([this](const SentCommand& sent) {
+        journal_->recordSent(sent.command, sent.cause, sent.at);
+        JournalGrew();
+    });
+    link_->SetArrivalListener([this](char byte, DriveClock::time_point at) {
+        journal_->recordReceived(byte, at);
+        JournalGrew();
+    });
+    controller_->SetLineListener([this](PanelController::LineChange change, PortNumber number) {
+        if (change == PanelController::LineChange::Lost) {
+            journal_->recordLost(number, DriveClock::now());
+        } else {
+            journal_->recordReconnected(number, DriveClock::now());
+        }
+        JournalGrew();
+    });
     core_ = std::make_unique<DriveCore>(
         *outlet_, [window = window_.get()](const Control& control, bool down) { window->ShowDown(control, down); });
     // Should the panel die during a hold, whoever outlives it holding the port sends the stop.
     core_->SetHoldListener([link = link_.get()](bool holding) { link->SetHolding(holding); });
+    core_->SetReplayListener([this](const ReplaySchedule& replay) {
+        if (journalWindow_) {
+            journalWindow_->ShowReplayReport(replay);
+        }
+    });
     window_->Attach(*core_);
+    QObject::connect(window_.get(), &MainWindow::journalAsked, window_.get(), [this] { ShowJournal(); });
+}
+
+JournalWindow& PanelAssembly::ShowJournal()
+{
+    if (!journalWindow_) {
+        journalWindow_ = std::make_unique<JournalWindow>(*journal_, *core_, [this] {
+            // The drawn vehicle may be driven without holding 再生: nothing real can run away.
+            return front_ && connected_ == kInProcessPort ? ReplayMode::Free : ReplayMode::WhileHeld;
+        });
+    }
+    journalWindow_->show();
+    journalWindow_->raise();
+    journalWindow_->activateWindow();
+    return *journalWindow_;
+}
+
+void PanelAssembly::JournalGrew()
+{
+    if (journalWindow_) {
+        journalWindow_->RowsAdded();
+    }
 }
 
 PanelAssembly::~PanelAssembly()
 {
     // The window first: while it goes it may still tell the core that the keys are gone, and nothing
     // after it may reach it. The serial control last, as everything above writes to it.
+    journalWindow_.reset();
     window_->Detach();
     window_.reset();
     core_.reset();

@@ -1,6 +1,7 @@
 // The whole panel, put together in one place and in the one order that is safe to take apart.
 #pragma once
 
+#include "BoardCommand.h"
 #include "DriveOutlet.h"
 
 #include <functional>
@@ -11,6 +12,8 @@ namespace vorelin {
 class BoardLink;
 class CommControl;
 class DriveCore;
+class DriveJournal;
+class JournalWindow;
 class MainWindow;
 class PanelController;
 class SerialControl;
@@ -38,8 +41,15 @@ public:
     [[nodiscard]] DriveOutlet& outlet() const { return *outlet_; }
     [[nodiscard]] DriveCore& core() const { return *core_; }
     [[nodiscard]] MainWindow& window() const { return *window_; }
+    // Everything of the session since the first connect, kept until the panel ends.
+    [[nodiscard]] DriveJournal& journal() const { return *journal_; }
+    // 「走行記録」, made when first asked for, shown and brought forward.
+    JournalWindow& ShowJournal();
+    [[nodiscard]] JournalWindow* journalWindow() const { return journalWindow_.get(); }
 
 private:
+    void JournalGrew();
+
     std::unique_ptr<SerialControl> serialControl_;
     std::shared_ptr<CommControl> front_;
     std::unique_ptr<BoardLink> link_;
@@ -47,6 +57,9 @@ private:
     std::unique_ptr<PanelController> controller_;
     std::unique_ptr<DriveOutlet> outlet_;
     std::unique_ptr<DriveCore> core_;
+    std::unique_ptr<DriveJournal> journal_;
+    std::unique_ptr<JournalWindow> journalWindow_;
+    PortNumber connected_ = 0; // the number the last connect opened, 0 for none
 };
 
 } // namespace vorelin

@@ -24,6 +24,8 @@ struct ParseCase {
     CommandLineOutcome outcome;
     bool simulatedBoard;
     std::vector<const char*> mentioned; // each found in the text printed
+    bool journal = false;
+    const char* journalFile = "";
 };
 
 void PrintTo(const ParseCase& c, std::ostream* os)
@@ -43,6 +45,8 @@ TEST_P(Parse, GivesThisOutcome)
     const CommandLine line = ParseCommandLine(arguments, QStringLiteral("9.8.7"));
     EXPECT_EQ(line.outcome, c.outcome) << line.text.toStdString();
     EXPECT_EQ(line.simulatedBoard, c.simulatedBoard);
+    EXPECT_EQ(line.journal, c.journal);
+    EXPECT_EQ(line.journalFile, QString::fromUtf8(c.journalFile));
     for (const char* part : c.mentioned) {
         EXPECT_TRUE(line.text.contains(QString::fromUtf8(part))) << part << " not in " << line.text.toStdString();
     }
@@ -61,7 +65,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, Parse,
         ParseCase{"UnknownShort", {"-x"}, CommandLineOutcome::Refused, false, {"'-x'", "vorelin --help"}},
         ParseCase{"Misspelt", {"--simulated"}, CommandLineOutcome::Refused, false, {"'--simulated'"}},
         ParseCase{"StrayArgument", {"COM4"}, CommandLineOutcome::Refused, false, {"'COM4'", "vorelin --help"}},
-        ParseCase{"QtOptionWithoutItsValue", {"-platform"}, CommandLineOutcome::Refused, false, {"platform"}}),
+        ParseCase{"QtOptionWithoutItsValue", {"-platform"}, CommandLineOutcome::Refused, false, {"platform"}},
+        ParseCase{"Journal", {"--journal"}, CommandLineOutcome::Run, false, {}, true},
+        ParseCase{"JournalWithADrive", {"--simulated-board", "--journal", "走行.csv"}, CommandLineOutcome::Run, true, {},
+            true, "走行.csv"},
+        ParseCase{"JournalTakesOneFile", {"--journal", "a.csv", "b.csv"}, CommandLineOutcome::Refused, false, {"'b.csv'"}},
+        ParseCase{"HelpTellsOfTheJournal", {"--help"}, CommandLineOutcome::ShowHelp, false, {"--journal", "走行記録"}}),
     [](const ::testing::TestParamInfo<ParseCase>& row) { return std::string(row.param.name); });
 
 TEST(Help, ListsOnlyThePanelsOwnOptions)

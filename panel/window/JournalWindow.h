@@ -1,0 +1,70 @@
+// 「走行記録」: the session's bytes as they happen, saved and opened, and a drive replayed.
+#pragma once
+
+#include "DriveCore.h"
+
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QTableView;
+class QTimer;
+
+namespace vorelin {
+
+class DriveJournal;
+class JournalModel;
+
+class JournalWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    // `mode` says, at each 再生, whether the line is a real port (replay only while held) or the
+    // simulated board in this process.
+    JournalWindow(DriveJournal& journal, DriveCore& core, std::function<ReplayMode()> mode, QWidget* parent = nullptr);
+    ~JournalWindow() override;
+
+    // New rows are shown in batches, a few times a second at most, never a repaint a byte.
+    void RowsAdded();
+    // Opens a saved drive for 再生; a file that is not one is refused with its line and why, and nothing
+    // of it is kept. Returns whether it was opened.
+    bool OpenDrive(const QString& path);
+    bool SaveTo(const QString& path);
+    // A replay ended: each replayed byte's lateness, and the middle and the worst.
+    void ShowReplayReport(const ReplaySchedule& replay);
+
+    // Where refusals and failures go; a modal warning unless replaced (tests capture them here).
+    void SetMessageSink(std::function<void(const QString& message)> sink);
+
+    [[nodiscard]] int ShownRows() const;
+    [[nodiscard]] std::size_t DriveLength() const { return drive_.size(); }
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void StartReplay();
+    void Tell(const QString& message);
+
+    DriveJournal& journal_;
+    DriveCore& core_;
+    std::function<ReplayMode()> mode_;
+    std::function<void(const QString&)> messageSink_;
+    JournalModel* model_;
+    QTableView* table_;
+    QPushButton* replay_;
+    QLabel* driveLine_;
+    QLabel* report_;
+    QTimer* refresh_;
+    std::vector<ReplayStep> drive_;
+    std::size_t replayFirstRow_ = 0; // the journal's first row of the replay under way
+};
+
+} // namespace vorelin
