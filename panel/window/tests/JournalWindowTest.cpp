@@ -1,0 +1,225 @@
+// 「走行記録」 on the real window over a pty: every byte with its cause, a drive saved, opened and
+// replayed only while 再生 is held, and a file that is not a drive refused with nothing sent.
+#include "DriveJournal.h"
+#include "JournalFile.h"
+#include "JournalWindow.h"
+#include "WindowHarness.h"
+
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+#include <memory>
+
+using vorelin::testing::Registry;
+using vorelin::testing::WindowHarness;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A drive of five bytes over 0.6 s, as a file saved by the panel.
+QByteArray FiveByteDrive()
+{
+    vorelin::DriveJournal journal;
+    const auto start = std::chrono::steady_clock::now();
+    journal.recordConnected(4, start);
+    journal.recordSent(vorelin::BoardCommand::Forward, vorelin::SendCause::Key, start);
+    journal.recordSent(vorelin::BoardCommand::LeftSmall, vorelin::SendCause::Key, start + 150ms);
+    journal.recordSent(vorelin::BoardCommand::Led2, vorelin::SendCause::Click, start + 300ms);
+    journal.recordSent(vorelin::BoardCommand::Reverse, vorelin::SendCause::Click, start + 450ms);
+    journal.recordSent(vorelin::BoardCommand::Halt, vorelin::SendCause::StopOnRelease, start + 600ms);
+    return vorelin::JournalText(journal);
+}
+
+} // namespace
+
+class JournalWindowTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { registry_ = std::make_unique<Registry>(); }
+    void init()
+    {
+        QVERIFY(dir_.isValid());
+        h_ = std::make_unique<WindowHarness>(*registry_);
+        h_->Click("Comm_Start");
+        QVERIFY(h_->link->IsOpen());
+        journal_ = &h_->panel->ShowJournal();
+        journal_->SetMessageSink([this](const QString& message) { messages_ << message; });
+        QVERIFY(QTest::qWaitForWindowExposed(journal_));
+    }
+    void cleanup()
+    {
+        h_.reset();
+        messages_.clear();
+    }
+
+    void everyByteIsRowedWithItsCause();
+    void savedSessionOpensAsItsDrive();
+    void replayRunsOnlyWhile_Held();
+    void anInputDuringReplayStopsIt();
+    void portLostDuringReplayNeverResumes();
+    void fileThatIsNotADriveIsRefusedAndNothingSent_data();
+    void fileThatIsNotADriveIsRefusedAndNothingSent();
+
+private:
+    QString Write(const char* name, const QByteArray& bytes)
+    {
+        const QString path = dir_.filePath(QString::fromLatin1(name));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            qFatal("cannot write %s", qPrintable(path));
+        }
+        return path;
+    }
+    [[nodiscard]] QPushButton* ReplayButton() const
+    {
+        return journal_->findChild<QPushButton*>(QStringLiteral("JournalReplay"));
+    }
+    [[nodiscard]] bool Replaying() const { return h_->panel->core().Replaying(); }
+    // What reaches the line while the panel runs on: its replay needs the event loop, a blocking read
+    // would starve it. Stops at `count` bytes, or takes everything in `span` when count is 0.
+    [[nodiscard]] std::string Sent(std::size_t count, std::chrono::milliseconds span)
+    {
+        std::string got;
+        const auto end = std::chrono::steady_clock::now() + span;
+        while ((count == 0 || got.size() < count) && std::chrono::steady_clock::now() < end) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            got += h_->pty->Read(1, 1ms);
+        }
+        return got;
+    }
+
+    std::unique_ptr<Registry> registry_;
+    std::unique_ptr<WindowHarness> h_;
+    vorelin::JournalWindow* journal_ = nullptr;
+    QTemporaryDir dir_;
+    QStringList messages_;
+};
+
+void JournalWindowTest::everyByteIsRowedWithItsCause()
+{
+    using vorelin::JournalEvent;
+    using vorelin::SendCause;
+    h_->Click("GO");
+    h_->pty->Write("110");
+    QTRY_COMPARE(h_->panel->journal().size(), std::size_t{5}); // the reply as it arrived, unread
+    h_->Click("Speed_Up");
+    QCOMPARE(h_->LabelText("PWM_Value"), QStringLiteral("110"));
+    QCOMPARE(h_->pty->Read(2), "xr");
+
+    const vorelin::DriveJournal& journal = h_->panel->journal();
+    QCOMPARE(journal.size(), std::size_t{7});
+    QCOMPARE(journal.at(0).event, JournalEvent::Connected);
+    QCOMPARE(journal.at(0).port, vorelin::PortNumber{4});
+    QCOMPARE(journal.at(1).event, JournalEvent::Sent);
+    QCOMPARE(journal.at(1).cause, SendCause::Click);
+    QCOMPARE(journal.at(1).byte, 'x');
+    for (std::size_t i = 2; i < 5; ++i) {
+        QCOMPARE(journal.at(i).event, JournalEvent::Received);
+    }
+    QCOMPARE(QByteArray(1, journal.at(2).byte) + journal.at(3).byte + journal.at(4).byte, QByteArray("110"));
+    QCOMPARE(journal.at(5).byte, 'r');
+    QCOMPARE(journal.at(6).event, JournalEvent::Label);
+    QCOMPARE(journal.at(6).text, QStringLiteral("110"));
+    for (std::size_t i = 1; i < journal.size(); ++i) {
+        QVERIFY(journal.at(i).time >= journal.at(i - 1).time);
+    }
+    // The window shows them, a batch at a time.
+    QTRY_COMPARE(journal_->ShownRows(), 7);
+}
+
+void JournalWindowTest::savedSessionOpensAsItsDrive()
+{
+    h_->Click("GO");
+    h_->Click("LED2");
+    h_->Click("Stop");
+    QCOMPARE(h_->pty->Read(3), "x2s");
+    const QString path = dir_.filePath(QStringLiteral("session.csv"));
+    QVERIFY(journal_->SaveTo(path));
+    QVERIFY(journal_->OpenDrive(path));
+    QCOMPARE(journal_->DriveLength(), std::size_t{3});
+    QVERIFY(ReplayButton()->isEnabled());
+    QVERIFY(messages_.isEmpty());
+    QCOMPARE(h_->pty->ReadRest(), "");
+}
+
+// On a real port the drive goes out while 再生 is held down, and the stop the moment it is let go.
+void JournalWindowTest::replayRunsOnlyWhile_Held()
+{
+    QVERIFY(journal_->OpenDrive(Write("drive.csv", FiveByteDrive())));
+    QTest::mousePress(ReplayButton(), Qt::LeftButton);
+    QCOMPARE(Sent(2, 1s), "xa");
+    QVERIFY(Replaying());
+    QTest::mouseRelease(ReplayButton(), Qt::LeftButton);
+    QCOMPARE(h_->pty->Read(1, 100ms), "s");
+    QVERIFY(!Replaying());
+    QCOMPARE(Sent(0, 700ms), ""); // never the rest of the drive
+    QVERIFY(journal_->findChild<QLabel*>(QStringLiteral("JournalReport"))->text().contains(QStringLiteral("止めました")));
+
+    // Held to the end: every byte, then the stop it ends with.
+    QTest::mousePress(ReplayButton(), Qt::LeftButton);
+    QCOMPARE(Sent(6, 2s), "xa2wss");
+    QTRY_VERIFY(!Replaying());
+    QTest::mouseRelease(ReplayButton(), Qt::LeftButton);
+    QCOMPARE(Sent(0, 100ms), "");
+}
+
+void JournalWindowTest::anInputDuringReplayStopsIt()
+{
+    QVERIFY(journal_->OpenDrive(Write("drive.csv", FiveByteDrive())));
+    QTest::mousePress(ReplayButton(), Qt::LeftButton);
+    QCOMPARE(h_->pty->Read(1, 1s), "x");
+    // A key on the panel while the replay runs: the stop, and nothing of the key's own.
+    QTest::keyPress(h_->window, Qt::Key_Down);
+    QCOMPARE(h_->pty->Read(1, 100ms), "s");
+    QTest::keyRelease(h_->window, Qt::Key_Down);
+    QCOMPARE(Sent(0, 700ms), "");
+    QTest::mouseRelease(ReplayButton(), Qt::LeftButton);
+    QCOMPARE(Sent(0, 50ms), "");
+}
+
+void JournalWindowTest::portLostDuringReplayNeverResumes()
+{
+    QVERIFY(journal_->OpenDrive(Write("drive.csv", FiveByteDrive())));
+    QTest::mousePress(ReplayButton(), Qt::LeftButton);
+    QCOMPARE(h_->pty->Read(1, 1s), "x");
+    h_->pty.reset(); // the board unplugged
+    QTRY_VERIFY(!h_->failures.isEmpty());
+    QVERIFY(!Replaying());
+    h_->ReplaceDevice(); // and back, as the same number
+    QTRY_VERIFY(h_->link->IsOpen());
+    QCOMPARE(Sent(0, 800ms), "");
+    QTest::mouseRelease(ReplayButton(), Qt::LeftButton);
+    QCOMPARE(Sent(0, 50ms), "");
+}
+
+void JournalWindowTest::fileThatIsNotADriveIsRefusedAndNothingSent_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("says");
+    const QByteArray good = FiveByteDrive();
+    QTest::newRow("not a journal") << QByteArray("hello\r\n") << QStringLiteral("1 行目");
+    QByteArray unknownByte = good;
+    unknownByte.replace("0x61", "0x7a");
+    QTest::newRow("a byte no command has") << unknownByte << QStringLiteral("4 行目");
+    QTest::newRow("a line over 1 KiB") << good + QByteArray(2000, 'a') + "\r\n" << QStringLiteral("8 行目");
+}
+
+void JournalWindowTest::fileThatIsNotADriveIsRefusedAndNothingSent()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, says);
+    QVERIFY(!journal_->OpenDrive(Write("bad.csv", file)));
+    QCOMPARE(messages_.size(), 1);
+    QVERIFY2(messages_.constFirst().contains(says), qPrintable(messages_.constFirst()));
+    QVERIFY(!ReplayButton()->isEnabled());
+    QTest::mouseClick(ReplayButton(), Qt::LeftButton);
+    QCOMPARE(h_->pty->ReadRest(), "");
+}
+
+QTEST_MAIN(JournalWindowTest)
+#include "JournalWindowTest.moc"
