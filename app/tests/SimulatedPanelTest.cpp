@@ -4,6 +4,7 @@
 #include "BoardLink.h"
 #include "FloorView.h"
 #include "InProcessBoard.h"
+#include "JournalWindow.h"
 #include "MainWindow.h"
 #include "PanelAssembly.h"
 #include "PanelButtons.h"
@@ -12,11 +13,15 @@
 #include "SerialControl.h"
 
 #include <QLabel>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <chrono>
+#include <cmath>
 #include <memory>
 
 namespace vorelin {
@@ -74,6 +79,53 @@ private Q_SLOTS:
         QVERIFY2(state.startsWith(QStringLiteral("小さく右 ")), qPrintable(state));
     }
 
+    // Driven by hand with clicks and keys, saved, opened and replayed on the drawn vehicle without
+    // holding 再生: the vehicle ends where the hand drive left it.
+    void replayPreviewEndsWhereTheHandDriveEnded()
+    {
+        Click("Comm_Start");
+        const auto start = std::chrono::steady_clock::now();
+        const auto until = [&](std::chrono::milliseconds offset) {
+            QVERIFY(QTest::qWaitFor([&] { return std::chrono::steady_clock::now() >= start + offset; }, 5000));
+        };
+        using namespace std::chrono_literals;
+        Click("GO");
+        until(400ms);
+        Click("Left_Small");
+        until(700ms);
+        QTest::keyPress(window_, Qt::Key_Right);
+        until(1000ms);
+        QTest::keyRelease(window_, Qt::Key_Right);
+        until(1300ms);
+        Click("Back");
+        until(1500ms);
+        Click("Stop");
+        until(1700ms);
+        const Place byHand = Where();
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        JournalWindow& journal = panel_->ShowJournal();
+        const QString path = dir.filePath(QStringLiteral("drive.csv"));
+        QVERIFY(journal.SaveTo(path));
+        QVERIFY(journal.OpenDrive(path));
+        board_->live.ResetVehicle();
+        QCOMPARE(Where().x, 0.0);
+        QTest::mouseClick(journal.findChild<QPushButton*>(QStringLiteral("JournalReplay")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel_->core().Replaying(), 5000);
+        const Place replayed = Where();
+        QVERIFY2(std::abs(replayed.x - byHand.x) <= 1 && std::abs(replayed.y - byHand.y) <= 1
+                && std::abs(replayed.heading - byHand.heading) <= 1,
+            qPrintable(QStringLiteral("by hand x %1 y %2 %3°, replayed x %4 y %5 %6°")
+                           .arg(byHand.x)
+                           .arg(byHand.y)
+                           .arg(byHand.heading)
+                           .arg(replayed.x)
+                           .arg(replayed.y)
+                           .arg(replayed.heading)));
+        QVERIFY(byHand.x != 0 || byHand.y != 0);
+    }
+
     // The board answers after its delay, as through a port: a press reads what has come by then, and
     // an answer not yet there shows at the next speed press.
     void speedRepliesAppearInPwmValue()
@@ -127,6 +179,24 @@ private:
         auto* button = window_->findChild<QPushButton*>(QString::fromLatin1(name));
         QVERIFY2(button, name);
         QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    struct Place {
+        double x;
+        double y;
+        double heading;
+    };
+    // Where the board window says the vehicle is, in its words: "x 30 cm y 40 cm 向き 90°".
+    [[nodiscard]] Place Where() const
+    {
+        const QString state = board_->window.findChild<board::FloorView*>(QStringLiteral("Floor"))->accessibleDescription();
+        static const QRegularExpression pattern(QStringLiteral("x (-?[0-9.]+) cm y (-?[0-9.]+) cm 向き (-?[0-9.]+)°"));
+        const QRegularExpressionMatch match = pattern.match(state);
+        if (!match.hasMatch()) {
+            qWarning("no place in %s", qPrintable(state));
+            return {1e9, 1e9, 1e9};
+        }
+        return {match.captured(1).toDouble(), match.captured(2).toDouble(), match.captured(3).toDouble()};
     }
 
     [[nodiscard]] QString Label(const char* name) const
