@@ -48,8 +48,10 @@ void MasterReader::Run(int master)
 {
     while (!stop_) {
         std::string chunk;
-        // A short deadline, so that the destructor's stop is seen soon after it is asked for.
-        const auto end = pty::ReadInto(chunk, master, {.deadline = pty::Clock::now() + std::chrono::milliseconds(20)});
+        // Back as soon as anything came, so that each arrival carries its own time; a short deadline, so
+        // that the destructor's stop is seen soon after it is asked for.
+        const auto end = pty::ReadInto(
+            chunk, master, {.count = 1, .deadline = pty::Clock::now() + std::chrono::milliseconds(20)});
         if (!chunk.empty()) {
             const auto now = pty::Clock::now();
             const std::lock_guard lock(mutex_);

@@ -27,12 +27,17 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace vorelin {
 namespace {
+
+// How much sooner than the core's deadline the window's timer wakes; spent waiting for the moment.
+constexpr std::chrono::microseconds kWakeEarly{1500};
 
 QString Text(std::string_view utf8)
 {
@@ -171,9 +176,17 @@ MainWindow::MainWindow(QWidget* parent)
     releaseTimer_->setSingleShot(true);
     releaseTimer_->setTimerType(Qt::PreciseTimer);
     connect(releaseTimer_, &QTimer::timeout, this, [this] {
-        if (core_ != nullptr) {
-            core_->Expire(DriveClock::now());
+        if (core_ == nullptr) {
+            return;
         }
+        // The timer counts whole milliseconds and is set to wake a little early; the last of the wait
+        // is spent here, so that a replayed byte leaves at its time and not up to a millisecond after.
+        if (const auto deadline = core_->Deadline()) {
+            while (DriveClock::now() < *deadline && *deadline - DriveClock::now() < kWakeEarly) {
+                std::this_thread::yield();
+            }
+        }
+        core_->Expire(DriveClock::now());
     });
 }
 
@@ -423,7 +436,7 @@ void MainWindow::ArmReleaseTimer(std::optional<DriveClock::time_point> deadline)
         releaseTimer_->stop();
         return;
     }
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*deadline - DriveClock::now());
+    const auto wait = std::chrono::floor<std::chrono::milliseconds>(*deadline - DriveClock::now() - kWakeEarly);
     releaseTimer_->start(std::max(wait, std::chrono::milliseconds::zero()));
 }
 
