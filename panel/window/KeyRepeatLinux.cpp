@@ -45,9 +45,10 @@ bool AskXkb(xcb_connection_t* connection)
 
 bool AskForDetectableAutoRepeat()
 {
-    // Wayland: no X server in between. Qt's Wayland plugin repeats a held key itself from the
-    // compositor's repeat rate, as a release and a press both marked isAutoRepeat(); the key's real
-    // release is the only one without the mark, so once repeats are set aside a release is final.
+    // Wayland: no X server in between. Qt's Wayland plugin repeats a held key itself at the
+    // compositor's rate, as a release and a press both marked isAutoRepeat() and both stamped with
+    // the first press's time; the key's real release is the only one without the mark. So once the
+    // marked events are set aside a release is final, and nothing can be asked or refused.
     // The offscreen and minimal platforms repeat nothing.
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         return true;
