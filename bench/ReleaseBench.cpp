@@ -92,7 +92,8 @@ public:
         write_ = vorelin::pty::UniqueFd(fds[1]);
         sleeper_ = std::jthread([this] { Sleep(); });
     }
-    ~WakeUpFloor() { Send(kQuit); }
+    // The sleeper reads the end of the pipe and returns.
+    ~WakeUpFloor() { write_ = vorelin::pty::UniqueFd(); }
     WakeUpFloor(const WakeUpFloor&) = delete;
     WakeUpFloor& operator=(const WakeUpFloor&) = delete;
 
@@ -112,7 +113,6 @@ public:
 
 private:
     static constexpr char kWake = 'w';
-    static constexpr char kQuit = 'q';
 
     void Send(char byte) const
     {
@@ -130,7 +130,7 @@ private:
             }
             const auto now = Clock::now();
             char byte = 0;
-            if (::read(read_.Get(), &byte, 1) != 1 || byte == kQuit) {
+            if (::read(read_.Get(), &byte, 1) != 1) {
                 return;
             }
             woke_.store(now.time_since_epoch().count());

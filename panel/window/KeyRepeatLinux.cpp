@@ -25,9 +25,9 @@ template <typename Reply> using ReplyPtr = std::unique_ptr<Reply, FreeReply>;
 // key events from; a connection of our own would change nothing for the window.
 bool AskXkb(xcb_connection_t* connection)
 {
-    // Qt's keyboard code has already enabled XKB on this connection, but the server grants a
-    // per-client flag only to a client that did, so a Qt built without its XKB support must not
-    // make this fail unseen.
+    // The server takes XKB requests only from a client that has enabled the extension. Qt's
+    // keyboard code has done so on this connection already; asking again costs one round trip and
+    // keeps the request good on a Qt built without its XKB support.
     const ReplyPtr<xcb_xkb_use_extension_reply_t> use(xcb_xkb_use_extension_reply(connection,
         xcb_xkb_use_extension(connection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr));
     if (!use || use->supported == 0) {
