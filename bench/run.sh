@@ -60,6 +60,10 @@ echo "== press to board state: the in-process board and vorelin-board over a pty
 XDG_RUNTIME_DIR="$runtime" build/bench/vorelin_board_bench 2>&1 | grep -v propagateSizeHints
 
 echo
+echo "== release to Halt: ↑ let go through XTEST, on X11 and on Wayland, until s is on a pty"
+bench/release-bench.sh build
+
+echo
 echo "== wake-ups while idle, the vehicle stopped, under Xvfb (context switches of all threads)"
 # Each program as a user starts it, left alone for a while after its windows are up.
 idle_wakeups() {

@@ -19,7 +19,7 @@ group_packages() {
     run)
       echo cmake g++ make pkgconf ca-certificates \
         qt6-base-dev qt6-serialport-dev libqt6serialport6 qt6-qpa-plugins qt6-wayland \
-        qt6-translations-l10n fonts-ipafont-gothic librsvg2-bin libfontconfig-dev ;;
+        qt6-translations-l10n fonts-ipafont-gothic librsvg2-bin libfontconfig-dev libxcb-xkb-dev ;;
     screenshot)
       echo xvfb xauth xdotool x11-utils imagemagick ;;
     test)
@@ -29,10 +29,11 @@ group_packages() {
         clang libclang-rt-14-dev weston \
         dpkg-dev file lintian desktop-file-utils ;;
     bench)
-      # The benchmarks build on the tests' pty support; Xlib is for the start-up probe alone, and
-      # CuteCom, a Qt serial terminal, is what the panel's start-up is compared against.
+      # The benchmarks build on the tests' pty support; Xlib is for the start-up probe, XTEST for the
+      # release bench's real key events, and CuteCom, a Qt serial terminal, is what the panel's
+      # start-up is compared against.
       group_packages test
-      echo libbenchmark-dev libx11-dev cutecom ;;
+      echo libbenchmark-dev libx11-dev libxtst-dev cutecom ;;
     windows)
       # The host's Qt tools (moc, rcc) serve the cross build; Debian's googletest sources are built for it.
       echo g++-mingw-w64-x86-64-posix qt6-base-dev qt6-translations-l10n googletest \

@@ -6,6 +6,7 @@
 #include "DriveCore.h"
 #include "DriveJournal.h"
 #include "JournalWindow.h"
+#include "KeyRepeat.h"
 #include "MainWindow.h"
 #include "PanelController.h"
 #include "PortRouter.h"
@@ -71,6 +72,9 @@ PanelAssembly::PanelAssembly(Front front, std::function<DriveClock::time_point()
     });
     core_ = std::make_unique<DriveCore>(
         *outlet_, [window = window_.get()](const Control& control, bool down) { window->ShowDown(control, down); });
+    // Where the window system reports a held key's repeats as presses alone, a release is a release
+    // and the stop goes out at once; elsewhere it waits out X's release-and-press pairs.
+    core_->SetReleaseGrace(AskForDetectableAutoRepeat() ? std::chrono::milliseconds::zero() : DriveCore::kRepeatGrace);
     // Should the panel die during a hold, whoever outlives it holding the port sends the stop.
     core_->SetHoldListener([link = link_.get()](bool holding) { link->SetHolding(holding); });
     core_->SetReplayListener([this](const ReplaySchedule& replay) {

@@ -216,6 +216,8 @@ void KeyDriveTest::holdingDrivesAndRepeatsSendNothing()
 // and hand both on as real; they carry one time stamp. A real let-go and press again carry two.
 void KeyDriveTest::repeatSeenAsReleaseAndPressSendsNothing()
 {
+    // As on an X server that refused detectable auto-repeat.
+    h_->panel->core().SetReleaseGrace(vorelin::DriveCore::kRepeatGrace);
     Connect();
     quint64 time = 1'000'000;
     SendStamped(QEvent::KeyPress, Qt::Key_Up, time);
