@@ -1,12 +1,18 @@
 // The operator's messages; the link and the panel only say what happened.
 #include "Messages.h"
 
+#include "CommandWords.h"
 #include "PortNaming.h"
 
 #include <QStringList>
 
 namespace vorelin {
 namespace {
+
+QString Text(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
 
 const QString kPressConnect = QStringLiteral("「通信開始」を押してください。");
 
@@ -319,20 +325,15 @@ QString DirectionCaption(BoardCommand command)
 {
     switch (command) {
     case BoardCommand::Forward:
-        return QStringLiteral("前進");
     case BoardCommand::Reverse:
-        return QStringLiteral("後進");
     case BoardCommand::Halt:
-        return QStringLiteral("停止");
     case BoardCommand::LeftBig:
-        return QStringLiteral("大きく左");
     case BoardCommand::LeftSmall:
-        return QStringLiteral("小さく左");
     case BoardCommand::RightBig:
-        return QStringLiteral("大きく右");
+        return Text(CommandWord(command));
     case BoardCommand::RightSmall:
         // With its one trailing space, as the panel has always shown it.
-        return QStringLiteral("小さく右 ");
+        return Text(CommandWord(command)) + QLatin1Char(' ');
     default:
         break;
     }

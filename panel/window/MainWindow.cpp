@@ -159,8 +159,8 @@ MainWindow::MainWindow(QWidget* parent)
         if (control.font.points > 0 && control.kind != ControlKind::TextBox) {
             widget->setFont(NarrowToFit(widget->font(), text, RoomFor(*widget), control.align != TextAlign::Left));
         }
-        if (!control.accessibleName.empty()) {
-            widget->setAccessibleName(Text(control.accessibleName));
+        if (const std::string_view name = AccessibleName(control); !name.empty()) {
+            widget->setAccessibleName(Text(name));
         }
     }
     // With no child focused the keys arrive at the window itself.
