@@ -96,6 +96,19 @@ struct Control {
     std::array<ControlKey, 2> keys;
 };
 
+// The window that holds the controls: its object name, title and client area.
+struct WindowRow {
+    std::string_view name;
+    std::string_view title;
+    int width; // twips
+    int height;
+
+    [[nodiscard]] constexpr int PixelWidth() const { return width / kTwipsPerPixel; }
+    [[nodiscard]] constexpr int PixelHeight() const { return height / kTwipsPerPixel; }
+};
+
+inline constexpr WindowRow kWindow{"Form1", "Vorelin Produced by Team Morvaine", 8130, 6690};
+
 // In the window's stacking order: labels first, so that every control lies above the labels it overlaps.
 inline constexpr std::array<Control, 34> kControls = [] {
     using enum ControlKind;

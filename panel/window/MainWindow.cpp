@@ -95,9 +95,9 @@ MainWindow::MainWindow(QWidget* parent)
     , serialControl_(new SerialControl(this))
 {
     RegisterFontSubstitutes();
-    setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Vorelin Produced by Team Morvaine"));
-    resize(8130 / kTwipsPerPixel, 6690 / kTwipsPerPixel);
+    setObjectName(Text(kWindow.name));
+    setWindowTitle(Text(kWindow.title));
+    resize(kWindow.PixelWidth(), kWindow.PixelHeight());
     // The window's own font, which the status line keeps; it must show every port line whole.
     constexpr int kStatusWidth = ControlNamed("Label12").place.PixelWidth();
     const QString family = InstalledPanelFamily(kThisPlatform);
