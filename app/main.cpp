@@ -5,6 +5,7 @@
 #include "FontsAhead.h"
 #include "InProcessBoard.h"
 #include "MainWindow.h"
+#include "Messages.h"
 #include "NoDisplay.h"
 #include "PanelController.h"
 #include "SerialControl.h"
@@ -61,6 +62,10 @@ int main(int argc, char* argv[])
     }
 
     vorelin::MainWindow window;
+    QObject::connect(&window.serialControl(), &vorelin::SerialControl::lockWatchNotStarted, &window,
+        [](const QString& lockFile, const QString& reason) {
+            qWarning("%s", qPrintable(vorelin::LockWatchWarning(lockFile, reason)));
+        });
     std::unique_ptr<vorelin::board::InProcessBoard> simulated;
     vorelin::CommControl* control = &window.serialControl();
     if (commandLine.simulatedBoard) {

@@ -101,6 +101,7 @@ SerialControl::SerialControl(QObject* parent)
 {
     connect(port_, &QSerialPort::errorOccurred, this, &SerialControl::OnPortError);
     connect(port_, &QSerialPort::readyRead, this, &SerialControl::DropOldestPending);
+    connect(lockWatch_, &LockWatch::watcherNotStarted, this, &SerialControl::lockWatchNotStarted);
 }
 
 SerialControl::~SerialControl() = default;

@@ -59,6 +59,10 @@ public:
     // new number, ends the waiting.
     void SetPortBackHandler(std::function<void(int number)> handler) override;
 
+Q_SIGNALS:
+    // The open port's lock file has no watcher, so a panel killed now leaves it behind (LockWatch).
+    void lockWatchNotStarted(const QString& lockFile, const QString& reason);
+
 private:
     // The three steps of an open; each raises LinkError with the facts of its failure.
     struct Resolved {

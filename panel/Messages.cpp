@@ -403,6 +403,66 @@ QString SignalPipeWarning(const QString& reason)
         .arg(reason);
 }
 
+QString HelpDescription()
+{
+    return QStringLiteral("シリアル回線につながったマイコンボードで動く車両の操作パネルです。\n"
+                          "ポート番号を入れて「通信開始」を押し、ボタンで車両を動かします。");
+}
+
+QString HelpOptionHelp()
+{
+    return QStringLiteral("この説明を表示して終わります。");
+}
+
+QString VersionOptionHelp()
+{
+    return QStringLiteral("版を表示して終わります。");
+}
+
+QString SimulatedBoardOptionHelp(int port)
+{
+    return QStringLiteral("模擬ボードを同じプログラムの中で動かし、その窓「Vorelin 模擬ボード」も開きます。"
+                          "ポート番号 %1 がこの模擬ボードにつながり、ほかの番号はいつもどおり本物のポートです。")
+        .arg(port);
+}
+
+QString UnknownOptionRefusal(const QString& option)
+{
+    return QStringLiteral("オプション '%1' はありません。").arg(option);
+}
+
+QString ArgumentRefusal(const QString& argument)
+{
+    return QStringLiteral("引数 '%1' は使えません（このプログラムはファイルを読みません）。").arg(argument);
+}
+
+QString CommandLineRefusal(const QString& what)
+{
+    return QStringLiteral("vorelin: %1\n使えるオプションは vorelin --help で表示されます。\n").arg(what);
+}
+
+QString NoDisplayWarning()
+{
+    return QStringLiteral(
+        "vorelin: 画面（ディスプレイ）がないのでパネルを開けません。デスクトップの中か ssh -X "
+        "でつないで起動してください。\n"
+        "vorelin: there is no display to open the panel on; start it in a desktop session or over ssh -X.");
+}
+
+QString UnreachableDisplayWarning()
+{
+    return QStringLiteral("vorelin: 画面（ディスプレイ）につながらないのでパネルを開けません。DISPLAY "
+                          "が今のデスクトップを指しているか確かめてください。\n"
+                          "vorelin: the display cannot be reached to open the panel on; check that DISPLAY names the "
+                          "desktop you are in.");
+}
+
+QString LockWatchWarning(const QString& lockFile, const QString& reason)
+{
+    return QStringLiteral("vorelin: ロックファイルを見張るプロセスを作れません (%1)。パネルが強制終了されると、%2 が残ります。")
+        .arg(reason, lockFile);
+}
+
 QString FailureMessage(const LinkError& error, Platform platform)
 {
     const LinkFacts& facts = error.facts();

@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 
 #include "InProcessLine.h"
+#include "Messages.h"
 
 #include <QCommandLineParser>
 
@@ -19,8 +20,7 @@ constexpr std::array kQtFlagOptions{"reverse", "widgetcount", "nograb", "dograb"
 
 CommandLine Refused(const QString& what)
 {
-    return {CommandLineOutcome::Refused, false,
-        QStringLiteral("vorelin: %1\n使えるオプションは vorelin --help で表示されます。\n").arg(what)};
+    return {CommandLineOutcome::Refused, false, CommandLineRefusal(what)};
 }
 
 } // namespace
@@ -30,16 +30,11 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& versio
     QCommandLineParser parser;
     // Qt's own options are single-dash words; ours read the same either way.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.setApplicationDescription(QStringLiteral(
-        "シリアル回線につながったマイコンボードで動く車両の操作パネルです。\n"
-        "ポート番号を入れて「通信開始」を押し、ボタンで車両を動かします。"));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("この説明を表示して終わります。"));
-    const QCommandLineOption showVersion(
-        {QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("版を表示して終わります。"));
-    const QCommandLineOption simulated(QStringLiteral("simulated-board"),
-        QStringLiteral("模擬ボードを同じプログラムの中で動かし、その窓「Vorelin 模擬ボード」も開きます。"
-                       "ポート番号 %1 がこの模擬ボードにつながり、ほかの番号はいつもどおり本物のポートです。")
-            .arg(board::kInProcessPort));
+    parser.setApplicationDescription(HelpDescription());
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, HelpOptionHelp());
+    const QCommandLineOption showVersion({QStringLiteral("v"), QStringLiteral("version")}, VersionOptionHelp());
+    const QCommandLineOption simulated(
+        QStringLiteral("simulated-board"), SimulatedBoardOptionHelp(board::kInProcessPort));
     parser.addOptions({help, showVersion, simulated});
     for (const char* name : kQtValueOptions) {
         QCommandLineOption option(QString::fromLatin1(name), {}, QStringLiteral("value"));
@@ -56,7 +51,7 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& versio
         const QStringList unknown = parser.unknownOptionNames();
         if (!unknown.isEmpty()) {
             const QString& name = unknown.constFirst();
-            return Refused(QStringLiteral("オプション '%1%2' はありません。").arg(name.size() == 1 ? u"-" : u"--", name));
+            return Refused(UnknownOptionRefusal((name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name));
         }
         return Refused(parser.errorText());
     }
@@ -69,7 +64,7 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& versio
         return {CommandLineOutcome::ShowVersion, false, QStringLiteral("vorelin %1\n").arg(version)};
     }
     if (const QStringList extra = parser.positionalArguments(); !extra.isEmpty()) {
-        return Refused(QStringLiteral("引数 '%1' は使えません（このプログラムはファイルを読みません）。").arg(extra.constFirst()));
+        return Refused(ArgumentRefusal(extra.constFirst()));
     }
     return {CommandLineOutcome::Run, parser.isSet(simulated), {}};
 }

@@ -1,6 +1,8 @@
 // The panel without a display: one sentence and status 1, never Qt's abort.
 #include "NoDisplay.h"
 
+#include "Messages.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -44,7 +46,7 @@ void Print(const QString& message)
 void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type == QtFatalMsg && message.contains(QStringLiteral("platform plugin"))) {
-        Print(UnreachableDisplayMessage());
+        Print(UnreachableDisplayWarning());
         std::_Exit(1);
     }
     const std::string_view category = context.category != nullptr ? context.category : "";
@@ -79,18 +81,7 @@ std::optional<QString> NoDisplayMessage(Platform platform, const DisplayFacts& f
     if (!none) {
         return std::nullopt;
     }
-    return QStringLiteral(
-        "vorelin: 画面（ディスプレイ）がないのでパネルを開けません。デスクトップの中か ssh -X "
-        "でつないで起動してください。\n"
-        "vorelin: there is no display to open the panel on; start it in a desktop session or over ssh -X.");
-}
-
-QString UnreachableDisplayMessage()
-{
-    return QStringLiteral("vorelin: 画面（ディスプレイ）につながらないのでパネルを開けません。DISPLAY "
-                          "が今のデスクトップを指しているか確かめてください。\n"
-                          "vorelin: the display cannot be reached to open the panel on; check that DISPLAY names the "
-                          "desktop you are in.");
+    return NoDisplayWarning();
 }
 
 DisplayFacts ReadDisplayFacts(int argc, char* argv[])

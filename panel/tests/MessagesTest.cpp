@@ -342,5 +342,16 @@ INSTANTIATE_TEST_SUITE_P(Texts, QuoteRule,
         QuoteCase{"c1_control_replaced", Q("4") + QChar(0x85), Q("4\uFFFD")}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// A start-up warning names what it is about and the system's reason, so that the operator can act on it.
+TEST(StartupWarning, CarriesItsFacts)
+{
+    const QString lock = LockWatchWarning(Q("/run/lock/LCK..ttyUSB0"), Q("Resource temporarily unavailable"));
+    EXPECT_TRUE(lock.contains(Q("/run/lock/LCK..ttyUSB0"))) << lock.toStdString();
+    EXPECT_TRUE(lock.contains(Q("Resource temporarily unavailable"))) << lock.toStdString();
+    EXPECT_TRUE(UnknownOptionRefusal(Q("--frobnicate")).contains(Q("'--frobnicate'")));
+    EXPECT_TRUE(ArgumentRefusal(Q("drive.txt")).contains(Q("'drive.txt'")));
+    EXPECT_TRUE(SimulatedBoardOptionHelp(4).contains(Q("ポート番号 4 ")));
+}
+
 } // namespace
 } // namespace vorelin
