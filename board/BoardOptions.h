@@ -23,6 +23,7 @@ struct BoardOptions {
 enum class ParseOutcome {
     Run,
     ShowHelp,
+    ShowVersion,
     Invalid,
 };
 

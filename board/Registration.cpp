@@ -1,6 +1,7 @@
 // Claiming, replacing and removing a COMn registration.
 #include "Registration.h"
 
+#include "BoardMessages.h"
 #include "PortRegistry.h"
 
 #include <QCoreApplication>
@@ -31,31 +32,27 @@ ClaimResult Failed(ClaimFailure failure, QString message)
 {
     switch (lock.error()) {
     case QLockFile::LockFailedError: {
-        QString message = name + QStringLiteral(" is already registered by a running simulator");
         qint64 pid = 0;
         QString host;
         QString application;
-        if (lock.getLockInfo(&pid, &host, &application)) {
-            message += QStringLiteral(" (pid %1)").arg(pid);
+        if (!lock.getLockInfo(&pid, &host, &application)) {
+            pid = 0;
         }
-        return message + QStringLiteral("; stop it or choose another ") + option;
+        return AlreadyRegistered(name, pid, option);
     }
     case QLockFile::PermissionError:
-        return QStringLiteral("cannot lock %1: permission denied").arg(path);
+        return CannotLock(path, true);
     default:
-        return QStringLiteral("cannot lock %1").arg(path);
+        return CannotLock(path, false);
     }
 }
 
 [[nodiscard]] QString DescribeStale(const QString& name, const QString& target, bool hadOwner)
 {
-    const QString text = QStringLiteral("replacing stale %1 -> %2").arg(name, target);
-    if (!QFileInfo::exists(target)) {
-        return text + QStringLiteral(" (its device is gone)");
-    }
-    return text
-        + (hadOwner ? QStringLiteral(" (its simulator is no longer running)")
-                    : QStringLiteral(" (no running simulator owns it)"));
+    const StaleBecause because = !QFileInfo::exists(target) ? StaleBecause::DeviceGone
+        : hadOwner                                          ? StaleBecause::OwnerGone
+                                                            : StaleBecause::NoOwner;
+    return ReplacingStale(name, target, because);
 }
 
 } // namespace
@@ -64,7 +61,7 @@ ClaimResult Registration::Claim(const QString& directory, int port, const QStrin
 {
     if (!QFileInfo(directory).isDir()) {
         if (!QDir().mkpath(directory)) {
-            return Failed(ClaimFailure::SystemError, QStringLiteral("cannot create ") + directory);
+            return Failed(ClaimFailure::SystemError, CannotCreate(directory, {}));
         }
         // The umask could have taken the owner's own bits; the panel and the simulator both need them all.
         QFile::setPermissions(directory, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -78,7 +75,7 @@ ClaimResult Registration::ClaimPath(const QString& link, const QString& device)
 {
     const QFileInfo info(link);
     if (!info.dir().exists()) {
-        return Failed(ClaimFailure::SystemError, QStringLiteral("cannot create %1: no folder %2").arg(link, info.path()));
+        return Failed(ClaimFailure::SystemError, NoFolder(link, info.path()));
     }
     return ClaimAt(link, link + QStringLiteral(".lock"), device, QStringLiteral("--link"));
 }
@@ -103,21 +100,19 @@ ClaimResult Registration::ClaimAt(const QString& link, const QString& lockPath, 
     if (existing.isSymLink()) {
         note = DescribeStale(name, existing.symLinkTarget(), hadOwner);
     } else if (existing.exists()) {
-        return Failed(ClaimFailure::NotALink,
-            link + QStringLiteral(" exists and is not a symbolic link; remove it or choose another ") + option);
+        return Failed(ClaimFailure::NotALink, NotALink(link, option));
     }
     // A new link under a private name renamed over the old one: the panel never finds COMn missing or half made.
     const QString temporary =
         dir.filePath(QStringLiteral(".%1.%2.tmp").arg(name).arg(QCoreApplication::applicationPid()));
     QFile::remove(temporary);
     if (QFile target(device); !target.link(temporary)) {
-        return Failed(
-            ClaimFailure::SystemError, QStringLiteral("cannot create %1: %2").arg(temporary, target.errorString()));
+        return Failed(ClaimFailure::SystemError, CannotCreate(temporary, target.errorString()));
     }
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(link).constData()) != 0) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(temporary);
-        return Failed(ClaimFailure::SystemError, QStringLiteral("cannot create %1: %2").arg(link, reason));
+        return Failed(ClaimFailure::SystemError, CannotCreate(link, reason));
     }
 
     ClaimResult result;

@@ -1,4 +1,5 @@
 // vorelin-board: a simulated microcontroller board on a pseudo-terminal, registered as COMn for the panel.
+#include "BoardMessages.h"
 #include "BoardOptions.h"
 #include "BoardWindow.h"
 #include "LiveBoard.h"
@@ -71,8 +72,7 @@ void SendReply(int master, const std::string& reply)
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else {
-            Complain(QStringLiteral("reply \"%1\" dropped: %2")
-                         .arg(QString::fromStdString(reply), n < 0 ? ErrnoText() : QStringLiteral("nothing written")));
+            Complain(ReplyDropped(QString::fromStdString(reply), n < 0 ? ErrnoText() : NothingWritten()));
             return;
         }
     }
@@ -88,7 +88,7 @@ int Run(QCoreApplication& app, const BoardOptions& options)
     // Before anything is registered, so that a stop at any moment from here on reaches the cleanup.
     const vorelin::pty::SignalWake stop({SIGINT, SIGTERM, SIGHUP});
     QObject::connect(&stop, &vorelin::pty::SignalWake::arrived, &app, [&app](int signal) {
-        Complain(QStringLiteral("stopped by SIG") + QString::fromLatin1(sigabbrev_np(signal)));
+        Complain(StoppedBy(QStringLiteral("SIG") + QString::fromLatin1(sigabbrev_np(signal))));
         app.exit(kExitOk);
     });
 
@@ -99,7 +99,7 @@ int Run(QCoreApplication& app, const BoardOptions& options)
     if (options.link.isEmpty()) {
         const QString directory = vorelin::RegistrationDirectory();
         if (directory.isEmpty()) {
-            Complain(QStringLiteral("no runtime directory to register the port in (is XDG_RUNTIME_DIR usable?)"));
+            Complain(NoRuntimeDirectory());
             return kExitFailed;
         }
         claim = Registration::Claim(directory, options.port, device);
@@ -114,7 +114,7 @@ int Run(QCoreApplication& app, const BoardOptions& options)
     if (!claim.message.isEmpty()) {
         Complain(claim.message);
     }
-    if (!EmitLine(QStringLiteral("vorelin-board: %1 -> %2 (press Ctrl+C to stop)").arg(name, device))) {
+    if (!EmitLine(Registered(name, device))) {
         return kExitFailed;
     }
 
@@ -158,7 +158,7 @@ int Run(QCoreApplication& app, const BoardOptions& options)
             return;
         }
         if (n <= 0) {
-            Complain(QStringLiteral("reading %1: %2").arg(device, n < 0 ? ErrnoText() : QStringLiteral("closed")));
+            Complain(ReadingFailed(device, n < 0 ? ErrnoText() : LineClosed()));
             input.setEnabled(false);
             app.exit(kExitFailed);
             return;
@@ -204,9 +204,12 @@ int main(int argc, char** argv)
     case ParseOutcome::ShowHelp:
         std::fputs(parsed.text.toLocal8Bit().constData(), stdout);
         return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
+    case ParseOutcome::ShowVersion:
+        std::fputs("vorelin-board " VORELIN_VERSION "\n", stdout);
+        return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
     case ParseOutcome::Invalid:
         Complain(parsed.text);
-        std::fputs("Try 'vorelin-board --help'.\n", stderr);
+        std::fprintf(stderr, "%s\n", TryHelp().toLocal8Bit().constData());
         return kExitBadArguments;
     case ParseOutcome::Run:
         break;

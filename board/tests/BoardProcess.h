@@ -159,7 +159,7 @@ inline std::string BoardProcess::Start(BoardRun& board, int port) const
 {
     const auto line = board.ReadLine();
     EXPECT_TRUE(line.has_value()) << "no start line; stderr: " << board.Stderr();
-    static const std::regex kStart(R"(vorelin-board: COM(\d+) -> (/dev/pts/\d+) \(press Ctrl\+C to stop\))");
+    static const std::regex kStart(R"(vorelin-board: COM(\d+) -> (/dev/pts/\d+)（Ctrl\+C で止まります）)");
     std::smatch match;
     const std::string text = line.value_or("");
     EXPECT_TRUE(std::regex_match(text, match, kStart)) << text;

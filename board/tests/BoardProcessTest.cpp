@@ -148,7 +148,7 @@ TEST_F(BoardProcess, RefusesALiveRegistrationAndReplacesADeadOne)
 
     third->Signal(SIGTERM);
     EXPECT_EQ(third->Wait(), 0);
-    EXPECT_NE(third->Stderr().find("replacing stale COM7 -> " + firstDevice), std::string::npos);
+    EXPECT_NE(third->Stderr().find("古い登録 COM7 -> " + firstDevice), std::string::npos);
 }
 
 // --link serves a path the caller names, as a Wine prefix's dosdevices/comN, and registers no COMn.
@@ -161,7 +161,7 @@ TEST_F(BoardProcess, ServesTheLinkItIsGivenAndRemovesIt)
         QStringLiteral("--reply-delay"), QStringLiteral("0")});
     const auto line = board->ReadLine();
     ASSERT_TRUE(line.has_value()) << board->Stderr();
-    static const std::regex kStart(R"(vorelin-board: (.*) -> (/dev/pts/\d+) \(press Ctrl\+C to stop\))");
+    static const std::regex kStart(R"(vorelin-board: (.*) -> (/dev/pts/\d+)（Ctrl\+C で止まります）)");
     std::smatch match;
     ASSERT_TRUE(std::regex_match(*line, match, kStart)) << *line;
     EXPECT_EQ(match[1].str(), link);
@@ -193,7 +193,7 @@ TEST_P(StopSignal, RemovesTheRegistration)
 
     board->Signal(GetParam());
     EXPECT_EQ(board->Wait(), 0);
-    EXPECT_NE(board->Stderr().find(std::string("stopped by SIG") + sigabbrev_np(GetParam())), std::string::npos);
+    EXPECT_NE(board->Stderr().find(std::string("SIG") + sigabbrev_np(GetParam()) + " で止まりました"), std::string::npos);
     EXPECT_FALSE(fs::exists(fs::symlink_status(LinkPath(200))));
     EXPECT_FALSE(fs::exists(LockPath(200)));
 }
@@ -205,7 +205,7 @@ struct CommandLineCase {
     std::string_view name;
     QStringList args;
     int exitCode;
-    std::string mentioned; // on stdout for help, on stderr for a refusal
+    std::string mentioned; // how stdout starts for help and version; on stderr for a refusal
 };
 
 void PrintTo(const CommandLineCase& c, std::ostream* os)
@@ -224,7 +224,7 @@ TEST_P(CommandLine, EndsWithoutRegistering)
     EXPECT_EQ(board->Wait(), c.exitCode);
     const std::string errors = board->Stderr();
     if (c.exitCode == 0) {
-        EXPECT_TRUE(first.has_value() && first->starts_with("Usage:")) << first.value_or("");
+        EXPECT_TRUE(first.has_value() && first->starts_with(c.mentioned)) << first.value_or("");
     } else {
         EXPECT_FALSE(first.has_value()) << *first;
         EXPECT_NE(errors.find(c.mentioned), std::string::npos) << errors;
@@ -237,7 +237,8 @@ TEST_P(CommandLine, EndsWithoutRegistering)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLine,
-    ::testing::Values(CommandLineCase{"Help", {QStringLiteral("--help")}, 0, "Usage:"},
+    ::testing::Values(CommandLineCase{"Help", {QStringLiteral("--help")}, 0, "使い方: vorelin-board"},
+        CommandLineCase{"Version", {QStringLiteral("--version")}, 0, "vorelin-board " VORELIN_VERSION},
         CommandLineCase{"PortTooHigh", {QStringLiteral("--port"), QStringLiteral("256")}, 2, "--port"},
         CommandLineCase{"NegativeDelay", {QStringLiteral("--reply-delay"), QStringLiteral("-5")}, 2, "--reply-delay"},
         CommandLineCase{"UnknownOption", {QStringLiteral("--baud"), QStringLiteral("9600")}, 2, "--baud"},

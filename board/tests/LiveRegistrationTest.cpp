@@ -89,7 +89,7 @@ TEST_F(BoardProcess, ANumberClearedByThePanelIsFreeForTheNextSimulator)
     ASSERT_FALSE(device.empty());
     EXPECT_EQ(Offered(12), device);
     const std::string notes = second->Stderr();
-    EXPECT_EQ(notes.find("replacing"), std::string::npos) << "nothing stale should have been left: " << notes;
+    EXPECT_EQ(notes.find("置き換え"), std::string::npos) << "nothing stale should have been left: " << notes;
 }
 
 // A harness's link carries no owner and counts for as long as it exists, beside a simulator's.

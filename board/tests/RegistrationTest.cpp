@@ -75,7 +75,7 @@ TEST_F(RegistrationTest, HeldNumberIsRefusedAndFreedOnRelease)
     const ClaimResult second = Registration::Claim(directory, 7, QStringLiteral("/dev/zero"));
     EXPECT_FALSE(second.registration);
     EXPECT_EQ(second.failure, ClaimFailure::Taken);
-    EXPECT_NE(Text(second.message).find("pid " + std::to_string(QCoreApplication::applicationPid())), std::string::npos)
+    EXPECT_NE(Text(second.message).find("プロセス " + std::to_string(QCoreApplication::applicationPid())), std::string::npos)
         << Text(second.message);
     EXPECT_EQ(QFile::symLinkTarget(PathOf(QStringLiteral("COM7"))), QStringLiteral("/dev/null"));
     // A refused claim must not take the holder's files with it.
@@ -114,13 +114,13 @@ TEST_P(StaleRegistration, IsReplacedWithANote)
     ASSERT_TRUE(claim.registration) << Text(claim.message);
     EXPECT_EQ(QFile::symLinkTarget(PathOf(QStringLiteral("COM3"))), QStringLiteral("/dev/zero"));
     const std::string note = Text(claim.message);
-    EXPECT_NE(note.find("replacing stale COM3 -> " + Text(c.target)), std::string::npos) << note;
+    EXPECT_NE(note.find("COM3 -> " + Text(c.target)), std::string::npos) << note;
     EXPECT_NE(note.find(c.reason), std::string::npos) << note;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StaleRegistration,
-    ::testing::Values(StaleCase{"DeviceGone", QStringLiteral("/dev/pts/vorelin-none"), "device is gone"},
-        StaleCase{"DevicePresentNoOwner", QStringLiteral("/dev/null"), "no running simulator"}),
+    ::testing::Values(StaleCase{"DeviceGone", QStringLiteral("/dev/pts/vorelin-none"), "デバイスはもうありません"},
+        StaleCase{"DevicePresentNoOwner", QStringLiteral("/dev/null"), "動いている模擬ボードのものではありません"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(RegistrationTest, LeavesAFileThatIsNoLinkAlone)

@@ -58,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, AcceptedArguments,
         AcceptedCase{{"--reply-delay", "0"}, ParseOutcome::Run, 4, 0ms},
         AcceptedCase{{"--reply-delay=250", "--port", "12"}, ParseOutcome::Run, 12, 250ms},
         AcceptedCase{{"--port", "7", "--help"}, ParseOutcome::ShowHelp, 0, 0ms},
-        AcceptedCase{{"-h"}, ParseOutcome::ShowHelp, 0, 0ms}));
+        AcceptedCase{{"-h"}, ParseOutcome::ShowHelp, 0, 0ms},
+        AcceptedCase{{"--version"}, ParseOutcome::ShowVersion, 0, 0ms}));
 
 struct RejectedCase {
     std::vector<std::string> args;
@@ -188,9 +189,9 @@ TEST(Help, TellsTheOptionsTheRegistrationAndTheStop)
     const ParseResult result = Parse({"--help"});
     ASSERT_EQ(result.outcome, ParseOutcome::ShowHelp);
     const std::string help = result.text.toStdString();
-    EXPECT_TRUE(help.starts_with("Usage: ")) << help;
-    for (const std::string_view part : {"--port <N>", "1 to 255 (default 4)", "--reply-delay <MS>", "0 to 60000",
-             "-h, --help", "$XDG_RUNTIME_DIR/vorelin/", "COMN.lock", "SIGTERM"}) {
+    EXPECT_TRUE(help.starts_with("使い方: vorelin-board [オプション]")) << help;
+    for (const std::string_view part : {"オプション:\n", "--port <N>", "1 から 255 まで（指定がなければ 4）", "--reply-delay <MS>",
+             "0 から 60000 まで", "-h, --help", "-v, --version", "$XDG_RUNTIME_DIR/vorelin/", "COMN.lock", "SIGTERM"}) {
         EXPECT_NE(help.find(part), std::string::npos) << part;
     }
 }
