@@ -2,6 +2,7 @@
 #include "BoardOptions.h"
 
 #include "BoardMessages.h"
+#include "Decimal.h"
 #include "PortNaming.h"
 
 #include <QCommandLineParser>
@@ -10,20 +11,6 @@
 
 namespace vorelin::board {
 namespace {
-
-// Digits only: toInt() would take a sign or spaces, and trailing junk must not pass silently.
-[[nodiscard]] std::optional<int> ParseDecimal(const QString& text)
-{
-    if (text.isEmpty() || text.size() > 9) {
-        return std::nullopt;
-    }
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9') {
-            return std::nullopt;
-        }
-    }
-    return text.toInt();
-}
 
 ParseResult Invalid(QString message)
 {
@@ -78,15 +65,15 @@ ParseResult ParseArguments(const QStringList& arguments)
     ParseResult result;
     if (parser.isSet(port)) {
         const QString text = parser.value(port);
-        const auto number = ParseDecimal(text);
+        const auto number = ParseDecimal(text, 9);
         if (!number || *number < kLowestPortNumber || *number > kHighestPortNumber) {
             return Invalid(PortRefused(kLowestPortNumber, kHighestPortNumber, text));
         }
-        result.options.port = *number;
+        result.options.port = static_cast<int>(*number);
     }
     if (parser.isSet(delay)) {
         const QString text = parser.value(delay);
-        const auto number = ParseDecimal(text);
+        const auto number = ParseDecimal(text, 9);
         if (!number || *number > kMaxReplyDelay.count()) {
             return Invalid(ReplyDelayRefused(kMaxReplyDelay.count(), text));
         }

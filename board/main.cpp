@@ -8,6 +8,7 @@
 #include "Registration.h"
 #include "SignalWake.h"
 #include "SimulatedBoard.h"
+#include "TimedRead.h"
 #include "UniqueFd.h"
 
 #include <QApplication>
@@ -64,17 +65,9 @@ void Complain(const QString& message)
 // Short replies, so a full buffer means the panel has stopped reading; drop rather than block the loop.
 void SendReply(int master, const std::string& reply)
 {
-    std::size_t sent = 0;
-    while (sent < reply.size()) {
-        const ssize_t n = ::write(master, reply.data() + sent, reply.size() - sent);
-        if (n > 0) {
-            sent += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            Complain(ReplyDropped(QString::fromStdString(reply), n < 0 ? ErrnoText() : NothingWritten()));
-            return;
-        }
+    if (const vorelin::pty::WriteEnd end = vorelin::pty::WriteAll(master, reply); !end.Whole(reply)) {
+        Complain(ReplyDropped(QString::fromStdString(reply),
+            end.error != 0 ? QString::fromLocal8Bit(std::strerror(end.error)) : NothingWritten()));
     }
 }
 

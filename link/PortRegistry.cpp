@@ -1,12 +1,13 @@
 // Reading the registration directory, trusting a link only while its owner lives.
 #include "PortRegistry.h"
 
+#include "Decimal.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QStandardPaths>
 
-#include <charconv>
 #include <filesystem>
 #include <optional>
 
@@ -15,16 +16,13 @@ namespace {
 
 [[nodiscard]] std::optional<int> NumberOfLinkName(const std::string& name)
 {
-    // from_chars would take a sign; only digits name a number.
-    if (name.size() < 4 || name.compare(0, 3, "COM") != 0 || name[3] < '0' || name[3] > '9') {
+    if (name.compare(0, 3, "COM") != 0) {
         return std::nullopt;
     }
-    int number = 0;
-    const auto [end, error] = std::from_chars(name.data() + 3, name.data() + name.size(), number);
-    if (error != std::errc{} || end != name.data() + name.size()) {
-        return std::nullopt;
+    if (const auto number = ParseDecimal(std::string_view(name).substr(3), 9)) {
+        return static_cast<int>(*number);
     }
-    return number;
+    return std::nullopt;
 }
 
 enum class Owner {

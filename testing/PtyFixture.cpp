@@ -70,18 +70,13 @@ std::string Pty::ReadRest(std::chrono::milliseconds quiet)
 void Pty::Write(std::string_view bytes)
 {
     // The master is non-blocking: wait for room rather than spin when the panel reads slowly.
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(pty_.master.Get(), bytes.data(), bytes.size());
-        if (n < 0 && errno == EAGAIN) {
-            if (!pty::WaitWritable(pty_.master.Get(), pty::Clock::now() + kWriteRoomTimeout)) {
-                throw std::runtime_error("the panel read nothing off the pty for too long");
-            }
-            continue;
-        }
-        if (n < 0) {
-            pty::ThrowErrno("write to pty master");
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
+    const pty::WriteEnd end = pty::WriteAll(pty_.master.Get(), bytes, pty::Clock::now() + kWriteRoomTimeout);
+    if (end.error == EAGAIN) {
+        throw std::runtime_error("the panel read nothing off the pty for too long");
+    }
+    if (!end.Whole(bytes)) {
+        errno = end.error;
+        pty::ThrowErrno("write to pty master");
     }
 }
 

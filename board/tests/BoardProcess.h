@@ -174,15 +174,9 @@ inline std::string BoardProcess::Start(BoardRun& board, int port) const
 
 inline void WriteAll(int fd, std::string_view data)
 {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            pty::ThrowErrno("write");
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
+    if (const pty::WriteEnd end = pty::WriteAll(fd, data, Clock::now() + kPatience); !end.Whole(data)) {
+        errno = end.error;
+        pty::ThrowErrno("write");
     }
 }
 
