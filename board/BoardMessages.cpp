@@ -142,23 +142,37 @@ QString TryHelp()
     return QStringLiteral("使えるオプションは vorelin-board --help で表示されます。");
 }
 
-QString AlreadyRegistered(const QString& name, qint64 pid, const QString& option)
+QString ClaimRefused(const ClaimResult& claim, const QString& option)
 {
-    const QString owner = pid > 0 ? QStringLiteral("（プロセス %1）").arg(pid) : QString();
-    return QStringLiteral("%1 は動いている模擬ボード%2がもう登録しています。それを止めるか、%3 でほかを選んでください。")
-        .arg(name, owner, option);
+    switch (claim.failure) {
+    case ClaimFailure::Taken: {
+        const QString owner = claim.owner > 0 ? QStringLiteral("（プロセス %1）").arg(claim.owner) : QString();
+        return QStringLiteral("%1 は動いている模擬ボード%2がもう登録しています。それを止めるか、%3 でほかを選んでください。")
+            .arg(claim.name, owner, option);
+    }
+    case ClaimFailure::NotALink:
+        return QStringLiteral("%1 はもうあり、シンボリックリンクではありません。消すか、%2 でほかを選んでください。")
+            .arg(claim.path, option);
+    case ClaimFailure::NoFolder:
+        return QStringLiteral("%1 を作れません。フォルダー %2 がありません。").arg(claim.name, claim.path);
+    case ClaimFailure::LockRefused:
+        return claim.permissionDenied
+            ? QStringLiteral("%1 をロックできません（アクセスが拒否されました）。").arg(claim.path)
+            : QStringLiteral("%1 をロックできません。").arg(claim.path);
+    case ClaimFailure::CannotCreate:
+        break;
+    }
+    return claim.reason.isEmpty() ? QStringLiteral("%1 を作れません。").arg(claim.path)
+                                  : QStringLiteral("%1 を作れません（%2）。").arg(claim.path, claim.reason);
 }
 
-QString CannotLock(const QString& path, bool permissionDenied)
+QString StaleNote(const ClaimResult& claim)
 {
-    return permissionDenied ? QStringLiteral("%1 をロックできません（アクセスが拒否されました）。").arg(path)
-                            : QStringLiteral("%1 をロックできません。").arg(path);
-}
-
-QString ReplacingStale(const QString& name, const QString& target, StaleBecause because)
-{
+    if (!claim.replaced) {
+        return {};
+    }
     QString why;
-    switch (because) {
+    switch (*claim.replaced) {
     case StaleBecause::DeviceGone:
         why = QStringLiteral("そのデバイスはもうありません");
         break;
@@ -169,24 +183,7 @@ QString ReplacingStale(const QString& name, const QString& target, StaleBecause 
         why = QStringLiteral("動いている模擬ボードのものではありません");
         break;
     }
-    return QStringLiteral("古い登録 %1 -> %2 を置き換えます（%3）。").arg(name, target, why);
-}
-
-QString NotALink(const QString& link, const QString& option)
-{
-    return QStringLiteral("%1 はもうあり、シンボリックリンクではありません。消すか、%2 でほかを選んでください。")
-        .arg(link, option);
-}
-
-QString CannotCreate(const QString& path, const QString& reason)
-{
-    return reason.isEmpty() ? QStringLiteral("%1 を作れません。").arg(path)
-                            : QStringLiteral("%1 を作れません（%2）。").arg(path, reason);
-}
-
-QString NoFolder(const QString& link, const QString& folder)
-{
-    return QStringLiteral("%1 を作れません。フォルダー %2 がありません。").arg(link, folder);
+    return QStringLiteral("古い登録 %1 -> %2 を置き換えます（%3）。").arg(claim.name, claim.replacedTarget, why);
 }
 
 QString NoRuntimeDirectory()

@@ -1,6 +1,8 @@
 // Every sentence vorelin-board says to the person who started it, in Japanese like its window.
 #pragma once
 
+#include "PortRegistry.h"
+
 #include <QString>
 
 namespace vorelin::board {
@@ -25,15 +27,10 @@ namespace vorelin::board {
 [[nodiscard]] QString LinkNeedsPath();
 [[nodiscard]] QString TryHelp();
 
-// The registration: taken by a running simulator (pid 0: not known), a lock that cannot be taken,
-// a stale one replaced and why, files that cannot be made.
-[[nodiscard]] QString AlreadyRegistered(const QString& name, qint64 pid, const QString& option);
-[[nodiscard]] QString CannotLock(const QString& path, bool permissionDenied);
-enum class StaleBecause { DeviceGone, OwnerGone, NoOwner };
-[[nodiscard]] QString ReplacingStale(const QString& name, const QString& target, StaleBecause because);
-[[nodiscard]] QString NotALink(const QString& link, const QString& option);
-[[nodiscard]] QString CannotCreate(const QString& path, const QString& reason);
-[[nodiscard]] QString NoFolder(const QString& link, const QString& folder);
+// A claim of the registration refused (`option` is how the number or path was given), and the note
+// for a stale registration it replaced; empty when there is nothing to say.
+[[nodiscard]] QString ClaimRefused(const ClaimResult& claim, const QString& option);
+[[nodiscard]] QString StaleNote(const ClaimResult& claim);
 [[nodiscard]] QString NoRuntimeDirectory();
 
 // While it runs: where it is registered, a reply that could not go out, the line that ended, the stop.

@@ -5,7 +5,6 @@
 #include "LiveBoard.h"
 #include "PortRegistry.h"
 #include "Pty.h"
-#include "Registration.h"
 #include "SignalWake.h"
 #include "SimulatedBoard.h"
 #include "TimedRead.h"
@@ -87,7 +86,7 @@ int Run(QCoreApplication& app, const BoardOptions& options)
 
     const vorelin::pty::Pty pty = vorelin::pty::OpenPty();
     const QString device = QString::fromStdString(pty.device);
-    ClaimResult claim;
+    vorelin::ClaimResult claim;
     QString name = options.link;
     if (options.link.isEmpty()) {
         const QString directory = vorelin::RegistrationDirectory();
@@ -95,17 +94,17 @@ int Run(QCoreApplication& app, const BoardOptions& options)
             Complain(NoRuntimeDirectory());
             return kExitFailed;
         }
-        claim = Registration::Claim(directory, options.port, device);
+        claim = vorelin::Registration::Claim(directory, options.port, device);
         name = vorelin::RegistrationLinkName(options.port);
     } else {
-        claim = Registration::ClaimPath(options.link, device);
+        claim = vorelin::Registration::ClaimPath(options.link, device);
     }
     if (!claim.registration) {
-        Complain(claim.message);
+        Complain(ClaimRefused(claim, options.link.isEmpty() ? QStringLiteral("--port") : QStringLiteral("--link")));
         return kExitFailed;
     }
-    if (!claim.message.isEmpty()) {
-        Complain(claim.message);
+    if (const QString note = StaleNote(claim); !note.isEmpty()) {
+        Complain(note);
     }
     if (!EmitLine(Registered(name, device))) {
         return kExitFailed;

@@ -95,6 +95,8 @@ termios Pty::SlaveSettings() const
     return settings;
 }
 
+Registry::~Registry() = default;
+
 Registry::Registry()
 {
     if (!QDir().mkpath(RegistrationDirectory())) {
@@ -102,19 +104,20 @@ Registry::Registry()
     }
 }
 
-// A bare link, with no owner lock: it counts for as long as it exists.
+// Registered as the simulated board registers, its owner this test process.
 void Registry::Register(int number, const std::string& device)
 {
-    const QString link = QDir(RegistrationDirectory()).filePath(RegistrationLinkName(number));
-    QFile::remove(link);
-    if (!QFile::link(QFile::decodeName(device.c_str()), link)) {
-        throw std::runtime_error("cannot register " + link.toStdString());
+    registrations_.erase(number);
+    ClaimResult claim = Registration::Claim(RegistrationDirectory(), number, QFile::decodeName(device.c_str()));
+    if (!claim.registration) {
+        throw std::runtime_error("cannot register COM" + std::to_string(number) + " at " + claim.path.toStdString());
     }
+    registrations_[number] = std::move(claim.registration);
 }
 
 void Registry::Unregister(int number)
 {
-    QFile::remove(QDir(RegistrationDirectory()).filePath(RegistrationLinkName(number)));
+    registrations_.erase(number);
 }
 
 } // namespace vorelin::testing
