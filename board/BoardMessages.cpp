@@ -26,8 +26,9 @@ QString BoardHelpDescription()
   コマンドでないバイトには "unknown" です。
   ボードは速度の設定を持ち、100 から始まって 10 ずつ 0 から 250 の間で動きます。
   "r" で上げ、"v" で下げます（限りを越える一歩は限りのままです）。返事の遅れの
-  あと、新しい設定を 10 進の文字で区切りなしに答えます（例 "110"）。答えは
-  コマンドの順に出ます。待つ間も受け取ったバイトを読んで記録します。ほかの
+  あと、新しい設定を 10 進の文字で区切りなしに答えます（例 "110"。--crlf では
+  "110\r\n"）。本物の回線と同じく、答えは 1 文字ずつ 9600 ボーの速さ（1 文字
+  約 1.04 ミリ秒）で出て、コマンドの順に続きます。待つ間も受け取ったバイトを読んで記録します。ほかの
   コマンドは記録するだけで答えません。
 
   起動すると一行で登録を知らせます。例:
@@ -91,6 +92,11 @@ QString NoWindowOptionHelp()
 QString LinkOptionHelp()
 {
     return QStringLiteral("COMN を登録する代わりに、PATH にシンボリックリンクを作って疑似端末を出します。");
+}
+
+QString CrLfOptionHelp()
+{
+    return QStringLiteral("答えの終わりに CR LF（\\r\\n）を付けます。");
 }
 
 QString TranslateHelpHeadings(QString help)

@@ -15,6 +15,7 @@ namespace vorelin::board {
 [[nodiscard]] QString ReplyDelayOptionHelp(qint64 highest, qint64 fallback);
 [[nodiscard]] QString NoWindowOptionHelp();
 [[nodiscard]] QString LinkOptionHelp();
+[[nodiscard]] QString CrLfOptionHelp();
 // Qt's headings, which QCommandLineParser writes in English before any translation can be loaded.
 [[nodiscard]] QString TranslateHelpHeadings(QString help);
 

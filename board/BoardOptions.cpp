@@ -34,7 +34,8 @@ ParseResult ParseArguments(const QStringList& arguments)
         ReplyDelayOptionHelp(kMaxReplyDelay.count(), kDefaultReplyDelay.count()), QStringLiteral("MS"));
     const QCommandLineOption noWindow(QStringLiteral("no-window"), NoWindowOptionHelp());
     const QCommandLineOption link(QStringLiteral("link"), LinkOptionHelp(), QStringLiteral("PATH"));
-    parser.addOptions({help, version, port, delay, noWindow, link});
+    const QCommandLineOption crlf(QStringLiteral("crlf"), CrLfOptionHelp());
+    parser.addOptions({help, version, port, delay, noWindow, link, crlf});
 
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -80,6 +81,7 @@ ParseResult ParseArguments(const QStringList& arguments)
         result.options.replyDelay = std::chrono::milliseconds{*number};
     }
     result.options.window = !parser.isSet(noWindow);
+    result.options.replyEnd = parser.isSet(crlf) ? ReplyEnd::CrLf : ReplyEnd::None;
     if (parser.isSet(link)) {
         if (parser.isSet(port)) {
             return Invalid(LinkExcludesPort());

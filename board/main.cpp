@@ -5,6 +5,7 @@
 #include "LiveBoard.h"
 #include "PortRegistry.h"
 #include "Pty.h"
+#include "ReplyQueue.h"
 #include "SignalWake.h"
 #include "SimulatedBoard.h"
 #include "TimedRead.h"
@@ -70,11 +71,6 @@ void SendReply(int master, const std::string& reply)
     }
 }
 
-struct PendingReply {
-    Clock::time_point due;
-    std::string text;
-};
-
 int Run(QCoreApplication& app, const BoardOptions& options)
 {
     // Before anything is registered, so that a stop at any moment from here on reaches the cleanup.
@@ -122,23 +118,21 @@ int Run(QCoreApplication& app, const BoardOptions& options)
         window->show();
     }
 
-    // One fixed delay, so the order of arrival is the order of due times and a FIFO needs no sorting.
-    std::deque<PendingReply> replies;
+    ReplyQueue replies(options.replyDelay, options.replyEnd);
     QTimer replyTimer;
     replyTimer.setSingleShot(true);
     replyTimer.setTimerType(Qt::PreciseTimer);
-    const auto armFor = [&replyTimer](Clock::time_point due) {
+    const auto armFor = [&replyTimer, &board](Seconds due) {
         // Rounded up: a timer that fires a little early only comes back here, never sends early.
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now());
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - board.Now());
         replyTimer.start(std::max(wait, std::chrono::milliseconds{0}));
     };
     QObject::connect(&replyTimer, &QTimer::timeout, &replyTimer, [&] {
-        while (!replies.empty() && replies.front().due <= Clock::now()) {
-            SendReply(pty.master.Get(), replies.front().text);
-            replies.pop_front();
+        if (const std::string due = replies.TakeDue(board.Now()); !due.empty()) {
+            SendReply(pty.master.Get(), due);
         }
-        if (!replies.empty()) {
-            armFor(replies.front().due);
+        if (const auto next = replies.NextDue()) {
+            armFor(*next);
         }
     });
 
@@ -159,9 +153,9 @@ int Run(QCoreApplication& app, const BoardOptions& options)
             const unsigned char byte = buffer[static_cast<std::size_t>(i)];
             const Reaction reaction = board.Receive(byte);
             if (reaction.reply) {
-                replies.push_back({Clock::now() + options.replyDelay, *reaction.reply});
+                replies.Add(board.Now(), *reaction.reply);
                 if (!replyTimer.isActive()) {
-                    armFor(replies.front().due);
+                    armFor(*replies.NextDue());
                 }
             }
         }

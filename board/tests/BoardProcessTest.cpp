@@ -64,6 +64,29 @@ TEST_F(BoardProcess, RepliesLeaveInTheCommandsOrder)
     EXPECT_EQ(ReadBytes(port.Get(), 24), "110120110120130140130120");
 }
 
+// On the wire a reply comes a character at a time at 9600 baud's pace, as from a real board's UART;
+// with --crlf each reply ends in CR LF.
+TEST_F(BoardProcess, SendsARepliesCharactersAtTheLinesPace)
+{
+    const auto board = Launch({QStringLiteral("--port"), QStringLiteral("6"), QStringLiteral("--reply-delay"),
+        QStringLiteral("0"), QStringLiteral("--crlf")});
+    ASSERT_FALSE(Start(*board, 6).empty());
+    const UniqueFd port = OpenPort(6);
+    WriteAll(port.Get(), "r");
+    std::string reply;
+    std::vector<Clock::time_point> arrivals;
+    while (reply.size() < 5) {
+        const std::string next = ReadBytes(port.Get(), 1);
+        ASSERT_EQ(next.size(), 1u) << "after " << reply;
+        arrivals.push_back(Clock::now());
+        reply += next;
+    }
+    EXPECT_EQ(reply, "110\r\n");
+    // Five characters take four character times from the first to the last: 4.2 ms at 9600 8N1. A
+    // timer may fire late, never early, so only the lower bound is firm.
+    EXPECT_GE(arrivals.back() - arrivals.front(), std::chrono::microseconds(4 * 1000));
+}
+
 // The panel closes and reopens the port between sessions; the simulator must neither stop nor forget its speed.
 TEST_F(BoardProcess, OutlivesThePanelClosingThePort)
 {
