@@ -1,5 +1,6 @@
 // The built vorelin-board run as the panel meets it: through its registration, in a private runtime directory.
 #include "BoardProcess.h"
+#include "TestTables.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 
 namespace vorelin::board::testing {
 namespace {
+
+using vorelin::testing::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -231,11 +234,6 @@ struct CommandLineCase {
     std::string mentioned; // how stdout starts for help and version; on stderr for a refusal
 };
 
-void PrintTo(const CommandLineCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class CommandLine : public BoardProcess, public ::testing::WithParamInterface<CommandLineCase> { };
 
 // Neither help nor a bad argument nor a start that fails may register anything.
@@ -271,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLine,
             "--link"},
         CommandLineCase{"LinkInNoFolder", {QStringLiteral("--link"), QStringLiteral("/nonexistent/folder/com4")}, 1,
             "/nonexistent/folder"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    vorelin::testing::RowName());
 
 } // namespace
 } // namespace vorelin::board::testing

@@ -1,5 +1,6 @@
 // The board's replies on a clock set by hand: paced a character at a time, in order, never early.
 #include "ReplyQueue.h"
+#include "TestTables.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 
 namespace vorelin::board {
 namespace {
+
+using vorelin::testing::PrintTo;
 
 constexpr Seconds Ms(double ms)
 {
@@ -60,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, Pacing,
             {{10, "110"}, {24.9, ""}, {27, "120"}}},
         PaceCase{"CrLfEndsEachReply", ReplyEnd::CrLf, {{0, "110"}, {0, "120"}},
             {{8, "110\r"}, {9, "\n"}, {14, "120\r\n"}}}),
-    [](const auto& param) { return std::string(param.param.name); });
+    vorelin::testing::RowName());
 
 // At 9600 8N1 a three-character reply takes about 3.1 ms on the wire, not nothing.
 TEST(ReplyQueue, KeepsThePaceOfTheLine)

@@ -2,6 +2,7 @@
 #include "BoardOptions.h"
 #include "LogLine.h"
 #include "SimulatedBoard.h"
+#include "TestTables.h"
 
 #include <QTime>
 
@@ -12,6 +13,8 @@
 
 namespace vorelin::board {
 namespace {
+
+using vorelin::testing::PrintTo;
 
 using namespace std::chrono_literals;
 
@@ -98,11 +101,6 @@ struct SpeedCase {
     std::string replies; // every reply in order, space separated
 };
 
-void PrintTo(const SpeedCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class SpeedCommands : public ::testing::TestWithParam<SpeedCase> { };
 
 TEST_P(SpeedCommands, AnswerWithTheNewSetting)
@@ -125,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SpeedCommands,
         SpeedCase{"StopsAtTop", std::string(17, 'r') + "v",
             "110 120 130 140 150 160 170 180 190 200 210 220 230 240 250 250 250 240"},
         SpeedCase{"StopsAtBottom", std::string(12, 'v') + "r", "90 80 70 60 50 40 30 20 10 0 0 0 10"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    vorelin::testing::RowName());
 
 // Every byte value, including NUL, line ends and bytes with the high bit set, must give one clean line.
 TEST(EveryByte, IsSafeAndOnlySpeedCommandsAnswer)
@@ -156,11 +154,6 @@ struct LineCase {
     std::string expected;
 };
 
-void PrintTo(const LineCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class LogLines : public ::testing::TestWithParam<LineCase> { };
 
 TEST_P(LogLines, ReadAsExpected)
@@ -181,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LogLines,
         LineCase{"Unknown", QTime(1, 0), "", 0xff, "01:00:00.000   -   0xff  unknown"},
         LineCase{"LineEndIsNotEchoed", QTime(0, 1, 1, 1), "", '\n', "00:01:01.001   -   0x0a  unknown"},
         LineCase{"Space", QTime(0, 0, 0, 1), "", ' ', "00:00:00.001  ' '  0x20  unknown"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    vorelin::testing::RowName());
 
 // --help is the simulator's manual: every option with its range and default, where it registers, how it stops.
 TEST(Help, TellsTheOptionsTheRegistrationAndTheStop)

@@ -4,6 +4,7 @@
 #include "PtyFixture.h"
 #include "QtPrinting.h"
 #include "SerialControl.h"
+#include "TestTables.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,6 +20,8 @@
 
 namespace vorelin {
 namespace {
+
+using vorelin::testing::PrintTo;
 
 using testing::Pty;
 using testing::Registry;
@@ -436,7 +439,7 @@ INSTANTIATE_TEST_SUITE_P(LockFiles, DeadLockOwnerRule,
         LockOwnerCase{"no_file", nullptr, false, std::nullopt}, LockOwnerCase{"empty", "", false, std::nullopt},
         LockOwnerCase{"not_a_pid", "vorelin\n4242\n", false, std::nullopt},
         LockOwnerCase{"zero", "0\n", false, std::nullopt}, LockOwnerCase{"negative", "-4242\n", false, std::nullopt}),
-    [](const auto& param) { return std::string(param.param.name); });
+    vorelin::testing::RowName());
 
 struct Numbered {
     int number;
@@ -488,7 +491,7 @@ INSTANTIATE_TEST_SUITE_P(Lists, PortsToOffer,
         OfferCase{"windows_every_listed_port_exists", kWindows, "COM12",
             {{1, "/dev/ttyS0"}, {2, "/dev/ttyS1"}, {3, "/dev/ttyS2"}, {4, "/dev/pts/3"}, {5, "/dev/ttyUSB0"},
                 {6, "/tmp/not-a-tty"}, {7, "/dev/pts/999999"}}}),
-    [](const auto& param) { return std::string(param.param.name); });
+    vorelin::testing::RowName());
 
 // Read from this machine's devices, never by opening them.
 TEST(OfferFactsOnThisMachine, TellTerminalsFromOtherFilesAndSeeWhoHoldsThem)

@@ -1,5 +1,6 @@
 // Reading a decimal number: what a person or a file may put around or inside the digits is refused.
 #include "Decimal.h"
+#include "TestTables.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 
 namespace vorelin {
 namespace {
+
+using vorelin::testing::PrintTo;
 
 struct DecimalCase {
     std::string_view name;
@@ -41,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, DecimalReading,
         DecimalCase{"OneDigitTooMany", "1234567890", 9, std::nullopt},
         DecimalCase{"LargestThatFits", "999999999999999999", 18, 999999999999999999LL},
         DecimalCase{"NeverOverflows", "9999999999999999999", 30, std::nullopt}),
-    [](const auto& param) { return std::string(param.param.name); });
+    vorelin::testing::RowName());
 
 static_assert(ParseDecimal(std::string_view("4711")) == 4711, "usable in constant expressions");
 

@@ -1,6 +1,7 @@
 // Device-trap checks and port identities on fixture trees of sysfs, /proc, the group database and /dev.
 #include "Diagnosis.h"
 #include "PtyFixture.h"
+#include "TestTables.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,6 +40,8 @@ void PrintTo(DeviceTrap trap, std::ostream* out)
 }
 
 namespace {
+
+using vorelin::testing::PrintTo;
 
 // One piece of a fixture tree: a file with its text, or a symbolic link to a target.
 struct Entry {
@@ -148,7 +151,7 @@ TEST_P(MissingDevice, NamesBrlttyWhenItHasTheAdapter)
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, MissingDevice, ::testing::ValuesIn(MissingCases()),
-    [](const ::testing::TestParamInfo<MissingCase>& row) { return std::string(row.param.name); });
+    vorelin::testing::RowName());
 
 struct BusyCase {
     const char* name;
@@ -180,7 +183,7 @@ TEST_P(BusyDevice, NamesModemManagerWhenItRuns)
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, BusyDevice, ::testing::ValuesIn(BusyCases()),
-    [](const ::testing::TestParamInfo<BusyCase>& row) { return std::string(row.param.name); });
+    vorelin::testing::RowName());
 
 struct PermissionCase {
     const char* name;
@@ -225,7 +228,7 @@ TEST_P(PermissionDenied, SaysToLogInAgainOnlyWhenTheGroupIsJoinedButNotHeld)
 }
 
 INSTANTIATE_TEST_SUITE_P(Users, PermissionDenied, ::testing::ValuesIn(PermissionCases()),
-    [](const ::testing::TestParamInfo<PermissionCase>& row) { return std::string(row.param.name); });
+    vorelin::testing::RowName());
 
 // The same decision on what this process really reads: its own user, its own groups, a device file.
 class PermissionOnThisMachine : public ::testing::Test {
@@ -320,7 +323,7 @@ TEST_P(PortName, IsTheByIdLinkThatPointsAtTheDevice)
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, PortName, ::testing::ValuesIn(ByIdCases()),
-    [](const ::testing::TestParamInfo<ByIdCase>& row) { return std::string(row.param.name); });
+    vorelin::testing::RowName());
 
 TEST(PortIdentity, OfADeviceWithoutUsbIsEmptyOnThisMachine)
 {

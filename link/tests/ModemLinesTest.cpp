@@ -1,5 +1,6 @@
 // Which boards keep DTR and RTS high after the open, and how a port's USB identity is found in sysfs.
 #include "ModemLines.h"
+#include "TestTables.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,8 @@
 
 namespace vorelin {
 namespace {
+
+using vorelin::testing::PrintTo;
 
 struct BoardCase {
     const char* name;
@@ -49,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(Boards, ModemLinesRule,
         BoardCase{"SparkFunOtherProduct", UsbId{0x1b4f, 0x0001}, ModemLines::Lower},
         BoardCase{"Teensyloader", UsbId{0x16c0, 0x0478}, ModemLines::Lower},
         BoardCase{"NoUsbAtAll", std::nullopt, ModemLines::Lower}),
-    [](const auto& row) { return std::string(row.param.name); });
+    vorelin::testing::RowName());
 
 // A sysfs tree as Linux lays it out, in a temporary directory.
 class SysfsFixture {

@@ -2,6 +2,7 @@
 #include "PortRegistry.h"
 
 #include "PtyFixture.h"
+#include "TestTables.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,6 +19,8 @@
 
 namespace vorelin {
 namespace {
+
+using vorelin::testing::PrintTo;
 
 [[nodiscard]] std::string Text(const QString& text)
 {
@@ -101,11 +104,6 @@ struct StaleCase {
     StaleBecause because;
 };
 
-void PrintTo(const StaleCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class StaleRegistration : public RegistrationTest, public ::testing::WithParamInterface<StaleCase> { };
 
 // A leftover link without a lock is replaced; a dead owner's lock is covered by the process tests.
@@ -126,7 +124,7 @@ TEST_P(StaleRegistration, IsReplacedAndSaysWhy)
 INSTANTIATE_TEST_SUITE_P(Cases, StaleRegistration,
     ::testing::Values(StaleCase{"DeviceGone", QStringLiteral("/dev/pts/vorelin-none"), StaleBecause::DeviceGone},
         StaleCase{"DevicePresentNoOwner", QStringLiteral("/dev/null"), StaleBecause::NoOwner}),
-    [](const auto& p) { return std::string(p.param.name); });
+    vorelin::testing::RowName());
 
 TEST_F(RegistrationTest, LeavesAFileThatIsNoLinkAlone)
 {

@@ -4,6 +4,7 @@
 #include "PtyFixture.h"
 #include "ReturnWatch.h"
 #include "SerialControl.h"
+#include "TestTables.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,6 +22,8 @@
 
 namespace vorelin {
 namespace {
+
+using vorelin::testing::PrintTo;
 
 using namespace std::chrono_literals;
 
@@ -93,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Boards, SameBoardRule,
             "WindowsSameComOtherAdapter", kWindows, Usb("", "", kCh340), At("COM5", Usb("", "", kFtdi), false), false},
         SameBoardCase{"WindowsSameComOtherSerial", kWindows, Usb("", "A9XYZ123", kFtdi),
             At("COM5", Usb("", "B7QRS456", kFtdi), false), false}),
-    [](const auto& row) { return std::string(row.param.name); });
+    vorelin::testing::RowName());
 
 // A machine's tree with one FTDI adapter, its by-id name and its USB device in sysfs.
 class AdapterTree {

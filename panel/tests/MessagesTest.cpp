@@ -1,6 +1,7 @@
 // The operator's messages, worded from the facts of each failure, for Linux and for Windows.
 #include "Messages.h"
 #include "QtPrinting.h"
+#include "TestTables.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 
 namespace vorelin {
 namespace {
+
+using vorelin::testing::PrintTo;
 
 QString Q(const char* utf8)
 {
@@ -137,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, PortTextWording,
             "までの番号を半角数字で入れて「通信開始」を押してください。"},
         PortTextCase{"too_large_for_16_bits", PortReading::Kind::OutOfRange, "32768",
             "ポート番号「32768」は使えません。1 から 255 までの番号を半角数字で入れて「通信開始」を押してください。"}),
-    [](const auto& param) { return std::string(param.param.name); });
+    vorelin::testing::RowName());
 
 INSTANTIATE_TEST_SUITE_P(Failures, FailureWording,
     ::testing::Values(
@@ -314,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(Failures, FailureWording,
             "COM5 との接続が切れました。ケーブルとボードを確かめてから「通信開始」を押してください。"
             "\n理由: ポートが使えなくなりました（USB ケーブルが抜けたか、ドライバーが止まりました）",
             {}, {}}),
-    [](const auto& param) { return std::string(param.param.name); });
+    vorelin::testing::RowName());
 
 struct QuoteCase {
     const char* name;
@@ -340,7 +343,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, QuoteRule,
         QuoteCase{"pairs_never_split", kFace.repeated(21), kFace.repeated(20) + Q("…")},
         QuoteCase{"controls_replaced", Q("1\x01\t2\x7f"), Q("1\uFFFD\uFFFD2\uFFFD")},
         QuoteCase{"c1_control_replaced", Q("4") + QChar(0x85), Q("4\uFFFD")}),
-    [](const auto& param) { return std::string(param.param.name); });
+    vorelin::testing::RowName());
 
 // A start-up warning names what it is about and the system's reason, so that the operator can act on it.
 TEST(StartupWarning, CarriesItsFacts)

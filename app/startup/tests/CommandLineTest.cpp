@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 
 #include "QtPrinting.h"
+#include "TestTables.h"
 
 #include <QProcess>
 
@@ -18,6 +19,8 @@
 namespace vorelin {
 namespace {
 
+using vorelin::testing::PrintTo;
+
 struct ParseCase {
     const char* name;
     std::vector<const char*> args;
@@ -25,11 +28,6 @@ struct ParseCase {
     bool simulatedBoard;
     std::vector<const char*> mentioned; // each found in the text printed
 };
-
-void PrintTo(const ParseCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class Parse : public ::testing::TestWithParam<ParseCase> { };
 
@@ -62,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Parse,
         ParseCase{"Misspelt", {"--simulated"}, CommandLineOutcome::Refused, false, {"'--simulated'"}},
         ParseCase{"StrayArgument", {"COM4"}, CommandLineOutcome::Refused, false, {"'COM4'", "vorelin --help"}},
         ParseCase{"QtOptionWithoutItsValue", {"-platform"}, CommandLineOutcome::Refused, false, {"platform"}}),
-    [](const ::testing::TestParamInfo<ParseCase>& row) { return std::string(row.param.name); });
+    vorelin::testing::RowName());
 
 TEST(Help, ListsOnlyThePanelsOwnOptions)
 {
@@ -79,11 +77,6 @@ struct RunCase {
     const char* out; // on standard output
     const char* err; // on standard error
 };
-
-void PrintTo(const RunCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class RunWithoutDisplay : public ::testing::TestWithParam<RunCase> { };
 
@@ -111,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RunWithoutDisplay,
     ::testing::Values(RunCase{"Help", "--help", 0, "--simulated-board", ""},
         RunCase{"Version", "--version", 0, "vorelin ", ""},
         RunCase{"Unknown", "--no-such-option", 2, "", "'--no-such-option'"}),
-    [](const ::testing::TestParamInfo<RunCase>& row) { return std::string(row.param.name); });
+    vorelin::testing::RowName());
 
 } // namespace
 } // namespace vorelin

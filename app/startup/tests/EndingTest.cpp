@@ -1,6 +1,7 @@
 // The built panel, connected to a pty under its own X server, ended from outside: the port must
 // come free for another user, with no byte sent.
 #include "PtyFixture.h"
+#include "TestTables.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +26,10 @@
 namespace vorelin {
 namespace {
 
+using vorelin::testing::PrintTo;
+
+using vorelin::testing::WaitFor;
+
 using namespace std::chrono_literals;
 
 constexpr uid_t kNobody = 65534;
@@ -39,23 +44,6 @@ struct EndingCase {
     int signal;
     int exitCode; // for a panel killed by its signal: that signal
 };
-
-std::ostream& operator<<(std::ostream& out, const EndingCase& c)
-{
-    return out << c.name;
-}
-
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QThread::msleep(20);
-    }
-    return true;
-}
 
 // An X server of this test's own, on the first free display.
 class XServer {
@@ -255,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(Panel, EndingFromOutside,
         EndingCase{"SIGKILL", Ending::Signal, SIGKILL, SIGKILL}, EndingCase{"Crash", Ending::Signal, SIGSEGV, SIGSEGV},
         EndingCase{"WindowDestroyed", Ending::WindowDestroyed, 0, 0},
         EndingCase{"DisplayLost", Ending::DisplayLost, 0, 1}),
-    [](const ::testing::TestParamInfo<EndingCase>& row) { return std::string(row.param.name); });
+    vorelin::testing::RowName());
 
 // A display number that nothing serves: high above where X servers pick theirs, and checked free.
 QString UnservedDisplay()
@@ -272,11 +260,6 @@ struct NoDisplayCase {
     bool named; // DISPLAY names a display nobody serves, rather than none at all
     const char* says;
 };
-
-std::ostream& operator<<(std::ostream& out, const NoDisplayCase& c)
-{
-    return out << c.name;
-}
 
 class WithoutADisplay : public ::testing::TestWithParam<NoDisplayCase> { };
 
@@ -309,7 +292,7 @@ TEST_P(WithoutADisplay, ThePanelSaysSoInOneSentenceAndEndsWithStatusOne)
 INSTANTIATE_TEST_SUITE_P(Panel, WithoutADisplay,
     ::testing::Values(NoDisplayCase{"NoneSet", false, "画面（ディスプレイ）がないので"},
         NoDisplayCase{"NamedButUnserved", true, "画面（ディスプレイ）につながらないので"}),
-    [](const ::testing::TestParamInfo<NoDisplayCase>& row) { return std::string(row.param.name); });
+    vorelin::testing::RowName());
 
 } // namespace
 } // namespace vorelin
