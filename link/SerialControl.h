@@ -76,7 +76,7 @@ private:
     [[nodiscard]] LinkError OpenFailure() const;
 
     void OnPortError(QSerialPort::SerialPortError error);
-    void SettleOpenedPort();
+    void SettleOpenedPort(std::optional<UsbId> usb);
     void DropOldestPending();
     [[nodiscard]] LinkError CloseAfterLoss(const QString& reason);
     // The lost board's port, open again; false when it would not open (yet).

@@ -178,7 +178,7 @@ QString KindText(PortKind kind)
 // One line per port: what kind it is and what the system knows of it, so that people recognise their board.
 QString PortLine(const ExistingPort& port, Platform platform)
 {
-    const PortIdentity& id = port.identity;
+    const DeviceIdentity& id = port.identity;
     QStringList known{KindText(port.kind)};
     if (id.bluetooth) {
         if (id.bluetooth->direction == BluetoothDirection::Incoming) {

@@ -106,7 +106,7 @@ TEST_F(RfcommSysfs, ABoundTtyNamesItsRemoteDevice)
 
 TEST_F(RfcommSysfs, TheListNamesItAsBluetoothWithItsAddress)
 {
-    const PortIdentity identity = IdentifyPort(Platform::Linux, QStringLiteral("/dev/rfcomm0"), dir_.path());
+    const DeviceIdentity identity = ReadDeviceIdentity(QStringLiteral("/dev/rfcomm0"), dir_.path());
     ASSERT_TRUE(identity.bluetooth);
     EXPECT_EQ(identity.bluetooth->address, QStringLiteral("98:D3:31:FB:12:34"));
     EXPECT_EQ(PortKindOf(Platform::Linux, QStringLiteral("/dev/rfcomm0"), false, identity), PortKind::Bluetooth);

@@ -536,7 +536,7 @@ class PortKindRule : public ::testing::TestWithParam<KindCase> { };
 TEST_P(PortKindRule, SaysWhyAPortIsWorthTrying)
 {
     const auto& c = GetParam();
-    PortIdentity identity;
+    DeviceIdentity identity;
     identity.description = QString::fromUtf8(c.description);
     EXPECT_EQ(PortKindOf(c.platform, QString::fromUtf8(c.device), c.registered, identity), c.kind);
 }

@@ -1,4 +1,5 @@
 // Device-trap checks and port identities on fixture trees of sysfs, /proc, the group database and /dev.
+#include "DeviceIdentity.h"
 #include "Diagnosis.h"
 #include "PtyFixture.h"
 #include "TestTables.h"
@@ -313,28 +314,11 @@ TEST_P(PortName, IsTheByIdLinkThatPointsAtTheDevice)
 {
     const Tree tree(GetParam().tree);
     const QString device = QString::fromUtf8(GetParam().device);
-    const PortIdentity identity = IdentifyPort(Platform::Linux, device, tree.root());
-    EXPECT_EQ(identity.byIdName.toStdString(), GetParam().expected);
-    // A fixture tree is not this machine: Qt's own knowledge is not asked for.
-    EXPECT_TRUE(identity.description.isEmpty());
-    EXPECT_TRUE(identity.manufacturer.isEmpty());
-    EXPECT_TRUE(identity.serialNumber.isEmpty());
-    EXPECT_TRUE(IdentifyPort(Platform::Windows, device, tree.root()).byIdName.isEmpty());
+    EXPECT_EQ(ReadDeviceIdentity(device, tree.root()).byIdName.toStdString(), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, PortName, ::testing::ValuesIn(ByIdCases()),
     vorelin::testing::RowName());
-
-TEST(PortIdentity, OfADeviceWithoutUsbIsEmptyOnThisMachine)
-{
-    // A pty has no USB description and no by-id link; asking must still work on the real tree.
-    testing::Pty pty;
-    const PortIdentity identity = IdentifyPort(Platform::Linux, QString::fromStdString(pty.slavePath()));
-    EXPECT_TRUE(identity.description.isEmpty());
-    EXPECT_TRUE(identity.manufacturer.isEmpty());
-    EXPECT_TRUE(identity.serialNumber.isEmpty());
-    EXPECT_TRUE(identity.byIdName.isEmpty());
-}
 
 } // namespace
 } // namespace vorelin

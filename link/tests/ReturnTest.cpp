@@ -135,11 +135,12 @@ private:
 TEST(BoardIdentityOnDisk, IsItsByIdNameSerialNumberAndUsbIds)
 {
     const AdapterTree tree;
-    const BoardIdentity identity = ReadBoardIdentity(kLinux, QStringLiteral("/dev/ttyUSB0"), false, tree.root());
+    const DeviceIdentity device = ReadDeviceIdentity(QStringLiteral("/dev/ttyUSB0"), tree.root());
+    const BoardIdentity identity = BoardIdentityOf(device, false);
     EXPECT_EQ(identity, Usb(kBoardA, "A9XYZ123", kFtdi));
     EXPECT_TRUE(SameBoard(kLinux, identity, At("/dev/serial/by-id/x", identity, false)));
     // A registered number is known by its registration alone.
-    EXPECT_EQ(ReadBoardIdentity(kLinux, QStringLiteral("/dev/ttyUSB0"), true, tree.root()), Registered());
+    EXPECT_EQ(BoardIdentityOf(device, true), Registered());
 }
 
 using testing::RunUntil;
