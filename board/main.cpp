@@ -24,7 +24,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <exception>
 #include <memory>
 #include <string>
@@ -33,7 +32,6 @@ namespace {
 
 using namespace vorelin::board;
 using vorelin::pty::UniqueFd;
-using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::milliseconds kExclusiveCheck{1000};
 
