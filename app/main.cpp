@@ -7,6 +7,7 @@
 #include "InProcessBoard.h"
 #include "JournalWindow.h"
 #include "MainWindow.h"
+#include "Messages.h"
 #include "NoDisplay.h"
 #include "PanelAssembly.h"
 #include "PlaceBeside.h"
@@ -78,6 +79,10 @@ int main(int argc, char* argv[])
     vorelin::PanelAssembly panel(std::move(front));
     vorelin::MainWindow& window = panel.window();
     QObject::connect(&window, &vorelin::MainWindow::programEnded, &app, &QCoreApplication::quit);
+    QObject::connect(&panel.serialControl(), &vorelin::SerialControl::lockWatchNotStarted, &window,
+        [](const QString& lockFile, const QString& reason) {
+            qWarning("%s", qPrintable(vorelin::LockWatchWarning(lockFile, reason)));
+        });
 
     // A signal or a window taken away by another client ends the panel as 終了 does: a stop first if a
     // drive key is held, then the port is closed (its lock file removed); the exit status is 0, as for 終了.

@@ -93,8 +93,8 @@ int main()
                         [] { return vorelin::ListSystemPorts(); });
                 });
             }});
-    Report({"  read the USB identity that decides DTR (sysfs)",
-        [&] { return Timed([&] { (void)vorelin::ReadUsbId(vorelin::kThisPlatform, device); }); }});
+    Report({"  read the device's identity, whose USB ids decide DTR (sysfs)",
+        [&] { return Timed([&] { (void)vorelin::ReadDeviceIdentity(device); }); }});
     QSerialPort bare(device);
     bare.setBaudRate(9600);
     Report({"  QSerialPort open, 9600 8N1 (and its close, untimed)", [&] {

@@ -1,6 +1,7 @@
 // Command-line options of the simulated board, parsed apart from main() so that tests can call it.
 #pragma once
 
+#include "ReplyQueue.h"
 #include "SimulatedBoard.h"
 
 #include <QString>
@@ -18,11 +19,13 @@ struct BoardOptions {
     std::chrono::milliseconds replyDelay = kDefaultReplyDelay;
     bool window = true; // shown when there is a display
     QString link; // a path to serve the pty at instead of registering COMn
+    ReplyEnd replyEnd = ReplyEnd::None;
 };
 
 enum class ParseOutcome {
     Run,
     ShowHelp,
+    ShowVersion,
     Invalid,
 };
 

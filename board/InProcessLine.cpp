@@ -15,16 +15,16 @@ LinkError NotOpen(int number)
 
 } // namespace
 
-InProcessLine::InProcessLine(LiveBoard& board, std::chrono::milliseconds replyDelay)
+InProcessLine::InProcessLine(LiveBoard& board, std::chrono::milliseconds replyDelay, ReplyEnd end)
     : board_(board)
-    , replyDelay_(replyDelay)
+    , replies_(replyDelay, end)
 {
 }
 
 void InProcessLine::SetPortOpen(bool open)
 {
     // Opened or closed, nothing said before this connect reaches the panel, as with a real port.
-    replies_.clear();
+    replies_.Clear();
     open_ = open;
 }
 
@@ -36,7 +36,7 @@ void InProcessLine::SetOutput(const QString& text)
     for (const char byte : text.toLatin1()) {
         const Reaction reaction = board_.Receive(static_cast<unsigned char>(byte));
         if (reaction.reply) {
-            replies_.push_back({board_.Now() + replyDelay_, *reaction.reply});
+            replies_.Add(board_.Now(), *reaction.reply);
         }
     }
 }
@@ -46,19 +46,14 @@ QString InProcessLine::Input()
     if (!open_) {
         throw NotOpen(number_);
     }
-    const Seconds now = board_.Now();
-    QString received;
-    const auto at = std::chrono::steady_clock::now();
-    while (!replies_.empty() && replies_.front().due <= now) {
-        if (arrivalListener_) {
-            for (const char byte : replies_.front().text) {
-                arrivalListener_(byte, at);
-            }
+    const std::string due = replies_.TakeDue(board_.Now());
+    if (arrivalListener_) {
+        const auto at = std::chrono::steady_clock::now();
+        for (const char byte : due) {
+            arrivalListener_(byte, at);
         }
-        received += QString::fromStdString(replies_.front().text);
-        replies_.pop_front();
     }
-    return received;
+    return QString::fromLatin1(due.data(), static_cast<qsizetype>(due.size()));
 }
 
 } // namespace vorelin::board

@@ -2,22 +2,23 @@
 #pragma once
 
 #include "CommControl.h"
+#include "ReplyQueue.h"
 #include "SimulatedBoard.h"
 
 #include <chrono>
-#include <deque>
-#include <string>
 #include <utility>
 
 namespace vorelin::board {
 
 class LiveBoard;
 
-// Carries the same bytes as a pty would, and the board's replies after the same delay; what has
-// come by the board's clock is what Input returns, so a reply not yet due waits for a later read.
+// Carries the same bytes as a pty would, and the board's replies after the same delay and at the same
+// pace; what has come by the board's clock is what Input returns, so a reply, or the rest of one, not
+// yet due waits for a later read.
 class InProcessLine : public CommControl {
 public:
-    explicit InProcessLine(LiveBoard& board, std::chrono::milliseconds replyDelay = kDefaultReplyDelay);
+    explicit InProcessLine(
+        LiveBoard& board, std::chrono::milliseconds replyDelay = kDefaultReplyDelay, ReplyEnd end = ReplyEnd::None);
 
     // Bytes in memory have no baud rate; the real ports get the settings beside this line.
     void SetSettings(const QString&) override { }
@@ -35,16 +36,10 @@ public:
     void SetArrivalListener(ArrivalListener listener) override { arrivalListener_ = std::move(listener); }
 
 private:
-    struct Reply {
-        Seconds due;
-        std::string text;
-    };
-
     LiveBoard& board_;
-    std::chrono::milliseconds replyDelay_;
     int number_ = 1;
     bool open_ = false;
-    std::deque<Reply> replies_; // one fixed delay: in order of due time
+    ReplyQueue replies_;
     ArrivalListener arrivalListener_;
 };
 

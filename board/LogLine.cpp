@@ -1,6 +1,8 @@
 // Formatting of the byte log.
 #include "LogLine.h"
 
+#include "BoardWords.h"
+
 #include <QTime>
 
 namespace vorelin::board {
@@ -16,8 +18,8 @@ QString FormatLogLine(const QTime& time, unsigned char byte, const Reaction& rea
     if (reaction.command == nullptr) {
         return line + QStringLiteral("unknown");
     }
-    const std::string_view meaning = reaction.command->meaning;
-    line += QString::fromUtf8(meaning.data(), static_cast<qsizetype>(meaning.size()));
+    const std::string_view word = BoardWord(reaction.command->command);
+    line += QString::fromUtf8(word.data(), static_cast<qsizetype>(word.size()));
     if (reaction.speed) {
         line += QStringLiteral("  (speed %1)").arg(*reaction.speed);
     }

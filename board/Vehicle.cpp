@@ -2,6 +2,7 @@
 #include "Vehicle.h"
 
 #include "BoardCommand.h"
+#include "BoardWords.h"
 
 #include <algorithm>
 #include <array>
@@ -155,12 +156,7 @@ std::string_view MotionWord(Motion motion)
     static constexpr std::array<BoardCommand, 7> kCommands{BoardCommand::Halt, BoardCommand::Forward,
         BoardCommand::Reverse, BoardCommand::LeftBig, BoardCommand::LeftSmall, BoardCommand::RightBig,
         BoardCommand::RightSmall};
-    std::string_view word = CommandInfo(kCommands[static_cast<std::size_t>(motion)]).meaning;
-    // "小さく右 " carries the panel's trailing space; a sentence wants the word alone.
-    while (!word.empty() && word.back() == ' ') {
-        word.remove_suffix(1);
-    }
-    return word;
+    return BoardWord(kCommands[static_cast<std::size_t>(motion)]);
 }
 
 Vehicle::Vehicle(Seconds now)

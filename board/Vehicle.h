@@ -41,7 +41,7 @@ struct Pose {
 };
 
 [[nodiscard]] WheelSpeeds WheelsFor(Motion motion, int speedSetting);
-// The panel's word for a motion (前進, 大きく左, ...), trimmed.
+// The board's word for a motion (前進, 大きく左, ...).
 [[nodiscard]] std::string_view MotionWord(Motion motion);
 
 class Vehicle {

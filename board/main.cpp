@@ -1,12 +1,14 @@
 // vorelin-board: a simulated microcontroller board on a pseudo-terminal, registered as COMn for the panel.
+#include "BoardMessages.h"
 #include "BoardOptions.h"
 #include "BoardWindow.h"
 #include "LiveBoard.h"
 #include "PortRegistry.h"
 #include "Pty.h"
-#include "Registration.h"
+#include "ReplyQueue.h"
 #include "SignalWake.h"
 #include "SimulatedBoard.h"
+#include "TimedRead.h"
 #include "UniqueFd.h"
 
 #include <QApplication>
@@ -21,7 +23,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <exception>
 #include <memory>
 #include <string>
@@ -30,7 +31,6 @@ namespace {
 
 using namespace vorelin::board;
 using vorelin::pty::UniqueFd;
-using Clock = std::chrono::steady_clock;
 
 enum ExitCode : int {
     kExitOk = 0, // also after a stop by signal
@@ -60,58 +60,44 @@ void Complain(const QString& message)
 // Short replies, so a full buffer means the panel has stopped reading; drop rather than block the loop.
 void SendReply(int master, const std::string& reply)
 {
-    std::size_t sent = 0;
-    while (sent < reply.size()) {
-        const ssize_t n = ::write(master, reply.data() + sent, reply.size() - sent);
-        if (n > 0) {
-            sent += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            Complain(QStringLiteral("reply \"%1\" dropped: %2")
-                         .arg(QString::fromStdString(reply), n < 0 ? ErrnoText() : QStringLiteral("nothing written")));
-            return;
-        }
+    if (const vorelin::pty::WriteEnd end = vorelin::pty::WriteAll(master, reply); !end.Whole(reply)) {
+        Complain(ReplyDropped(QString::fromStdString(reply),
+            end.error != 0 ? QString::fromLocal8Bit(std::strerror(end.error)) : NothingWritten()));
     }
 }
-
-struct PendingReply {
-    Clock::time_point due;
-    std::string text;
-};
 
 int Run(QCoreApplication& app, const BoardOptions& options)
 {
     // Before anything is registered, so that a stop at any moment from here on reaches the cleanup.
     const vorelin::pty::SignalWake stop({SIGINT, SIGTERM, SIGHUP});
     QObject::connect(&stop, &vorelin::pty::SignalWake::arrived, &app, [&app](int signal) {
-        Complain(QStringLiteral("stopped by SIG") + QString::fromLatin1(sigabbrev_np(signal)));
+        Complain(StoppedBy(QStringLiteral("SIG") + QString::fromLatin1(sigabbrev_np(signal))));
         app.exit(kExitOk);
     });
 
     const vorelin::pty::Pty pty = vorelin::pty::OpenPty();
     const QString device = QString::fromStdString(pty.device);
-    ClaimResult claim;
+    vorelin::ClaimResult claim;
     QString name = options.link;
     if (options.link.isEmpty()) {
         const QString directory = vorelin::RegistrationDirectory();
         if (directory.isEmpty()) {
-            Complain(QStringLiteral("no runtime directory to register the port in (is XDG_RUNTIME_DIR usable?)"));
+            Complain(NoRuntimeDirectory());
             return kExitFailed;
         }
-        claim = Registration::Claim(directory, options.port, device);
+        claim = vorelin::Registration::Claim(directory, options.port, device);
         name = vorelin::RegistrationLinkName(options.port);
     } else {
-        claim = Registration::ClaimPath(options.link, device);
+        claim = vorelin::Registration::ClaimPath(options.link, device);
     }
     if (!claim.registration) {
-        Complain(claim.message);
+        Complain(ClaimRefused(claim, options.link.isEmpty() ? QStringLiteral("--port") : QStringLiteral("--link")));
         return kExitFailed;
     }
-    if (!claim.message.isEmpty()) {
-        Complain(claim.message);
+    if (const QString note = StaleNote(claim); !note.isEmpty()) {
+        Complain(note);
     }
-    if (!EmitLine(QStringLiteral("vorelin-board: %1 -> %2 (press Ctrl+C to stop)").arg(name, device))) {
+    if (!EmitLine(Registered(name, device))) {
         return kExitFailed;
     }
 
@@ -127,23 +113,21 @@ int Run(QCoreApplication& app, const BoardOptions& options)
         window->show();
     }
 
-    // One fixed delay, so the order of arrival is the order of due times and a FIFO needs no sorting.
-    std::deque<PendingReply> replies;
+    ReplyQueue replies(options.replyDelay, options.replyEnd);
     QTimer replyTimer;
     replyTimer.setSingleShot(true);
     replyTimer.setTimerType(Qt::PreciseTimer);
-    const auto armFor = [&replyTimer](Clock::time_point due) {
+    const auto armFor = [&replyTimer, &board](Seconds due) {
         // Rounded up: a timer that fires a little early only comes back here, never sends early.
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now());
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - board.Now());
         replyTimer.start(std::max(wait, std::chrono::milliseconds{0}));
     };
     QObject::connect(&replyTimer, &QTimer::timeout, &replyTimer, [&] {
-        while (!replies.empty() && replies.front().due <= Clock::now()) {
-            SendReply(pty.master.Get(), replies.front().text);
-            replies.pop_front();
+        if (const std::string due = replies.TakeDue(board.Now()); !due.empty()) {
+            SendReply(pty.master.Get(), due);
         }
-        if (!replies.empty()) {
-            armFor(replies.front().due);
+        if (const auto next = replies.NextDue()) {
+            armFor(*next);
         }
     });
 
@@ -155,7 +139,7 @@ int Run(QCoreApplication& app, const BoardOptions& options)
             return;
         }
         if (n <= 0) {
-            Complain(QStringLiteral("reading %1: %2").arg(device, n < 0 ? ErrnoText() : QStringLiteral("closed")));
+            Complain(ReadingFailed(device, n < 0 ? ErrnoText() : LineClosed()));
             input.setEnabled(false);
             app.exit(kExitFailed);
             return;
@@ -164,9 +148,9 @@ int Run(QCoreApplication& app, const BoardOptions& options)
             const unsigned char byte = buffer[static_cast<std::size_t>(i)];
             const Reaction reaction = board.Receive(byte);
             if (reaction.reply) {
-                replies.push_back({Clock::now() + options.replyDelay, *reaction.reply});
+                replies.Add(board.Now(), *reaction.reply);
                 if (!replyTimer.isActive()) {
-                    armFor(replies.front().due);
+                    armFor(*replies.NextDue());
                 }
             }
         }
@@ -194,9 +178,12 @@ int main(int argc, char** argv)
     case ParseOutcome::ShowHelp:
         std::fputs(parsed.text.toLocal8Bit().constData(), stdout);
         return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
+    case ParseOutcome::ShowVersion:
+        std::fputs("vorelin-board " VORELIN_VERSION "\n", stdout);
+        return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
     case ParseOutcome::Invalid:
         Complain(parsed.text);
-        std::fputs("Try 'vorelin-board --help'.\n", stderr);
+        std::fprintf(stderr, "%s\n", TryHelp().toLocal8Bit().constData());
         return kExitBadArguments;
     case ParseOutcome::Run:
         break;

@@ -19,6 +19,8 @@ enum class BluetoothDirection {
 struct BluetoothPort {
     BluetoothDirection direction = BluetoothDirection::Outgoing;
     QString address; // the remote device, "98:D3:31:FB:12:34"; empty when the system does not say
+
+    bool operator==(const BluetoothPort&) const = default;
 };
 
 // From a Windows device instance id of the Ports class: Bluetooth serial ports are enumerated by

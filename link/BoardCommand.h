@@ -33,29 +33,28 @@ enum class BoardCommand {
 struct CommandEntry {
     BoardCommand command;
     char byte;
-    std::string_view meaning; // the panel's own words, for logs and tools
     bool readsBack;
 };
 
 // Rows in the order of the enumeration, so that a member's row is its index.
 inline constexpr std::array<CommandEntry, 17> kCommandTable{{
-    {BoardCommand::Forward, 'x', "前進", false},
-    {BoardCommand::Reverse, 'w', "後進", false},
-    {BoardCommand::Halt, 's', "停止", false},
-    {BoardCommand::LeftBig, 'q', "大きく左", false},
-    {BoardCommand::LeftSmall, 'a', "小さく左", false},
-    {BoardCommand::RightBig, 'e', "大きく右", false},
-    {BoardCommand::RightSmall, 'd', "小さく右 ", false},
-    {BoardCommand::SpeedUp, 'r', "スピードを上げる", true},
-    {BoardCommand::SpeedDown, 'v', "スピードを下げる", true},
-    {BoardCommand::Led0, '0', "LED 1", false},
-    {BoardCommand::Led1, '1', "LED 2", false},
-    {BoardCommand::Led2, '2', "LED 3", false},
-    {BoardCommand::Led3, '3', "LED 4", false},
-    {BoardCommand::Led4, '4', "LED 5", false},
-    {BoardCommand::Led5, '5', "LED 6", false},
-    {BoardCommand::Led6, '6', "LED 7", false},
-    {BoardCommand::Led7, '7', "LED 8", false},
+    {BoardCommand::Forward, 'x', false},
+    {BoardCommand::Reverse, 'w', false},
+    {BoardCommand::Halt, 's', false},
+    {BoardCommand::LeftBig, 'q', false},
+    {BoardCommand::LeftSmall, 'a', false},
+    {BoardCommand::RightBig, 'e', false},
+    {BoardCommand::RightSmall, 'd', false},
+    {BoardCommand::SpeedUp, 'r', true},
+    {BoardCommand::SpeedDown, 'v', true},
+    {BoardCommand::Led0, '0', false},
+    {BoardCommand::Led1, '1', false},
+    {BoardCommand::Led2, '2', false},
+    {BoardCommand::Led3, '3', false},
+    {BoardCommand::Led4, '4', false},
+    {BoardCommand::Led5, '5', false},
+    {BoardCommand::Led6, '6', false},
+    {BoardCommand::Led7, '7', false},
 }};
 
 inline constexpr int kLedCount = 8;

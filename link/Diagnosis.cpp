@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSerialPortInfo>
 
 #include <algorithm>
 #include <array>
@@ -239,27 +238,6 @@ std::optional<DeviceAccess> ReadDeviceAccess(Platform platform, const QString& d
 QString ByIdNameOf(const QString& device, const QString& root)
 {
     return ByIdName(device, root);
-}
-
-PortIdentity IdentifyPort(Platform platform, const QString& device, const QString& root)
-{
-    PortIdentity identity;
-    // What Qt knows comes from this machine's udev or registry, not from a fixture tree.
-    if (QDir::cleanPath(root) == QStringLiteral("/")) {
-        const QSerialPortInfo info(device);
-        if (!info.isNull()) {
-            identity.description = info.description();
-            identity.manufacturer = info.manufacturer();
-            identity.serialNumber = info.serialNumber();
-        }
-    }
-    if (platform == Platform::Linux) {
-        identity.byIdName = ByIdName(device, root);
-        identity.bluetooth = ReadBluetoothPort(platform, device, Under(root, QStringLiteral("sys")));
-    } else if (QDir::cleanPath(root) == QStringLiteral("/")) {
-        identity.bluetooth = ReadBluetoothPort(platform, device);
-    }
-    return identity;
 }
 
 } // namespace vorelin

@@ -30,15 +30,6 @@ enum class DeviceTrap {
 [[nodiscard]] DeviceTrap DiagnosePermission(
     Platform platform, const QString& device, const QString& root = QStringLiteral("/"));
 
-// What the system knows of a serial device beyond its path; any field may be empty.
-struct PortIdentity {
-    QString description; // e.g. "USB-SERIAL CH340"
-    QString manufacturer;
-    QString serialNumber;
-    QString byIdName; // Linux: the name under /dev/serial/by-id/ that points at the device
-    std::optional<BluetoothPort> bluetooth; // a Bluetooth serial port: its direction and remote device
-};
-
 // Who may open a device node, and who is asking; nothing on Windows or when the node cannot be read.
 struct DeviceAccess {
     QString group; // the node's group, by name (its number when the group database has no name)
@@ -50,9 +41,6 @@ struct DeviceAccess {
 
 // Linux: the name under dev/serial/by-id (below root) of the link that points at the device, or empty.
 [[nodiscard]] QString ByIdNameOf(const QString& device, const QString& root = QStringLiteral("/"));
-
-[[nodiscard]] PortIdentity IdentifyPort(
-    Platform platform, const QString& device, const QString& root = QStringLiteral("/"));
 
 // The decisions behind the checks above, on facts already read, so that each can be tried on any case.
 

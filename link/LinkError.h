@@ -1,6 +1,7 @@
 // The one error type the board link raises: what happened, as facts; the panel words them.
 #pragma once
 
+#include "DeviceIdentity.h"
 #include "Diagnosis.h"
 
 #include <QString>
@@ -56,7 +57,7 @@ enum class PortKind { Other, Registered, Usb, BuiltIn, Bluetooth };
 struct ExistingPort {
     int number = 0;
     QString device;
-    PortIdentity identity;
+    DeviceIdentity identity;
     PortKind kind = PortKind::Other;
 };
 

@@ -42,6 +42,10 @@ public:
     // The watcher's process id while one runs, else 0.
     [[nodiscard]] qint64 WatcherProcess() const { return watcher_; }
 
+Q_SIGNALS:
+    // No watcher could be made for `lockFile` (the system's reason given): a panel killed now leaves it behind.
+    void watcherNotStarted(const QString& lockFile, const QString& reason);
+
 private:
     qint64 watcher_ = 0;
     int linkEnd_ = -1; // the panel's end of the socket to the watcher: held, never written

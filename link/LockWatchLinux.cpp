@@ -190,8 +190,7 @@ void LockWatch::Watch(const QString& lockFile, qintptr port)
     if (child < 0) {
         ::close(ends[1]);
         ::munmap(page, sizeof(HoldFlag));
-        qWarning("vorelin: ロックファイルを見張るプロセスを作れません (%s)。パネルが強制終了されると、%s が残ります。",
-            std::strerror(forkErrno), path.constData());
+        Q_EMIT watcherNotStarted(lockFile, QString::fromLocal8Bit(std::strerror(forkErrno)));
         return;
     }
     char ready = 0;

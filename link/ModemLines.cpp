@@ -1,10 +1,6 @@
 // The boards whose serial port is their own USB, and how a port's USB identity is found.
 #include "ModemLines.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSerialPortInfo>
 
 #include <algorithm>
 #include <array>
@@ -70,56 +66,6 @@ constexpr std::array kNativeUsbBoards{
     NativeUsbBoard{0x2886, 0x802f},
 };
 
-std::optional<std::uint16_t> ReadHexId(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    bool ok = false;
-    const uint value = QString::fromLatin1(file.readLine(16)).trimmed().toUInt(&ok, 16);
-    if (!ok || value > 0xffff) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint16_t>(value);
-}
-
-// The sysfs directory of the USB device behind a tty, or an empty text.
-QString UsbDeviceDirectory(const QString& device, const QString& sysRoot)
-{
-    const QString real = QFileInfo(device).canonicalFilePath();
-    const QString name = QFileInfo(real.isEmpty() ? device : real).fileName();
-    if (name.isEmpty()) {
-        return {};
-    }
-    // class/tty/<name>/device is the interface (or the serial adapter's port); the USB device that
-    // carries the ids is one of its parents.
-    QString dir =
-        QFileInfo(sysRoot + QStringLiteral("/class/tty/") + name + QStringLiteral("/device")).canonicalFilePath();
-    const QString devices = QDir::cleanPath(sysRoot + QStringLiteral("/devices"));
-    while (!dir.isEmpty() && dir.startsWith(devices + QLatin1Char('/'))) {
-        if (QFileInfo::exists(dir + QStringLiteral("/idVendor"))) {
-            return dir;
-        }
-        dir = QFileInfo(dir).path();
-    }
-    return {};
-}
-
-std::optional<UsbId> ReadLinuxUsbId(const QString& device, const QString& sysRoot)
-{
-    const QString dir = UsbDeviceDirectory(device, sysRoot);
-    if (dir.isEmpty()) {
-        return std::nullopt;
-    }
-    const auto vendor = ReadHexId(dir + QStringLiteral("/idVendor"));
-    const auto product = ReadHexId(dir + QStringLiteral("/idProduct"));
-    if (!vendor || !product) {
-        return std::nullopt;
-    }
-    return UsbId{*vendor, *product};
-}
-
 } // namespace
 
 ModemLines ModemLinesAfterOpen(std::optional<UsbId> id)
@@ -131,28 +77,6 @@ ModemLines ModemLinesAfterOpen(std::optional<UsbId> id)
         return board.vendor == id->vendor && (!board.product || *board.product == id->product);
     });
     return native ? ModemLines::KeepHigh : ModemLines::Lower;
-}
-
-QString ReadUsbSerialNumber(const QString& device, const QString& sysRoot)
-{
-    const QString dir = UsbDeviceDirectory(device, sysRoot);
-    QFile file(dir + QStringLiteral("/serial"));
-    if (dir.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return QString::fromUtf8(file.readLine(256)).trimmed();
-}
-
-std::optional<UsbId> ReadUsbId(Platform platform, const QString& device, const QString& sysRoot)
-{
-    if (platform == Platform::Linux) {
-        return ReadLinuxUsbId(device, sysRoot);
-    }
-    const QSerialPortInfo info(device);
-    if (info.isNull() || !info.hasVendorIdentifier() || !info.hasProductIdentifier()) {
-        return std::nullopt;
-    }
-    return UsbId{info.vendorIdentifier(), info.productIdentifier()};
 }
 
 } // namespace vorelin

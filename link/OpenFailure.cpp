@@ -154,7 +154,7 @@ bool IsTerminalDevice(unsigned major, unsigned minor, const QString& sysRoot)
     return QFileInfo(subsystem).fileName() == QStringLiteral("tty");
 }
 
-PortKind PortKindOf(Platform platform, const QString& device, bool registered, const PortIdentity& identity)
+PortKind PortKindOf(Platform platform, const QString& device, bool registered, const DeviceIdentity& identity)
 {
     if (registered) {
         return PortKind::Registered;

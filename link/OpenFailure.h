@@ -30,7 +30,7 @@ namespace vorelin {
 // The kind of a port by where it came from and what it is called; `registered` when its number is a
 // registration (a simulated board or a harness) rather than the system's.
 [[nodiscard]] PortKind PortKindOf(
-    Platform platform, const QString& device, bool registered, const PortIdentity& identity = {});
+    Platform platform, const QString& device, bool registered, const DeviceIdentity& identity = {});
 
 // What decides whether a port is worth offering to this user now, read without opening it (an open
 // would reset many boards).

@@ -3,7 +3,9 @@
 #include "PortNaming.h"
 
 #include "Bluetooth.h"
+#include "Decimal.h"
 
+#include <QDir>
 #include <QSerialPortInfo>
 
 #include <algorithm>
@@ -77,16 +79,11 @@ std::optional<int> ComNumberOf(QStringView location)
     if (digits.front() == QLatin1Char('0')) {
         return std::nullopt; // "COM04" is not a name Windows gives
     }
-    if (!std::all_of(
-            digits.begin(), digits.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); })) {
+    const auto number = ParseDecimal(digits);
+    if (!number || !InRange(static_cast<int>(*number))) {
         return std::nullopt;
     }
-    bool ok = false;
-    const int number = digits.toInt(&ok);
-    if (!ok || !InRange(number)) {
-        return std::nullopt;
-    }
-    return number;
+    return static_cast<int>(*number);
 }
 
 std::vector<NumberedPort> NumberWindowsPorts(const QStringList& systemPorts)

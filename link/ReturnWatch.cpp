@@ -2,6 +2,7 @@
 // while a port is lost.
 #include "ReturnWatch.h"
 
+#include "DeviceIdentity.h"
 #include "Diagnosis.h"
 #include "PortNaming.h"
 #include "PortRegistry.h"
@@ -55,24 +56,14 @@ bool SameBoard(Platform platform, const BoardIdentity& lost, const ReturnCandida
     return now.usb == lost.usb;
 }
 
-BoardIdentity ReadBoardIdentity(Platform platform, const QString& device, bool registered, const QString& root)
+BoardIdentity BoardIdentityOf(const DeviceIdentity& device, bool registered)
 {
     BoardIdentity identity;
     identity.registered = registered;
-    if (registered) {
-        return identity;
-    }
-    if (platform == Platform::Linux) {
-        const QString sys = QDir::cleanPath(root + QStringLiteral("/sys"));
-        identity.byIdName = ByIdNameOf(device, root);
-        identity.serialNumber = ReadUsbSerialNumber(device, sys);
-        identity.usb = ReadUsbId(platform, device, sys);
-        return identity;
-    }
-    const QSerialPortInfo info(device);
-    if (!info.isNull()) {
-        identity.serialNumber = info.serialNumber();
-        identity.usb = ReadUsbId(platform, device);
+    if (!registered) {
+        identity.byIdName = device.byIdName;
+        identity.serialNumber = device.serialNumber;
+        identity.usb = device.usb;
     }
     return identity;
 }
@@ -176,7 +167,7 @@ std::optional<ReturnCandidate> ReturnWatch::FindCandidate() const
     ReturnCandidate candidate;
     if (platform_ == Platform::Windows) {
         candidate.device = device_; // COMn keeps its number
-        candidate.identity = ReadBoardIdentity(platform_, device_, false);
+        candidate.identity = BoardIdentityOf(ReadDeviceIdentity(device_), false);
         return candidate.identity.usb ? std::optional(candidate) : std::nullopt;
     }
     if (identity_.registered) {
@@ -191,7 +182,7 @@ std::optional<ReturnCandidate> ReturnWatch::FindCandidate() const
         if (!QFileInfo::exists(candidate.device)) {
             return std::nullopt;
         }
-        candidate.identity = ReadBoardIdentity(platform_, candidate.device, false);
+        candidate.identity = BoardIdentityOf(ReadDeviceIdentity(candidate.device), false);
     } else {
         return std::nullopt;
     }

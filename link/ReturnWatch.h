@@ -1,7 +1,7 @@
 // After an open port is lost: notices the same board coming back, without polling on Linux.
 #pragma once
 
-#include "ModemLines.h"
+#include "DeviceIdentity.h"
 #include "Platform.h"
 
 #include <QObject>
@@ -43,10 +43,8 @@ struct ReturnCandidate {
 // itself while it never went away (a hung-up line that would only hang up again).
 [[nodiscard]] bool SameBoard(Platform platform, const BoardIdentity& lost, const ReturnCandidate& candidate);
 
-// The identity of an open device (Linux: dev/serial/by-id and sys below root, "/" on a real machine;
-// Windows: the system's port list).
-[[nodiscard]] BoardIdentity ReadBoardIdentity(
-    Platform platform, const QString& device, bool registered, const QString& root = QStringLiteral("/"));
+// What of a device's identity tells the board again; a registered number is known by that alone.
+[[nodiscard]] BoardIdentity BoardIdentityOf(const DeviceIdentity& device, bool registered);
 
 class ReturnWatch : public QObject {
     Q_OBJECT

@@ -53,7 +53,7 @@ std::vector<ExistingPort> PortsToOffer(const QString& missing)
         const QString& device = port.device;
         const bool registered = std::any_of(registrations.begin(), registrations.end(),
             [&](const PortRegistration& each) { return each.number == port.number && each.device == port.device; });
-        PortIdentity identity = IdentifyPort(kThisPlatform, device);
+        DeviceIdentity identity = ReadDeviceIdentity(device);
         const PortKind kind = PortKindOf(kThisPlatform, device, registered, identity);
         ports.push_back({port.number, device, std::move(identity), kind});
     }
@@ -105,6 +105,7 @@ SerialControl::SerialControl(QObject* parent)
         DropOldestPending();
         ReportArrivals();
     });
+    connect(lockWatch_, &LockWatch::watcherNotStarted, this, &SerialControl::lockWatchNotStarted);
 }
 
 SerialControl::~SerialControl() = default;
@@ -174,8 +175,10 @@ void SerialControl::SetPortOpen(bool open)
     const Resolved resolved = ResolveDevice();
     ConfigurePort(resolved.device);
     OpenConfiguredPort();
-    SettleOpenedPort();
-    identity_ = ReadBoardIdentity(kThisPlatform, device_, resolved.registered);
+    // Read while the port is open: after a loss sysfs has nothing left to say.
+    const DeviceIdentity found = resolved.registered ? DeviceIdentity{} : ReadDeviceIdentity(device_);
+    SettleOpenedPort(found.usb);
+    identity_ = BoardIdentityOf(found, resolved.registered);
 }
 
 SerialControl::Resolved SerialControl::ResolveDevice() const
@@ -344,7 +347,7 @@ bool SerialControl::ReopenReturned(const QString& device)
     try {
         ConfigurePort(device);
         OpenConfiguredPort();
-        SettleOpenedPort();
+        SettleOpenedPort(ReadDeviceIdentity(device).usb);
     } catch (const LinkError& error) {
         // A new node is busy (ModemManager) or not yet ours (udev sets its group) for a moment.
         if (error.failure() == LinkFailure::Busy || error.failure() == LinkFailure::PermissionDenied) {
@@ -371,7 +374,7 @@ void SerialControl::OnPortError(QSerialPort::SerialPortError error)
     }
 }
 
-void SerialControl::SettleOpenedPort()
+void SerialControl::SettleOpenedPort(std::optional<UsbId> usb)
 {
     {
         const QSignalBlocker blocker(port_);
@@ -379,7 +382,7 @@ void SerialControl::SettleOpenedPort()
         // circuit behind an adapter reboots on DTR; lower both at once, as the line is meant to idle.
         // A board whose own USB is the port sends nothing while DTR is low: there both stay high.
         // A pty or an adapter without modem lines refuses, which costs nothing and is not worth a message.
-        if (ModemLinesAfterOpen(ReadUsbId(kThisPlatform, device_)) == ModemLines::Lower) {
+        if (ModemLinesAfterOpen(usb) == ModemLines::Lower) {
             (void)port_->setDataTerminalReady(false);
             (void)port_->setRequestToSend(false);
         } else {

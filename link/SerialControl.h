@@ -65,6 +65,10 @@ public:
 
     void SetArrivalListener(ArrivalListener listener) override;
 
+Q_SIGNALS:
+    // The open port's lock file has no watcher, so a panel killed now leaves it behind (LockWatch).
+    void lockWatchNotStarted(const QString& lockFile, const QString& reason);
+
 private:
     // Tells the arrival listener of the bytes come into Qt's buffer since it was last told.
     void ReportArrivals();
@@ -80,7 +84,7 @@ private:
     [[nodiscard]] LinkError OpenFailure() const;
 
     void OnPortError(QSerialPort::SerialPortError error);
-    void SettleOpenedPort();
+    void SettleOpenedPort(std::optional<UsbId> usb);
     void DropOldestPending();
     [[nodiscard]] LinkError CloseAfterLoss(const QString& reason);
     // The lost board's port, open again; false when it would not open (yet).

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "BoardCommand.h"
+#include "CommandWords.h"
 #include "PanelView.h"
 
 #include <QtCore/qnamespace.h>
@@ -101,10 +102,23 @@ struct Control {
     ControlFont font;
     TextAlign align;
     int tab;
-    std::string_view accessibleName; // where the caption alone does not say what the control is
+    std::string_view accessibleName; // a control that sends no command, where its caption does not say what it is
     Does does;
     std::array<ControlKey, 2> keys;
 };
+
+// The window that holds the controls: its object name, title and client area.
+struct WindowRow {
+    std::string_view name;
+    std::string_view title;
+    int width; // twips
+    int height;
+
+    [[nodiscard]] constexpr int PixelWidth() const { return width / kTwipsPerPixel; }
+    [[nodiscard]] constexpr int PixelHeight() const { return height / kTwipsPerPixel; }
+};
+
+inline constexpr WindowRow kWindow{"Form1", "Vorelin Produced by Team Morvaine", 8130, 6690};
 
 // In the window's stacking order: labels first, so that every control lies above the labels it overlaps.
 inline constexpr std::array<Control, 34> kControls = [] {
@@ -133,35 +147,35 @@ inline constexpr std::array<Control, 34> kControls = [] {
         {"Label11", Label, "に変えて", {5880, 3720, 1935, 495}, {14.25, false, false}, Centre, 32, {}, kFixedText, {}},
         {"Label12", Label, "COM Port not Found...", {5760, 5160, 1815, 255}, {0, false, false}, Left, 33, {},
             Shows(PanelLabel::Label12), {}},
-        {"LED0", Button, "1", {360, 1920, 975, 975}, {21.75, true, false}, None, 17, "LED 1", Lights(0),
+        {"LED0", Button, "1", {360, 1920, 975, 975}, {21.75, true, false}, None, 17, {}, Lights(0),
             {{{Qt::Key_1, "1"}}}},
-        {"LED1", Button, "2", {1320, 1920, 975, 975}, {21.75, true, false}, None, 18, "LED 2", Lights(1),
+        {"LED1", Button, "2", {1320, 1920, 975, 975}, {21.75, true, false}, None, 18, {}, Lights(1),
             {{{Qt::Key_2, "2"}}}},
-        {"LED2", Button, "3", {2280, 1920, 975, 975}, {21.75, true, false}, None, 19, "LED 3", Lights(2),
+        {"LED2", Button, "3", {2280, 1920, 975, 975}, {21.75, true, false}, None, 19, {}, Lights(2),
             {{{Qt::Key_3, "3"}}}},
-        {"LED3", Button, "4", {3240, 1920, 975, 975}, {21.75, true, false}, None, 20, "LED 4", Lights(3),
+        {"LED3", Button, "4", {3240, 1920, 975, 975}, {21.75, true, false}, None, 20, {}, Lights(3),
             {{{Qt::Key_4, "4"}}}},
-        {"LED4", Button, "5", {4200, 1920, 975, 975}, {21.75, true, false}, None, 21, "LED 5", Lights(4),
+        {"LED4", Button, "5", {4200, 1920, 975, 975}, {21.75, true, false}, None, 21, {}, Lights(4),
             {{{Qt::Key_5, "5"}}}},
-        {"LED5", Button, "6", {5160, 1920, 975, 975}, {21.75, true, false}, None, 22, "LED 6", Lights(5),
+        {"LED5", Button, "6", {5160, 1920, 975, 975}, {21.75, true, false}, None, 22, {}, Lights(5),
             {{{Qt::Key_6, "6"}}}},
-        {"LED6", Button, "7", {6120, 1920, 975, 975}, {21.75, true, false}, None, 23, "LED 7", Lights(6),
+        {"LED6", Button, "7", {6120, 1920, 975, 975}, {21.75, true, false}, None, 23, {}, Lights(6),
             {{{Qt::Key_7, "7"}}}},
-        {"LED7", Button, "8", {7080, 1920, 975, 975}, {21.75, true, false}, None, 24, "LED 8", Lights(7),
+        {"LED7", Button, "8", {7080, 1920, 975, 975}, {21.75, true, false}, None, 24, {}, Lights(7),
             {{{Qt::Key_8, "8"}}}},
-        {"GO", Button, "↑", {960, 3720, 975, 975}, {18, true, false}, None, 1, "前進", Drives(Forward),
+        {"GO", Button, "↑", {960, 3720, 975, 975}, {18, true, false}, None, 1, {}, Drives(Forward),
             {{{Qt::Key_Up, "↑"}, {Qt::Key_W, "W"}}}},
-        {"Left_Big", Button, "←大", {0, 4680, 975, 495}, {18, true, false}, None, 26, "大きく左", Drives(LeftBig),
+        {"Left_Big", Button, "←大", {0, 4680, 975, 495}, {18, true, false}, None, 26, {}, Drives(LeftBig),
             {{{Qt::Key_Q, "Q"}}}},
-        {"Stop", Button, "止", {960, 4680, 975, 975}, {18, true, false}, None, 3, "停止", Drives(Halt),
+        {"Stop", Button, "止", {960, 4680, 975, 975}, {18, true, false}, None, 3, {}, Drives(Halt),
             {{{Qt::Key_Space, "Space"}, {Qt::Key_Escape, "Esc"}}}},
-        {"Right_Big", Button, "大→", {1920, 4680, 975, 495}, {18, true, false}, None, 28, "大きく右", Drives(RightBig),
+        {"Right_Big", Button, "大→", {1920, 4680, 975, 495}, {18, true, false}, None, 28, {}, Drives(RightBig),
             {{{Qt::Key_E, "E"}}}},
-        {"Left_Small", Button, "←小", {0, 5160, 975, 495}, {18, true, false}, None, 2, "小さく左", Drives(LeftSmall),
+        {"Left_Small", Button, "←小", {0, 5160, 975, 495}, {18, true, false}, None, 2, {}, Drives(LeftSmall),
             {{{Qt::Key_Left, "←"}, {Qt::Key_A, "A"}}}},
-        {"Right_Small", Button, "小→", {1920, 5160, 975, 495}, {18, true, false}, None, 27, "小さく右",
+        {"Right_Small", Button, "小→", {1920, 5160, 975, 495}, {18, true, false}, None, 27, {},
             Drives(RightSmall), {{{Qt::Key_Right, "→"}, {Qt::Key_D, "D"}}}},
-        {"Back", Button, "↓", {960, 5640, 975, 975}, {18, true, false}, None, 4, "後進", Drives(Reverse),
+        {"Back", Button, "↓", {960, 5640, 975, 975}, {18, true, false}, None, 4, {}, Drives(Reverse),
             {{{Qt::Key_Down, "↓"}, {Qt::Key_S, "S"}}}},
         {"Speed_Up", Button, "SpeedUp", {3000, 3720, 2175, 975}, {18, true, false}, None, 5, {}, Speeds(SpeedUp),
             {{{Qt::Key_Plus, "+"}, {Qt::Key_PageUp, "PageUp"}}}},
@@ -183,6 +197,15 @@ inline constexpr std::array<Control, 34> kControls = [] {
         }
     }
     throw "no such control"; // a compile-time error where the name is a constant
+}
+
+// What a screen reader calls the control: a drive or LED button by its command's word, else the row's own name.
+[[nodiscard]] constexpr std::string_view AccessibleName(const Control& control)
+{
+    if (control.does.role == Role::Drive || control.does.role == Role::Led) {
+        return CommandWord(control.does.command);
+    }
+    return control.accessibleName;
 }
 
 // The button a key presses, or nullptr.

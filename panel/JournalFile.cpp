@@ -1,6 +1,8 @@
 // Writing the journal as CSV and reading it back with every line checked before anything is kept.
 #include "JournalFile.h"
 
+#include "CommandWords.h"
+
 #include "PortNaming.h"
 
 #include <QBuffer>
@@ -60,10 +62,10 @@ auto KeyOf(const Table& table, const QString& token) -> std::optional<typename T
 }
 
 // The command's word without the trailing space one of them is shown with, which a spreadsheet may drop.
-QString CommandWord(BoardCommand command)
+QString WordOf(BoardCommand command)
 {
-    const std::string_view meaning = CommandInfo(command).meaning;
-    return QString::fromUtf8(meaning.data(), static_cast<qsizetype>(meaning.size())).trimmed();
+    const std::string_view word = CommandWord(command);
+    return QString::fromUtf8(word.data(), static_cast<qsizetype>(word.size())).trimmed();
 }
 
 template <typename Table>
@@ -157,7 +159,7 @@ QByteArray RowLine(const JournalRow& row)
     switch (row.event) {
     case JournalEvent::Sent:
         line += QByteArray(CauseToken(row.cause)) + ',' + JournalByteText(CommandByte(row.command)) + ','
-            + CommandWord(row.command).toUtf8() + ",,";
+            + WordOf(row.command).toUtf8() + ",,";
         break;
     case JournalEvent::Received: {
         line += ',' + JournalByteText(row.byte) + ",,,";
@@ -385,9 +387,9 @@ RowReading ParseRow(const QStringList& fields, qint64 lineNumber)
         if (!entry) {
             return refuse(JournalFault::NotACommand, byteText);
         }
-        if (commandText.trimmed() != CommandWord(entry->command)) {
+        if (commandText.trimmed() != WordOf(entry->command)) {
             refuse(JournalFault::CommandMismatch, commandText);
-            reading.refusal->context = CommandWord(entry->command);
+            reading.refusal->context = WordOf(entry->command);
             return reading;
         }
         reading.row.cause = *cause;

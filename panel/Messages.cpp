@@ -1,12 +1,18 @@
 // The operator's messages; the link and the panel only say what happened.
 #include "Messages.h"
 
+#include "CommandWords.h"
 #include "PortNaming.h"
 
 #include <QStringList>
 
 namespace vorelin {
 namespace {
+
+QString Text(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
 
 const QString kPressConnect = QStringLiteral("「通信開始」を押してください。");
 
@@ -172,7 +178,7 @@ QString KindText(PortKind kind)
 // One line per port: what kind it is and what the system knows of it, so that people recognise their board.
 QString PortLine(const ExistingPort& port, Platform platform)
 {
-    const PortIdentity& id = port.identity;
+    const DeviceIdentity& id = port.identity;
     QStringList known{KindText(port.kind)};
     if (id.bluetooth) {
         if (id.bluetooth->direction == BluetoothDirection::Incoming) {
@@ -319,20 +325,15 @@ QString DirectionCaption(BoardCommand command)
 {
     switch (command) {
     case BoardCommand::Forward:
-        return QStringLiteral("前進");
     case BoardCommand::Reverse:
-        return QStringLiteral("後進");
     case BoardCommand::Halt:
-        return QStringLiteral("停止");
     case BoardCommand::LeftBig:
-        return QStringLiteral("大きく左");
     case BoardCommand::LeftSmall:
-        return QStringLiteral("小さく左");
     case BoardCommand::RightBig:
-        return QStringLiteral("大きく右");
+        return Text(CommandWord(command));
     case BoardCommand::RightSmall:
         // With its one trailing space, as the panel has always shown it.
-        return QStringLiteral("小さく右 ");
+        return Text(CommandWord(command)) + QLatin1Char(' ');
     default:
         break;
     }
@@ -400,6 +401,112 @@ QString SignalPipeWarning(const QString& reason)
     return QStringLiteral("vorelin: シグナルを受けるパイプを作れません (%1)。Ctrl+C や kill で終わると、ポートの"
                           "ロックファイルが残ります。「終了」で終えてください。")
         .arg(reason);
+}
+
+QString HelpDescription()
+{
+    return QStringLiteral("シリアル回線につながったマイコンボードで動く車両の操作パネルです。\n"
+                          "ポート番号を入れて「通信開始」を押し、ボタンで車両を動かします。");
+}
+
+QString HelpOptionHelp()
+{
+    return QStringLiteral("この説明を表示して終わります。");
+}
+
+QString VersionOptionHelp()
+{
+    return QStringLiteral("版を表示して終わります。");
+}
+
+QString SimulatedBoardOptionHelp(int port)
+{
+    return QStringLiteral("模擬ボードを同じプログラムの中で動かし、その窓「Vorelin 模擬ボード」も開きます。"
+                          "ポート番号 %1 がこの模擬ボードにつながり、ほかの番号はいつもどおり本物のポートです。")
+        .arg(port);
+}
+
+QString UnknownOptionRefusal(const QString& option)
+{
+    return QStringLiteral("オプション '%1' はありません。").arg(option);
+}
+
+QString ArgumentRefusal(const QString& argument)
+{
+    return QStringLiteral("引数 '%1' は使えません（読むファイルは --journal のあとに一つだけ書けます）。").arg(argument);
+}
+
+QString JournalOptionHelp()
+{
+    return QStringLiteral("走行記録の窓「走行記録」も開きます。ファイルを続けて書くと、その走行を「再生」できるように"
+                          "読み込みます（押すまでは何も送りません）。");
+}
+
+QString JournalFileArgumentName()
+{
+    return QStringLiteral("ファイル");
+}
+
+QString JournalFileArgumentHelp()
+{
+    return QStringLiteral("--journal で読み込む走行記録。");
+}
+
+QString CommandLineRefusal(const QString& what)
+{
+    return QStringLiteral("vorelin: %1\n使えるオプションは vorelin --help で表示されます。\n").arg(what);
+}
+
+QString NoDisplayWarning()
+{
+    return QStringLiteral(
+        "vorelin: 画面（ディスプレイ）がないのでパネルを開けません。デスクトップの中か ssh -X "
+        "でつないで起動してください。\n"
+        "vorelin: there is no display to open the panel on; start it in a desktop session or over ssh -X.");
+}
+
+QString UnreachableDisplayWarning(const QString& platformPlugin, const QString& x11Display, const QString& waylandDisplay)
+{
+    const QString plugin = platformPlugin.section(QLatin1Char(':'), 0, 0).trimmed();
+    const bool asked = !plugin.isEmpty();
+    const bool wayland = asked ? plugin.startsWith(QStringLiteral("wayland")) : !waylandDisplay.isEmpty();
+    const bool x11 = asked ? !wayland : !x11Display.isEmpty();
+    // The variable with what it holds, in each language's brackets, ready for the word after it.
+    const auto named = [](const char* variable, const QString& value, bool japanese) {
+        const QString name = QLatin1String(variable);
+        if (value.isEmpty()) {
+            return japanese ? name + QLatin1Char(' ') : name;
+        }
+        return japanese ? name + QStringLiteral("（") + value + QStringLiteral("）")
+                        : name + QStringLiteral(" (") + value + QLatin1Char(')');
+    };
+    const QString x = named("DISPLAY", x11Display, true);
+    const QString w = named("WAYLAND_DISPLAY", waylandDisplay, true);
+    const QString xEnglish = named("DISPLAY", x11Display, false);
+    const QString wEnglish = named("WAYLAND_DISPLAY", waylandDisplay, false);
+    QString japanese = QStringLiteral("vorelin: 画面（ディスプレイ）につながらないのでパネルを開けません。");
+    QString english = QStringLiteral("vorelin: the display cannot be reached to open the panel on; ");
+    if (wayland && x11) {
+        japanese += QStringLiteral("%1が今のデスクトップの Wayland コンポジターを、%2がその X サーバーを指しているか")
+                        .arg(w, x);
+        english += QStringLiteral("check that %1 names the Wayland compositor of the desktop you are in, and %2 its X "
+                                  "server.")
+                       .arg(wEnglish, xEnglish);
+    } else if (wayland) {
+        japanese += QStringLiteral("%1が今のデスクトップの動いている Wayland コンポジターを指しているか").arg(w);
+        english += QStringLiteral("check that %1 names the running Wayland compositor of the desktop you are in.")
+                       .arg(wEnglish);
+    } else {
+        japanese += QStringLiteral("%1が今のデスクトップの X サーバーを指しているか").arg(x);
+        english += QStringLiteral("check that %1 names the X server of the desktop you are in.").arg(xEnglish);
+    }
+    return japanese + QStringLiteral("確かめてください。\n") + english;
+}
+
+QString LockWatchWarning(const QString& lockFile, const QString& reason)
+{
+    return QStringLiteral("vorelin: ロックファイルを見張るプロセスを作れません (%1)。パネルが強制終了されると、%2 が残ります。")
+        .arg(reason, lockFile);
 }
 
 QString FailureMessage(const LinkError& error, Platform platform)

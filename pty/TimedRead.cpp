@@ -1,4 +1,4 @@
-// Deadline-bound waits and reads on a pty end: the one poll-and-read loop of the tests and the benchmarks.
+// Deadline-bound waits, reads and writes on a pty end: the one poll-and-read loop and the one write loop.
 #include "TimedRead.h"
 
 #include "Errno.h"
@@ -84,6 +84,25 @@ std::string ReadUntil(int fd, std::size_t count, Clock::time_point deadline)
     std::string bytes;
     static_cast<void>(ReadInto(bytes, fd, {.count = count, .deadline = deadline}));
     return bytes;
+}
+
+WriteEnd WriteAll(int fd, std::string_view bytes, Clock::time_point deadline)
+{
+    WriteEnd end;
+    while (end.written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + end.written, bytes.size() - end.written);
+        if (n > 0) {
+            end.written += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN && Clock::now() < deadline && WaitWritable(fd, deadline)) {
+            continue;
+        } else {
+            end.error = n < 0 ? errno : 0;
+            break;
+        }
+    }
+    return end;
 }
 
 } // namespace vorelin::pty

@@ -1,10 +1,11 @@
-// Reading a descriptor against a deadline, so that a silent peer fails a test instead of hanging it.
+// Reading and writing a descriptor against a deadline, so that a silent peer fails a test instead of hanging it.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <limits>
 #include <string>
+#include <string_view>
 
 namespace vorelin::pty {
 
@@ -34,5 +35,17 @@ enum class ReadEnd {
 
 // Reads until `count` bytes came, the deadline passed, or the other end went away; returns what came.
 [[nodiscard]] std::string ReadUntil(int fd, std::size_t count, Clock::time_point deadline);
+
+// How a write of everything ended: all of it written, or `written` bytes and then the error (errno;
+// 0 when the descriptor took nothing, EAGAIN when the deadline passed with no room).
+struct WriteEnd {
+    std::size_t written = 0;
+    int error = 0;
+    [[nodiscard]] bool Whole(std::string_view bytes) const { return written == bytes.size(); }
+};
+
+// Writes all of `bytes`: again after a signal, and on a full non-blocking descriptor after waiting for
+// room until `deadline` (the default: now, which never blocks).
+[[nodiscard]] WriteEnd WriteAll(int fd, std::string_view bytes, Clock::time_point deadline = {});
 
 } // namespace vorelin::pty

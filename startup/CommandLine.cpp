@@ -1,6 +1,7 @@
 // Parsing of the panel's command line.
 #include "CommandLine.h"
 
+#include "Messages.h"
 #include "PortRouter.h"
 
 #include <QCommandLineParser>
@@ -19,8 +20,7 @@ constexpr std::array kQtFlagOptions{"reverse", "widgetcount", "nograb", "dograb"
 
 CommandLine Refused(const QString& what)
 {
-    return {CommandLineOutcome::Refused, false,
-        QStringLiteral("vorelin: %1\n使えるオプションは vorelin --help で表示されます。\n").arg(what), false, {}};
+    return {CommandLineOutcome::Refused, false, CommandLineRefusal(what), false, {}};
 }
 
 } // namespace
@@ -30,22 +30,14 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& versio
     QCommandLineParser parser;
     // Qt's own options are single-dash words; ours read the same either way.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.setApplicationDescription(QStringLiteral(
-        "シリアル回線につながったマイコンボードで動く車両の操作パネルです。\n"
-        "ポート番号を入れて「通信開始」を押し、ボタンで車両を動かします。"));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("この説明を表示して終わります。"));
-    const QCommandLineOption showVersion(
-        {QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("版を表示して終わります。"));
-    const QCommandLineOption simulated(QStringLiteral("simulated-board"),
-        QStringLiteral("模擬ボードを同じプログラムの中で動かし、その窓「Vorelin 模擬ボード」も開きます。"
-                       "ポート番号 %1 がこの模擬ボードにつながり、ほかの番号はいつもどおり本物のポートです。")
-            .arg(kInProcessPort));
-    const QCommandLineOption journal(QStringLiteral("journal"),
-        QStringLiteral("走行記録の窓「走行記録」も開きます。ファイルを続けて書くと、その走行を「再生」できるように読み込みます"
-                       "（押すまでは何も送りません）。"));
+    parser.setApplicationDescription(HelpDescription());
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, HelpOptionHelp());
+    const QCommandLineOption showVersion({QStringLiteral("v"), QStringLiteral("version")}, VersionOptionHelp());
+    const QCommandLineOption simulated(QStringLiteral("simulated-board"), SimulatedBoardOptionHelp(kInProcessPort));
+    const QCommandLineOption journal(QStringLiteral("journal"), JournalOptionHelp());
     parser.addOptions({help, showVersion, simulated, journal});
-    parser.addPositionalArgument(QStringLiteral("ファイル"), QStringLiteral("--journal で読み込む走行記録。"),
-        QStringLiteral("[ファイル]"));
+    parser.addPositionalArgument(JournalFileArgumentName(), JournalFileArgumentHelp(),
+        QStringLiteral("[") + JournalFileArgumentName() + QStringLiteral("]"));
     for (const char* name : kQtValueOptions) {
         QCommandLineOption option(QString::fromLatin1(name), {}, QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -61,7 +53,7 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& versio
         const QStringList unknown = parser.unknownOptionNames();
         if (!unknown.isEmpty()) {
             const QString& name = unknown.constFirst();
-            return Refused(QStringLiteral("オプション '%1%2' はありません。").arg(name.size() == 1 ? u"-" : u"--", name));
+            return Refused(UnknownOptionRefusal((name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name));
         }
         return Refused(parser.errorText());
     }
@@ -75,8 +67,7 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& versio
     }
     const QStringList extra = parser.positionalArguments();
     if (extra.size() > (parser.isSet(journal) ? 1 : 0)) {
-        return Refused(QStringLiteral("引数 '%1' は使えません（読むファイルは --journal のあとに一つだけ書けます）。")
-                           .arg(extra.value(parser.isSet(journal) ? 1 : 0)));
+        return Refused(ArgumentRefusal(extra.value(parser.isSet(journal) ? 1 : 0)));
     }
     return {CommandLineOutcome::Run, parser.isSet(simulated), {}, parser.isSet(journal), extra.value(0)};
 }

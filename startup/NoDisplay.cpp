@@ -1,6 +1,8 @@
 // The panel without a display: one sentence and status 1, never Qt's abort.
 #include "NoDisplay.h"
 
+#include "Messages.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -81,48 +83,12 @@ std::optional<QString> NoDisplayMessage(Platform platform, const DisplayFacts& f
     if (!none) {
         return std::nullopt;
     }
-    return QStringLiteral(
-        "vorelin: 画面（ディスプレイ）がないのでパネルを開けません。デスクトップの中か ssh -X "
-        "でつないで起動してください。\n"
-        "vorelin: there is no display to open the panel on; start it in a desktop session or over ssh -X.");
+    return NoDisplayWarning();
 }
 
 QString UnreachableDisplayMessage(const DisplayFacts& facts)
 {
-    const QString plugin = facts.platformPlugin.section(QLatin1Char(':'), 0, 0).trimmed();
-    const bool asked = !plugin.isEmpty();
-    const bool wayland = asked ? plugin.startsWith(QStringLiteral("wayland")) : !facts.waylandDisplay.isEmpty();
-    const bool x11 = asked ? !wayland : !facts.x11Display.isEmpty();
-    // The variable with what it holds, in each language's brackets, ready for the word after it.
-    const auto named = [](const char* variable, const QString& value, bool japanese) {
-        const QString name = QLatin1String(variable);
-        if (value.isEmpty()) {
-            return japanese ? name + QLatin1Char(' ') : name;
-        }
-        return japanese ? name + QStringLiteral("（") + value + QStringLiteral("）")
-                        : name + QStringLiteral(" (") + value + QLatin1Char(')');
-    };
-    const QString x = named("DISPLAY", facts.x11Display, true);
-    const QString w = named("WAYLAND_DISPLAY", facts.waylandDisplay, true);
-    const QString xEnglish = named("DISPLAY", facts.x11Display, false);
-    const QString wEnglish = named("WAYLAND_DISPLAY", facts.waylandDisplay, false);
-    QString japanese = QStringLiteral("vorelin: 画面（ディスプレイ）につながらないのでパネルを開けません。");
-    QString english = QStringLiteral("vorelin: the display cannot be reached to open the panel on; ");
-    if (wayland && x11) {
-        japanese += QStringLiteral("%1が今のデスクトップの Wayland コンポジターを、%2がその X サーバーを指しているか")
-                        .arg(w, x);
-        english += QStringLiteral("check that %1 names the Wayland compositor of the desktop you are in, and %2 its X "
-                                  "server.")
-                       .arg(wEnglish, xEnglish);
-    } else if (wayland) {
-        japanese += QStringLiteral("%1が今のデスクトップの動いている Wayland コンポジターを指しているか").arg(w);
-        english += QStringLiteral("check that %1 names the running Wayland compositor of the desktop you are in.")
-                       .arg(wEnglish);
-    } else {
-        japanese += QStringLiteral("%1が今のデスクトップの X サーバーを指しているか").arg(x);
-        english += QStringLiteral("check that %1 names the X server of the desktop you are in.").arg(xEnglish);
-    }
-    return japanese + QStringLiteral("確かめてください。\n") + english;
+    return UnreachableDisplayWarning(facts.platformPlugin, facts.x11Display, facts.waylandDisplay);
 }
 
 DisplayFacts ReadDisplayFacts(int argc, char* argv[])

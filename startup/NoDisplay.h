@@ -17,8 +17,8 @@ struct DisplayFacts {
     QString waylandDisplay; // WAYLAND_DISPLAY
 };
 
-// The one sentence, in Japanese and then in English, that says the panel has no display and how to
-// get one; nothing when there may be one. Windows always has its desktop.
+// The sentence that says the panel has no display and how to get one (NoDisplayWarning); nothing
+// when there may be one. Windows always has its desktop.
 [[nodiscard]] std::optional<QString> NoDisplayMessage(Platform platform, const DisplayFacts& facts);
 
 // The sentence for a display that is named but cannot be reached, which only Qt can find out: it

@@ -70,18 +70,13 @@ std::string Pty::ReadRest(std::chrono::milliseconds quiet)
 void Pty::Write(std::string_view bytes)
 {
     // The master is non-blocking: wait for room rather than spin when the panel reads slowly.
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(pty_.master.Get(), bytes.data(), bytes.size());
-        if (n < 0 && errno == EAGAIN) {
-            if (!pty::WaitWritable(pty_.master.Get(), pty::Clock::now() + kWriteRoomTimeout)) {
-                throw std::runtime_error("the panel read nothing off the pty for too long");
-            }
-            continue;
-        }
-        if (n < 0) {
-            pty::ThrowErrno("write to pty master");
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
+    const pty::WriteEnd end = pty::WriteAll(pty_.master.Get(), bytes, pty::Clock::now() + kWriteRoomTimeout);
+    if (end.error == EAGAIN) {
+        throw std::runtime_error("the panel read nothing off the pty for too long");
+    }
+    if (!end.Whole(bytes)) {
+        errno = end.error;
+        pty::ThrowErrno("write to pty master");
     }
 }
 
@@ -100,6 +95,8 @@ termios Pty::SlaveSettings() const
     return settings;
 }
 
+Registry::~Registry() = default;
+
 Registry::Registry()
 {
     if (!QDir().mkpath(RegistrationDirectory())) {
@@ -107,19 +104,20 @@ Registry::Registry()
     }
 }
 
-// A bare link, with no owner lock: it counts for as long as it exists.
+// Registered as the simulated board registers, its owner this test process.
 void Registry::Register(int number, const std::string& device)
 {
-    const QString link = QDir(RegistrationDirectory()).filePath(RegistrationLinkName(number));
-    QFile::remove(link);
-    if (!QFile::link(QFile::decodeName(device.c_str()), link)) {
-        throw std::runtime_error("cannot register " + link.toStdString());
+    registrations_.erase(number);
+    ClaimResult claim = Registration::Claim(RegistrationDirectory(), number, QFile::decodeName(device.c_str()));
+    if (!claim.registration) {
+        throw std::runtime_error("cannot register COM" + std::to_string(number) + " at " + claim.path.toStdString());
     }
+    registrations_[number] = std::move(claim.registration);
 }
 
 void Registry::Unregister(int number)
 {
-    QFile::remove(QDir(RegistrationDirectory()).filePath(RegistrationLinkName(number)));
+    registrations_.erase(number);
 }
 
 } // namespace vorelin::testing

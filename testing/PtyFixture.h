@@ -10,10 +10,16 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
 class QCoreApplication;
+
+namespace vorelin {
+class Registration;
+}
 
 namespace vorelin::testing {
 
@@ -53,11 +59,13 @@ private:
 class Registry {
 public:
     Registry();
+    ~Registry();
     void Register(int number, const std::string& device);
     void Unregister(int number);
 
 private:
     RuntimeDir runtime_;
+    std::map<int, std::unique_ptr<Registration>> registrations_; // after runtime_, so gone before it
 };
 
 } // namespace vorelin::testing

@@ -18,14 +18,9 @@ fi
 fail() { echo "FAIL: $*"; echo "--- board log:"; cat "$runtime/board.log"; exit 1; }
 
 . "$(dirname "$0")/wait-for.sh"
+. "$(dirname "$0")/e2e-lib.sh"
 
-declare -A x y byte
-names=()
-while read -r name px py b; do
-  x[$name]=$px y[$name]=$py byte[$name]=$b
-  names+=("$name")
-done < <("$places_program")
-[ "${#names[@]}" -gt 0 ] || fail "no button places from $places_program"
+read_places "$places_program" || fail "no button places from $places_program"
 
 if [ "$mode" = pty ]; then
   # COM7, not the box's own 4, so that the connect below finds the board only if the keys typed into
@@ -53,10 +48,10 @@ timeout 5 xdotool windowfocus --sync "$window" || fail "the panel's window could
 focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ]; }
 wait_for 5 focused || fail "the panel's window never got the keyboard focus"
 
-bytes() { awk '{ for (i = 1; i <= NF; i++) if ($i ~ /^0x[0-9a-f][0-9a-f]$/) printf "%s ", $i }' "$runtime/board.log"; }
+bytes() { bytes_in "$runtime/board.log"; }
 # The server delivers the events in order, and the panel handles each before the next, so a click
 # needs no pause after it; only its result is waited for, where there is one.
-click() { xdotool mousemove --sync --window "$window" "${x[$1]}" "${y[$1]}" click 1; }
+click() { click_at "$window" "${x[$1]}" "${y[$1]}"; }
 arrived() { [ "$(bytes)" = "$expected" ]; }
 
 # Keys go through XTEST to the box that the click focused, as from a keyboard: "4", Backspace, a

@@ -38,8 +38,8 @@ id=$(timeout 20 xdotool search --sync --onlyvisible --name "Vorelin Produced by 
 if [ "$what" = board ]; then
   board=$(timeout 20 xdotool search --sync --onlyvisible --name "^Vorelin 模擬ボード" 2>/dev/null | head -n 1) || true
   [ -n "$board" ] || fail "the board's window did not appear"
-  declare -A x y
-  while read -r name px py _; do x[$name]=$px y[$name]=$py; done < <("$build/testing/vorelin_button_places")
+  . "$(dirname "$0")/e2e-lib.sh"
+  read_places "$build/testing/vorelin_button_places" || fail "no button places"
   # Without --sync, which would wait for a pointer that is already there when a button is pressed twice.
   press() { xdotool mousemove --window "$id" "${x[$1]}" "${y[$1]}" click 1; sleep "${2:-0.1}"; }
   # A path with a straight run, a narrow turn and a wide one, at two speeds, ending on the move.

@@ -34,8 +34,8 @@ fail() {
 . "$(dirname "$0")/wait-for.sh"
 
 declare -A x y
-while read -r name px py _; do x[$name]=$px y[$name]=$py; done < <("$places_program")
-[ -n "${x[Comm_Start]:-}" ] || fail "no button places from $places_program"
+. "$(dirname "$0")/e2e-lib.sh"
+read_places "$places_program" && [ -n "${x[Comm_Start]:-}" ] || fail "no button places from $places_program"
 
 # The panel on Wayland only: without DISPLAY Qt has nothing to fall back on.
 start_panel() { # SOCKET
@@ -94,10 +94,10 @@ end_status "$weston"
 pids+=("$!")
 registered() { grep -q 'COM4 ->' "$runtime/board.log"; }
 wait_for 5 registered || fail "the simulated board did not register"
-device=$(sed -n 's/.*COM4 -> \([^ ]*\).*/\1/p' "$runtime/board.log")
+device=$(sed -n 's/.*COM4 -> \(\/dev\/pts\/[0-9]*\).*/\1/p' "$runtime/board.log")
 lock=/run/lock/LCK..${device#/dev/}
 lock=${lock//pts\//pts_}
-bytes() { awk '{ for (i = 1; i <= NF; i++) if ($i ~ /^0x[0-9a-f][0-9a-f]$/) printf "%s ", $i }' "$runtime/board.log"; }
+bytes() { bytes_in "$runtime/board.log"; }
 
 # Starts weston in Xvfb and the panel in it, and finds where the compositor put the panel.
 start_on_x11_backend() { # SOCKET
@@ -122,7 +122,7 @@ start_on_x11_backend() { # SOCKET
   wait_for 20 placed || fail "the panel never appeared on weston's X11 backend as it looks under X11"
   read -r left top <"$runtime/place"
 }
-click() { xdotool mousemove --sync --window "$output" $((left + x[$1])) $((top + y[$1])) click 1; }
+click() { click_at "$output" $((left + x[$1])) $((top + y[$1])); }
 arrived() { [ "$(bytes)" = "$expected" ]; }
 locked() { [ -f "$lock" ] && [ "$(head -n 1 "$lock")" = "$panel" ]; }
 
@@ -132,7 +132,7 @@ wait_for 5 locked || fail "通信開始 did not open $device (no lock $lock of t
 expected=
 for name in GO Speed_Up LED3; do
   click "$name"
-  expected+=$(awk -v n="$name" '$1 == n { print $4 }' < <("$places_program"))" "
+  expected+="${byte[$name]} "
   wait_for 5 arrived || fail "after $name the board had received '$(bytes)', expected '$expected'"
 done
 click END

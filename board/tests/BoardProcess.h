@@ -159,7 +159,7 @@ inline std::string BoardProcess::Start(BoardRun& board, int port) const
 {
     const auto line = board.ReadLine();
     EXPECT_TRUE(line.has_value()) << "no start line; stderr: " << board.Stderr();
-    static const std::regex kStart(R"(vorelin-board: COM(\d+) -> (/dev/pts/\d+) \(press Ctrl\+C to stop\))");
+    static const std::regex kStart(R"(vorelin-board: COM(\d+) -> (/dev/pts/\d+)（Ctrl\+C で止まります）)");
     std::smatch match;
     const std::string text = line.value_or("");
     EXPECT_TRUE(std::regex_match(text, match, kStart)) << text;
@@ -174,15 +174,9 @@ inline std::string BoardProcess::Start(BoardRun& board, int port) const
 
 inline void WriteAll(int fd, std::string_view data)
 {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            pty::ThrowErrno("write");
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
+    if (const pty::WriteEnd end = pty::WriteAll(fd, data, Clock::now() + kPatience); !end.Whole(data)) {
+        errno = end.error;
+        pty::ThrowErrno("write");
     }
 }
 

@@ -1,5 +1,6 @@
 // The built vorelin-board run as the panel meets it: through its registration, in a private runtime directory.
 #include "BoardProcess.h"
+#include "TestTables.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,8 @@
 
 namespace vorelin::board::testing {
 namespace {
+
+using vorelin::testing::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -69,6 +72,29 @@ TEST_F(BoardProcess, RepliesLeaveInTheCommandsOrder)
     const UniqueFd port = OpenPort(5);
     WriteAll(port.Get(), "rrvrrrvv");
     EXPECT_EQ(ReadBytes(port.Get(), 24), "110120110120130140130120");
+}
+
+// On the wire a reply comes a character at a time at 9600 baud's pace, as from a real board's UART;
+// with --crlf each reply ends in CR LF.
+TEST_F(BoardProcess, SendsARepliesCharactersAtTheLinesPace)
+{
+    const auto board = Launch({QStringLiteral("--port"), QStringLiteral("6"), QStringLiteral("--reply-delay"),
+        QStringLiteral("0"), QStringLiteral("--crlf")});
+    ASSERT_FALSE(Start(*board, 6).empty());
+    const UniqueFd port = OpenPort(6);
+    WriteAll(port.Get(), "r");
+    std::string reply;
+    std::vector<Clock::time_point> arrivals;
+    while (reply.size() < 5) {
+        const std::string next = ReadBytes(port.Get(), 1);
+        ASSERT_EQ(next.size(), 1u) << "after " << reply;
+        arrivals.push_back(Clock::now());
+        reply += next;
+    }
+    EXPECT_EQ(reply, "110\r\n");
+    // Five characters take four character times from the first to the last: 4.2 ms at 9600 8N1. A
+    // timer may fire late, never early, so only the lower bound is firm.
+    EXPECT_GE(arrivals.back() - arrivals.front(), std::chrono::microseconds(4 * 1000));
 }
 
 // The panel closes and reopens the port between sessions; the simulator must neither stop nor forget its speed.
@@ -203,7 +229,7 @@ TEST_F(BoardProcess, RefusesALiveRegistrationAndReplacesADeadOne)
 
     third->Signal(SIGTERM);
     EXPECT_EQ(third->Wait(), 0);
-    EXPECT_NE(third->Stderr().find("replacing stale COM7 -> " + firstDevice), std::string::npos);
+    EXPECT_NE(third->Stderr().find("古い登録 COM7 -> " + firstDevice), std::string::npos);
 }
 
 // --link serves a path the caller names, as a Wine prefix's dosdevices/comN, and registers no COMn.
@@ -216,7 +242,7 @@ TEST_F(BoardProcess, ServesTheLinkItIsGivenAndRemovesIt)
         QStringLiteral("--reply-delay"), QStringLiteral("0")});
     const auto line = board->ReadLine();
     ASSERT_TRUE(line.has_value()) << board->Stderr();
-    static const std::regex kStart(R"(vorelin-board: (.*) -> (/dev/pts/\d+) \(press Ctrl\+C to stop\))");
+    static const std::regex kStart(R"(vorelin-board: (.*) -> (/dev/pts/\d+)（Ctrl\+C で止まります）)");
     std::smatch match;
     ASSERT_TRUE(std::regex_match(*line, match, kStart)) << *line;
     EXPECT_EQ(match[1].str(), link);
@@ -248,7 +274,7 @@ TEST_P(StopSignal, RemovesTheRegistration)
 
     board->Signal(GetParam());
     EXPECT_EQ(board->Wait(), 0);
-    EXPECT_NE(board->Stderr().find(std::string("stopped by SIG") + sigabbrev_np(GetParam())), std::string::npos);
+    EXPECT_NE(board->Stderr().find(std::string("SIG") + sigabbrev_np(GetParam()) + " で止まりました"), std::string::npos);
     EXPECT_FALSE(fs::exists(fs::symlink_status(LinkPath(200))));
     EXPECT_FALSE(fs::exists(LockPath(200)));
 }
@@ -260,13 +286,8 @@ struct CommandLineCase {
     std::string_view name;
     QStringList args;
     int exitCode;
-    std::string mentioned; // on stdout for help, on stderr for a refusal
+    std::string mentioned; // how stdout starts for help and version; on stderr for a refusal
 };
-
-void PrintTo(const CommandLineCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class CommandLine : public BoardProcess, public ::testing::WithParamInterface<CommandLineCase> { };
 
@@ -279,7 +300,7 @@ TEST_P(CommandLine, EndsWithoutRegistering)
     EXPECT_EQ(board->Wait(), c.exitCode);
     const std::string errors = board->Stderr();
     if (c.exitCode == 0) {
-        EXPECT_TRUE(first.has_value() && first->starts_with("Usage:")) << first.value_or("");
+        EXPECT_TRUE(first.has_value() && first->starts_with(c.mentioned)) << first.value_or("");
     } else {
         EXPECT_FALSE(first.has_value()) << *first;
         EXPECT_NE(errors.find(c.mentioned), std::string::npos) << errors;
@@ -292,7 +313,8 @@ TEST_P(CommandLine, EndsWithoutRegistering)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLine,
-    ::testing::Values(CommandLineCase{"Help", {QStringLiteral("--help")}, 0, "Usage:"},
+    ::testing::Values(CommandLineCase{"Help", {QStringLiteral("--help")}, 0, "使い方: vorelin-board"},
+        CommandLineCase{"Version", {QStringLiteral("--version")}, 0, "vorelin-board " VORELIN_VERSION},
         CommandLineCase{"PortTooHigh", {QStringLiteral("--port"), QStringLiteral("256")}, 2, "--port"},
         CommandLineCase{"NegativeDelay", {QStringLiteral("--reply-delay"), QStringLiteral("-5")}, 2, "--reply-delay"},
         CommandLineCase{"UnknownOption", {QStringLiteral("--baud"), QStringLiteral("9600")}, 2, "--baud"},
@@ -302,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLine,
             "--link"},
         CommandLineCase{"LinkInNoFolder", {QStringLiteral("--link"), QStringLiteral("/nonexistent/folder/com4")}, 1,
             "/nonexistent/folder"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    vorelin::testing::RowName());
 
 } // namespace
 } // namespace vorelin::board::testing

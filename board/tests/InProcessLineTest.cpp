@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(AllSeventeen, EveryCommandReachesTheBoard,
         DriveCase{BoardCommand::Led6, "停止 速度 100 LED 7 x 0 cm y 0 cm 向き 0°"},
         DriveCase{BoardCommand::Led7, "停止 速度 100 LED 8 x 0 cm y 0 cm 向き 0°"}));
 
-TEST_F(InProcessLineTest, ARepliesComesAfterTheBoardsDelay)
+TEST_F(InProcessLineTest, ARepliesComesAfterTheBoardsDelayAtTheLinesPace)
 {
     ConnectTo(4);
     link_.Send(BoardCommand::SpeedUp);
@@ -89,8 +89,11 @@ TEST_F(InProcessLineTest, ARepliesComesAfterTheBoardsDelay)
     EXPECT_EQ(link_.ReadPending().toStdString(), "");
     now_ = 0.005;
     link_.Send(BoardCommand::SpeedUp);
-    // The late answer first, then nothing of the one just asked for.
-    EXPECT_EQ(link_.ReadPending().toStdString(), "110");
+    // The late answer's first character, as much as a 9600-baud line has carried; nothing yet of the
+    // one just asked for.
+    EXPECT_EQ(link_.ReadPending().toStdString(), "1");
+    now_ = 0.0075;
+    EXPECT_EQ(link_.ReadPending().toStdString(), "10") << "the rest, a character time (1.04 ms) apart";
     now_ = 1.0;
     link_.Send(BoardCommand::SpeedDown);
     now_ = 2.0;

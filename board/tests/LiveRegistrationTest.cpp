@@ -1,5 +1,6 @@
 // The panel's view of the registrations while real simulators run, stop and die.
 #include "BoardProcess.h"
+#include "TestTables.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 
 namespace vorelin::board::testing {
 namespace {
+
+using vorelin::testing::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -32,11 +35,6 @@ struct EndingCase {
     std::string_view name;
     Ending ending;
 };
-
-void PrintTo(const EndingCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class SimulatorRegistration : public BoardProcess, public ::testing::WithParamInterface<EndingCase> { };
 
@@ -72,7 +70,7 @@ TEST_P(SimulatorRegistration, CountsOnlyWhileTheSimulatorLives)
 INSTANTIATE_TEST_SUITE_P(Endings, SimulatorRegistration,
     ::testing::Values(EndingCase{"StillRunning", Ending::StillRunning}, EndingCase{"Stopped", Ending::Stopped},
         EndingCase{"Killed", Ending::Killed}),
-    [](const auto& p) { return std::string(p.param.name); });
+    vorelin::testing::RowName());
 
 // After a dead simulator's registration was cleared, the number is free for the next one at once.
 TEST_F(BoardProcess, ANumberClearedByThePanelIsFreeForTheNextSimulator)
@@ -89,7 +87,7 @@ TEST_F(BoardProcess, ANumberClearedByThePanelIsFreeForTheNextSimulator)
     ASSERT_FALSE(device.empty());
     EXPECT_EQ(Offered(12), device);
     const std::string notes = second->Stderr();
-    EXPECT_EQ(notes.find("replacing"), std::string::npos) << "nothing stale should have been left: " << notes;
+    EXPECT_EQ(notes.find("置き換え"), std::string::npos) << "nothing stale should have been left: " << notes;
 }
 
 // A harness's link carries no owner and counts for as long as it exists, beside a simulator's.

@@ -2,6 +2,7 @@
 #include "BoardOptions.h"
 #include "LogLine.h"
 #include "SimulatedBoard.h"
+#include "TestTables.h"
 
 #include <QTime>
 
@@ -12,6 +13,8 @@
 
 namespace vorelin::board {
 namespace {
+
+using vorelin::testing::PrintTo;
 
 using namespace std::chrono_literals;
 
@@ -58,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, AcceptedArguments,
         AcceptedCase{{"--reply-delay", "0"}, ParseOutcome::Run, 4, 0ms},
         AcceptedCase{{"--reply-delay=250", "--port", "12"}, ParseOutcome::Run, 12, 250ms},
         AcceptedCase{{"--port", "7", "--help"}, ParseOutcome::ShowHelp, 0, 0ms},
-        AcceptedCase{{"-h"}, ParseOutcome::ShowHelp, 0, 0ms}));
+        AcceptedCase{{"-h"}, ParseOutcome::ShowHelp, 0, 0ms},
+        AcceptedCase{{"--version"}, ParseOutcome::ShowVersion, 0, 0ms}));
 
 struct RejectedCase {
     std::vector<std::string> args;
@@ -97,11 +101,6 @@ struct SpeedCase {
     std::string replies; // every reply in order, space separated
 };
 
-void PrintTo(const SpeedCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class SpeedCommands : public ::testing::TestWithParam<SpeedCase> { };
 
 TEST_P(SpeedCommands, AnswerWithTheNewSetting)
@@ -124,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SpeedCommands,
         SpeedCase{"StopsAtTop", std::string(17, 'r') + "v",
             "110 120 130 140 150 160 170 180 190 200 210 220 230 240 250 250 250 240"},
         SpeedCase{"StopsAtBottom", std::string(12, 'v') + "r", "90 80 70 60 50 40 30 20 10 0 0 0 10"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    vorelin::testing::RowName());
 
 // Every byte value, including NUL, line ends and bytes with the high bit set, must give one clean line.
 TEST(EveryByte, IsSafeAndOnlySpeedCommandsAnswer)
@@ -155,11 +154,6 @@ struct LineCase {
     std::string expected;
 };
 
-void PrintTo(const LineCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class LogLines : public ::testing::TestWithParam<LineCase> { };
 
 TEST_P(LogLines, ReadAsExpected)
@@ -180,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LogLines,
         LineCase{"Unknown", QTime(1, 0), "", 0xff, "01:00:00.000   -   0xff  unknown"},
         LineCase{"LineEndIsNotEchoed", QTime(0, 1, 1, 1), "", '\n', "00:01:01.001   -   0x0a  unknown"},
         LineCase{"Space", QTime(0, 0, 0, 1), "", ' ', "00:00:00.001  ' '  0x20  unknown"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    vorelin::testing::RowName());
 
 // --help is the simulator's manual: every option with its range and default, where it registers, how it stops.
 TEST(Help, TellsTheOptionsTheRegistrationAndTheStop)
@@ -188,9 +182,9 @@ TEST(Help, TellsTheOptionsTheRegistrationAndTheStop)
     const ParseResult result = Parse({"--help"});
     ASSERT_EQ(result.outcome, ParseOutcome::ShowHelp);
     const std::string help = result.text.toStdString();
-    EXPECT_TRUE(help.starts_with("Usage: ")) << help;
-    for (const std::string_view part : {"--port <N>", "1 to 255 (default 4)", "--reply-delay <MS>", "0 to 60000",
-             "-h, --help", "$XDG_RUNTIME_DIR/vorelin/", "COMN.lock", "SIGTERM"}) {
+    EXPECT_TRUE(help.starts_with("使い方: vorelin-board [オプション]")) << help;
+    for (const std::string_view part : {"オプション:\n", "--port <N>", "1 から 255 まで（指定がなければ 4）", "--reply-delay <MS>",
+             "0 から 60000 まで", "-h, --help", "-v, --version", "$XDG_RUNTIME_DIR/vorelin/", "COMN.lock", "SIGTERM"}) {
         EXPECT_NE(help.find(part), std::string::npos) << part;
     }
 }

@@ -1,6 +1,7 @@
 // The vehicle model through the board's own bytes: sequences of presses at set times, and where they leave it.
 #include "SimulatedBoard.h"
 #include "StateText.h"
+#include "TestTables.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 
 namespace vorelin::board {
 namespace {
+
+using vorelin::testing::PrintTo;
 
 struct Press {
     double at; // seconds on the test's clock
@@ -25,11 +28,6 @@ struct PoseCase {
     bool moving;
     bool againstWall;
 };
-
-void PrintTo(const PoseCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 // Headings compared round the circle, so that 359.99° and 0° are neighbours.
 [[nodiscard]] double HeadingGap(double a, double b)
@@ -94,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Sequences, PosesAfterPresses,
         PoseCase{"AnArcThatWouldLeaveThroughTheWallIsHeld", {{0.0, 'x'}, {10.0, 'd'}}, 12.0, {0, 88, 0}, false,
             true},
         PoseCase{"AnUnknownByteChangesNothing", {{0.0, 'x'}, {1.0, 'z'}}, 2.0, {0, 40, 0}, true, false}),
-    [](const ::testing::TestParamInfo<PoseCase>& row) { return std::string(row.param.name); });
+    vorelin::testing::RowName());
 
 TEST(Vehicle, ResetGoesBackToTheStartAndClearsTheTrail)
 {
@@ -166,11 +164,6 @@ struct TextCase {
     const char* expected;
 };
 
-void PrintTo(const TextCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class StateLine : public ::testing::TestWithParam<TextCase> { };
 
 TEST_P(StateLine, SaysTheStateInWholeNumbers)
@@ -191,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StateLine,
         TextCase{"NoMinusZero", {{0.0, 'w'}, {0.01, 's'}}, 1.0, "停止 速度 100 LED なし x 0 cm y 0 cm 向き 0°"},
         TextCase{"HeadingJustUnderAFullTurnIsZero", {{0.0, 'q'}, {0.0, '0'}}, 4 * 0.5890486225480862 - 0.001,
             "大きく左 速度 100 LED 1 x 0 cm y 0 cm 向き 0°"}),
-    [](const ::testing::TestParamInfo<TextCase>& row) { return std::string(row.param.name); });
+    vorelin::testing::RowName());
 
 } // namespace
 } // namespace vorelin::board

@@ -3,6 +3,8 @@
 
 #include "FloorView.h"
 #include "LiveBoard.h"
+#include "LogLine.h"
+#include "Platform.h"
 #include "StateText.h"
 #include "WindowFonts.h"
 
@@ -11,9 +13,12 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 
 namespace vorelin::board {
@@ -62,6 +67,28 @@ private:
     std::optional<int> lit_;
 };
 
+namespace {
+
+// The log's width for its widest line: every command at the highest speed, at the widest time.
+int LogWidthFor(const QListWidget& log)
+{
+    int widest = 0;
+    for (const CommandEntry& entry : kCommandTable) {
+        Reaction reaction;
+        reaction.command = &entry;
+        if (entry.readsBack) {
+            reaction.speed = SpeedSetting::kMax;
+        }
+        const QString line = FormatLogLine(QTime(23, 59, 59, 999), static_cast<unsigned char>(entry.byte), reaction);
+        widest = std::max(widest, log.fontMetrics().horizontalAdvance(line));
+    }
+    // The item's own text margins, the frame and the bar.
+    const int margins = 2 * log.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &log) + 8;
+    return widest + margins + 2 * log.frameWidth() + log.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &log);
+}
+
+} // namespace
+
 BoardWindow::BoardWindow(LiveBoard& board, const QString& suffix, QWidget* parent)
     : QWidget(parent)
     , board_(board)
@@ -86,8 +113,11 @@ BoardWindow::BoardWindow(LiveBoard& board, const QString& suffix, QWidget* paren
     log_->setObjectName(QStringLiteral("Log"));
     log_->setAccessibleName(QStringLiteral("受信したバイト"));
     log_->setUniformItemSizes(true);
-    log_->setMinimumWidth(360);
     log_->setTextElideMode(Qt::ElideNone);
+    // Room for the longest line beside the scroll bar, which is always there: a bar that came with
+    // the list's first full page took its width from the lines and cut their ends.
+    log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    log_->setMinimumWidth(LogWidthFor(*log_));
     auto* clear = new QPushButton(QStringLiteral("軌跡を消す"), this);
     clear->setObjectName(QStringLiteral("ClearTrail"));
     auto* reset = new QPushButton(QStringLiteral("スタートに戻す"), this);

@@ -3,6 +3,7 @@
 #include "Bluetooth.h"
 #include "Diagnosis.h"
 #include "OpenFailure.h"
+#include "TestTables.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,8 @@
 
 namespace vorelin {
 namespace {
+
+using vorelin::testing::PrintTo;
 
 struct InstanceCase {
     const char* name;
@@ -53,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Ports, WindowsBluetoothPort,
         InstanceCase{"UsbAdapter", "USB\\VID_1A86&PID_7523\\5&2C4B3F5&0&2", std::nullopt, ""},
         InstanceCase{"FtdiAdapter", "FTDIBUS\\VID_0403+PID_6001+A9XYZ123A\\0000", std::nullopt, ""},
         InstanceCase{"BuiltIn", "ACPI\\PNP0501\\1", std::nullopt, ""}, InstanceCase{"Unknown", "", std::nullopt, ""}),
-    [](const auto& row) { return std::string(row.param.name); });
+    vorelin::testing::RowName());
 
 TEST(BluetoothAddress, IsWrittenInPairsOfUpperCaseHex)
 {
@@ -103,7 +106,7 @@ TEST_F(RfcommSysfs, ABoundTtyNamesItsRemoteDevice)
 
 TEST_F(RfcommSysfs, TheListNamesItAsBluetoothWithItsAddress)
 {
-    const PortIdentity identity = IdentifyPort(Platform::Linux, QStringLiteral("/dev/rfcomm0"), dir_.path());
+    const DeviceIdentity identity = ReadDeviceIdentity(QStringLiteral("/dev/rfcomm0"), dir_.path());
     ASSERT_TRUE(identity.bluetooth);
     EXPECT_EQ(identity.bluetooth->address, QStringLiteral("98:D3:31:FB:12:34"));
     EXPECT_EQ(PortKindOf(Platform::Linux, QStringLiteral("/dev/rfcomm0"), false, identity), PortKind::Bluetooth);

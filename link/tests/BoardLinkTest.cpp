@@ -4,6 +4,7 @@
 #include "PtyFixture.h"
 #include "QtPrinting.h"
 #include "SerialControl.h"
+#include "TestTables.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -26,6 +27,8 @@
 
 namespace vorelin {
 namespace {
+
+using vorelin::testing::PrintTo;
 
 using testing::Pty;
 using testing::Registry;
@@ -470,7 +473,7 @@ INSTANTIATE_TEST_SUITE_P(Lists, PortsToOffer,
         OfferCase{"windows_every_listed_port_exists", kWindows, "COM12",
             {{1, "/dev/ttyS0"}, {2, "/dev/ttyS1"}, {3, "/dev/ttyS2"}, {4, "/dev/pts/3"}, {5, "/dev/ttyUSB0"},
                 {6, "/tmp/not-a-tty"}, {7, "/dev/pts/999999"}}}),
-    [](const auto& param) { return std::string(param.param.name); });
+    vorelin::testing::RowName());
 
 // Read from this machine's devices, never by opening them.
 TEST(OfferFactsOnThisMachine, TellTerminalsFromOtherFilesAndSeeWhoHoldsThem)
@@ -515,7 +518,7 @@ class PortKindRule : public ::testing::TestWithParam<KindCase> { };
 TEST_P(PortKindRule, SaysWhyAPortIsWorthTrying)
 {
     const auto& c = GetParam();
-    PortIdentity identity;
+    DeviceIdentity identity;
     identity.description = QString::fromUtf8(c.description);
     EXPECT_EQ(PortKindOf(c.platform, QString::fromUtf8(c.device), c.registered, identity), c.kind);
 }

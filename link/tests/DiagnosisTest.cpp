@@ -1,6 +1,8 @@
 // Device-trap checks and port identities on fixture trees of sysfs, /proc, the group database and /dev.
+#include "DeviceIdentity.h"
 #include "Diagnosis.h"
 #include "PtyFixture.h"
+#include "TestTables.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,6 +41,8 @@ void PrintTo(DeviceTrap trap, std::ostream* out)
 }
 
 namespace {
+
+using vorelin::testing::PrintTo;
 
 // One piece of a fixture tree: a file with its text, or a symbolic link to a target.
 struct Entry {
@@ -148,7 +152,7 @@ TEST_P(MissingDevice, NamesBrlttyWhenItHasTheAdapter)
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, MissingDevice, ::testing::ValuesIn(MissingCases()),
-    [](const ::testing::TestParamInfo<MissingCase>& row) { return std::string(row.param.name); });
+    vorelin::testing::RowName());
 
 struct BusyCase {
     const char* name;
@@ -180,7 +184,7 @@ TEST_P(BusyDevice, NamesModemManagerWhenItRuns)
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, BusyDevice, ::testing::ValuesIn(BusyCases()),
-    [](const ::testing::TestParamInfo<BusyCase>& row) { return std::string(row.param.name); });
+    vorelin::testing::RowName());
 
 struct PermissionCase {
     const char* name;
@@ -225,7 +229,7 @@ TEST_P(PermissionDenied, SaysToLogInAgainOnlyWhenTheGroupIsJoinedButNotHeld)
 }
 
 INSTANTIATE_TEST_SUITE_P(Users, PermissionDenied, ::testing::ValuesIn(PermissionCases()),
-    [](const ::testing::TestParamInfo<PermissionCase>& row) { return std::string(row.param.name); });
+    vorelin::testing::RowName());
 
 // The same decision on what this process really reads: its own user, its own groups, a device file.
 class PermissionOnThisMachine : public ::testing::Test {
@@ -310,28 +314,11 @@ TEST_P(PortName, IsTheByIdLinkThatPointsAtTheDevice)
 {
     const Tree tree(GetParam().tree);
     const QString device = QString::fromUtf8(GetParam().device);
-    const PortIdentity identity = IdentifyPort(Platform::Linux, device, tree.root());
-    EXPECT_EQ(identity.byIdName.toStdString(), GetParam().expected);
-    // A fixture tree is not this machine: Qt's own knowledge is not asked for.
-    EXPECT_TRUE(identity.description.isEmpty());
-    EXPECT_TRUE(identity.manufacturer.isEmpty());
-    EXPECT_TRUE(identity.serialNumber.isEmpty());
-    EXPECT_TRUE(IdentifyPort(Platform::Windows, device, tree.root()).byIdName.isEmpty());
+    EXPECT_EQ(ReadDeviceIdentity(device, tree.root()).byIdName.toStdString(), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, PortName, ::testing::ValuesIn(ByIdCases()),
-    [](const ::testing::TestParamInfo<ByIdCase>& row) { return std::string(row.param.name); });
-
-TEST(PortIdentity, OfADeviceWithoutUsbIsEmptyOnThisMachine)
-{
-    // A pty has no USB description and no by-id link; asking must still work on the real tree.
-    testing::Pty pty;
-    const PortIdentity identity = IdentifyPort(Platform::Linux, QString::fromStdString(pty.slavePath()));
-    EXPECT_TRUE(identity.description.isEmpty());
-    EXPECT_TRUE(identity.manufacturer.isEmpty());
-    EXPECT_TRUE(identity.serialNumber.isEmpty());
-    EXPECT_TRUE(identity.byIdName.isEmpty());
-}
+    vorelin::testing::RowName());
 
 } // namespace
 } // namespace vorelin

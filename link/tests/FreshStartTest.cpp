@@ -3,6 +3,7 @@
 #include "PtyFixture.h"
 #include "QtPrinting.h"
 #include "SerialControl.h"
+#include "TestTables.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,6 +17,8 @@
 
 namespace vorelin {
 namespace {
+
+using vorelin::testing::PrintTo;
 
 using namespace std::chrono_literals;
 
@@ -94,7 +97,7 @@ TEST_P(FreshStart, BytesFromBeforeTheConnectNeverAppear)
 }
 
 INSTANTIATE_TEST_SUITE_P(StaleReply, FreshStart, ::testing::ValuesIn(kStaleCases),
-    [](const ::testing::TestParamInfo<StaleCase>& row) { return std::string(row.param.name); });
+    vorelin::testing::RowName());
 
 TEST_F(FreshStart, ALineWithoutModemLinesOpensWithoutComplaint)
 {

@@ -3,6 +3,7 @@
 #include "LinkError.h"
 #include "PtyFixture.h"
 #include "SerialControl.h"
+#include "TestTables.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,6 +25,8 @@
 
 namespace vorelin {
 namespace {
+
+using vorelin::testing::PrintTo;
 
 using namespace std::chrono_literals;
 
@@ -173,7 +176,7 @@ TEST_P(DeviceDeparts, WatchCallsOnceWithinOneSecond)
 }
 
 INSTANTIATE_TEST_SUITE_P(HowTheAdapterGoes, DeviceDeparts, ::testing::ValuesIn(kDepartures),
-    [](const ::testing::TestParamInfo<DepartureCase>& row) { return std::string(row.param.name); });
+    vorelin::testing::RowName());
 
 // The serial control set up for COM7, a registered pty, as the panel sets it up.
 struct ControlOnPty {

@@ -6,6 +6,7 @@
 #include "PtyFixture.h"
 #include "SerialControl.h"
 #include "UniqueFd.h"
+#include "TestTables.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -38,20 +39,12 @@
 namespace vorelin {
 namespace {
 
+using vorelin::testing::PrintTo;
+
+using vorelin::testing::WaitFor;
+
 using namespace std::chrono_literals;
 using pty::UniqueFd;
-
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
 
 std::string ReadFile(const std::string& path)
 {
@@ -215,11 +208,6 @@ struct EndCase {
     int signal; // 0: the stand-in calls _exit(1) itself
 };
 
-std::ostream& operator<<(std::ostream& out, const EndCase& c)
-{
-    return out << c.name;
-}
-
 class PanelEnds : public ::testing::TestWithParam<EndCase> { };
 
 TEST_P(PanelEnds, ItsLockIsGoneWithinASecond)
@@ -242,18 +230,13 @@ TEST_P(PanelEnds, ItsLockIsGoneWithinASecond)
 INSTANTIATE_TEST_SUITE_P(Endings, PanelEnds,
     ::testing::Values(EndCase{"SIGKILL", SIGKILL}, EndCase{"SIGSEGV", SIGSEGV}, EndCase{"SIGABRT", SIGABRT},
         EndCase{"ExitWithoutCleanUp", 0}),
-    [](const ::testing::TestParamInfo<EndCase>& row) { return std::string(row.param.name); });
+    vorelin::testing::RowName());
 
 // What happens to the lock file while the panel still runs, before it is killed.
 struct TakeoverCase {
     const char* name;
     std::function<void(const std::string& path, pid_t panel)> change;
 };
-
-std::ostream& operator<<(std::ostream& out, const TakeoverCase& c)
-{
-    return out << c.name;
-}
 
 class LockNoLongerThePanels : public ::testing::TestWithParam<TakeoverCase> { };
 
@@ -281,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(Takeovers, LockNoLongerThePanels,
                 std::filesystem::remove(path);
                 std::ofstream(path) << LockContents(panel);
             }}),
-    [](const ::testing::TestParamInfo<TakeoverCase>& row) { return std::string(row.param.name); });
+    vorelin::testing::RowName());
 
 TEST(LockWatch, StopEndsTheWatcherAndLeavesTheLockToQt)
 {

@@ -1,5 +1,6 @@
 // Which boards keep DTR and RTS high after the open, and how a port's USB identity is found in sysfs.
 #include "ModemLines.h"
+#include "TestTables.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,8 @@
 
 namespace vorelin {
 namespace {
+
+using vorelin::testing::PrintTo;
 
 struct BoardCase {
     const char* name;
@@ -49,67 +52,7 @@ INSTANTIATE_TEST_SUITE_P(Boards, ModemLinesRule,
         BoardCase{"SparkFunOtherProduct", UsbId{0x1b4f, 0x0001}, ModemLines::Lower},
         BoardCase{"Teensyloader", UsbId{0x16c0, 0x0478}, ModemLines::Lower},
         BoardCase{"NoUsbAtAll", std::nullopt, ModemLines::Lower}),
-    [](const auto& row) { return std::string(row.param.name); });
-
-// A sysfs tree as Linux lays it out, in a temporary directory.
-class SysfsFixture {
-public:
-    SysfsFixture() { EXPECT_TRUE(dir_.isValid()); }
-
-    [[nodiscard]] QString root() const { return dir_.path(); }
-
-    // A USB device at `usbPath` under devices/ with its ids, and the tty `name` hanging from
-    // `interfacePath` below it.
-    void AddUsbTty(const QString& usbPath, const char* vendor, const char* product, const QString& interfacePath,
-        const QString& name)
-    {
-        const QDir top(root());
-        ASSERT_TRUE(top.mkpath(QStringLiteral("devices/") + usbPath + QLatin1Char('/') + interfacePath));
-        Write(QStringLiteral("devices/") + usbPath + QStringLiteral("/idVendor"), vendor);
-        Write(QStringLiteral("devices/") + usbPath + QStringLiteral("/idProduct"), product);
-        ASSERT_TRUE(top.mkpath(QStringLiteral("class/tty/") + name));
-        ASSERT_TRUE(QFile::link(top.filePath(QStringLiteral("devices/") + usbPath + QLatin1Char('/') + interfacePath),
-            top.filePath(QStringLiteral("class/tty/") + name + QStringLiteral("/device"))));
-    }
-
-    // A tty with no device behind it, as a pty or a virtual console.
-    void AddVirtualTty(const QString& name) { ASSERT_TRUE(QDir(root()).mkpath(QStringLiteral("class/tty/") + name)); }
-
-private:
-    void Write(const QString& path, const char* text)
-    {
-        QFile file(QDir(root()).filePath(path));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
-        file.write("\n");
-    }
-
-    QTemporaryDir dir_;
-};
-
-TEST(UsbIdentityInSysfs, IsTheUsbDeviceAboveTheTty)
-{
-    SysfsFixture sys;
-    // A native-USB board: the tty hangs under the CDC interface of the device.
-    sys.AddUsbTty(QStringLiteral("pci0000:00/0000:00:14.0/usb1/1-2"), "2341", "8036", QStringLiteral("1-2:1.0/tty"),
-        QStringLiteral("ttyACM0"));
-    // A usb-serial adapter: the tty is a child of the adapter's port, one level further down.
-    sys.AddUsbTty(QStringLiteral("pci0000:00/0000:00:14.0/usb1/1-3"), "1a86", "7523", QStringLiteral("1-3:1.0/ttyUSB0"),
-        QStringLiteral("ttyUSB0"));
-    sys.AddVirtualTty(QStringLiteral("ttyS0"));
-
-    EXPECT_EQ(ReadUsbId(Platform::Linux, QStringLiteral("/dev/ttyACM0"), sys.root()), (UsbId{0x2341, 0x8036}));
-    EXPECT_EQ(ReadUsbId(Platform::Linux, QStringLiteral("/dev/ttyUSB0"), sys.root()), (UsbId{0x1a86, 0x7523}));
-    EXPECT_EQ(ReadUsbId(Platform::Linux, QStringLiteral("/dev/ttyS0"), sys.root()), std::nullopt);
-    EXPECT_EQ(ReadUsbId(Platform::Linux, QStringLiteral("/dev/ttyUSB9"), sys.root()), std::nullopt);
-    EXPECT_EQ(ModemLinesAfterOpen(ReadUsbId(Platform::Linux, QStringLiteral("/dev/ttyACM0"), sys.root())),
-        ModemLines::KeepHigh);
-}
-
-TEST(UsbIdentityInSysfs, OfAPtyOnThisMachineIsNone)
-{
-    EXPECT_EQ(ReadUsbId(Platform::Linux, QStringLiteral("/dev/ptmx")), std::nullopt);
-}
+    vorelin::testing::RowName());
 
 } // namespace
 } // namespace vorelin

@@ -1,5 +1,6 @@
 // The rule that turns a port number into a device, for both platforms, without this machine's ports.
 #include "PortNaming.h"
+#include "TestTables.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 
 namespace vorelin {
 namespace {
+
+using vorelin::testing::PrintTo;
 
 // Tables spell paths as plain literals; the rule takes and gives QString.
 struct Registered {
@@ -99,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Linux, PortNamingTest,
         NamingCase{"RegistrationOutOfRangeIgnored", kLinux, {{256, "/dev/pts/1"}}, {}, 256, nullptr},
         NamingCase{"SimilarPrefixIsNotBuiltIn", kLinux, {}, {"/dev/ttySAC0", "/dev/ttyS3"}, 1, "/dev/ttyS3"},
         NamingCase{"ComLikeDeviceIsNumberedInTurn", kLinux, {}, {"COM4"}, 1, "COM4"}),
-    [](const auto& param) { return std::string(param.param.name); });
+    vorelin::testing::RowName());
 
 INSTANTIATE_TEST_SUITE_P(Windows, PortNamingTest,
     ::testing::Values(NamingCase{"OnlyCom4IsFourNotOne", kWindows, {}, kOnlyCom4, 4, "COM4"},
@@ -113,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, PortNamingTest,
         NamingCase{"ZeroRefused", kWindows, {}, kOnlyCom4, 0, nullptr},
         NamingCase{"NegativeRefused", kWindows, {}, kOnlyCom4, -4, nullptr},
         NamingCase{"RegistrationsDoNotApply", kWindows, {{4, "/dev/pts/3"}}, kOnlyCom4, 4, "COM4"}),
-    [](const auto& param) { return std::string(param.param.name); });
+    vorelin::testing::RowName());
 
 struct ListCase {
     const char* name;
@@ -151,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Rule, PortListTest,
             {{5, "COM5"}}},
         ListCase{"WindowsIgnoresRegistrations", kWindows, {{2, "/dev/pts/5"}}, {"COM1"}, {{1, "COM1"}}},
         ListCase{"WindowsNoPorts", kWindows, {}, {}, {}}),
-    [](const auto& param) { return std::string(param.param.name); });
+    vorelin::testing::RowName());
 
 } // namespace
 } // namespace vorelin

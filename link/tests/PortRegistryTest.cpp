@@ -3,6 +3,7 @@
 
 #include "PtyFixture.h"
 #include "RuntimeDir.h"
+#include "TestTables.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -18,6 +19,8 @@
 
 namespace vorelin {
 namespace {
+
+using vorelin::testing::PrintTo;
 
 [[nodiscard]] std::vector<std::pair<int, std::string>> Read(const QString& directory)
 {
@@ -50,11 +53,6 @@ struct DirectoryCase {
     std::vector<Entry> entries;
     std::vector<std::pair<int, std::string>> expected; // "@" stands for the directory
 };
-
-void PrintTo(const DirectoryCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class RegistrationDirectoryContents : public ::testing::TestWithParam<DirectoryCase> { };
 
@@ -99,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RegistrationDirectoryContents,
             {}},
         DirectoryCase{
             "PlainFilesAreNoRegistration", {{QStringLiteral("COM5"), {}}, {QStringLiteral("COM6.lock"), {}}}, {}}),
-    [](const auto& p) { return std::string(p.param.name); });
+    vorelin::testing::RowName());
 
 // The owner's lock marks the link as live for as long as it is held, however old the lock file is.
 TEST(OwnedRegistration, CountsWhileItsLockIsHeld)

@@ -4,6 +4,7 @@
 #include "PtyFixture.h"
 #include "ReturnWatch.h"
 #include "SerialControl.h"
+#include "TestTables.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,6 +22,8 @@
 
 namespace vorelin {
 namespace {
+
+using vorelin::testing::PrintTo;
 
 using namespace std::chrono_literals;
 
@@ -93,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Boards, SameBoardRule,
             "WindowsSameComOtherAdapter", kWindows, Usb("", "", kCh340), At("COM5", Usb("", "", kFtdi), false), false},
         SameBoardCase{"WindowsSameComOtherSerial", kWindows, Usb("", "A9XYZ123", kFtdi),
             At("COM5", Usb("", "B7QRS456", kFtdi), false), false}),
-    [](const auto& row) { return std::string(row.param.name); });
+    vorelin::testing::RowName());
 
 // A machine's tree with one FTDI adapter, its by-id name and its USB device in sysfs.
 class AdapterTree {
@@ -132,11 +135,12 @@ private:
 TEST(BoardIdentityOnDisk, IsItsByIdNameSerialNumberAndUsbIds)
 {
     const AdapterTree tree;
-    const BoardIdentity identity = ReadBoardIdentity(kLinux, QStringLiteral("/dev/ttyUSB0"), false, tree.root());
+    const DeviceIdentity device = ReadDeviceIdentity(QStringLiteral("/dev/ttyUSB0"), tree.root());
+    const BoardIdentity identity = BoardIdentityOf(device, false);
     EXPECT_EQ(identity, Usb(kBoardA, "A9XYZ123", kFtdi));
     EXPECT_TRUE(SameBoard(kLinux, identity, At("/dev/serial/by-id/x", identity, false)));
     // A registered number is known by its registration alone.
-    EXPECT_EQ(ReadBoardIdentity(kLinux, QStringLiteral("/dev/ttyUSB0"), true, tree.root()), Registered());
+    EXPECT_EQ(BoardIdentityOf(device, true), Registered());
 }
 
 using testing::RunUntil;

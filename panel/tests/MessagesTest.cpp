@@ -1,6 +1,7 @@
 // The operator's messages, worded from the facts of each failure, for Linux and for Windows.
 #include "Messages.h"
 #include "QtPrinting.h"
+#include "TestTables.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 
 namespace vorelin {
 namespace {
+
+using vorelin::testing::PrintTo;
 
 QString Q(const char* utf8)
 {
@@ -65,21 +68,21 @@ LinkFacts Entered(const char* text)
 
 const std::vector<ExistingPort> kPorts{
     {1, Q("/dev/ttyUSB0"),
-        {Q("USB-SERIAL CH340"), Q("QinHeng"), Q("A1B2"), Q("usb-1a86_USB_Serial-if00-port0"), std::nullopt},
+        {Q("USB-SERIAL CH340"), Q("QinHeng"), Q("A1B2"), Q("usb-1a86_USB_Serial-if00-port0"), std::nullopt, std::nullopt},
         PortKind::Usb},
     {4, Q("/dev/pts/3"), {}, PortKind::Registered},
-    {5, Q("/dev/rfcomm0"), {{}, {}, {}, {}, BluetoothPort{BluetoothDirection::Outgoing, Q("98:D3:31:FB:12:34")}},
+    {5, Q("/dev/rfcomm0"), {{}, {}, {}, {}, BluetoothPort{BluetoothDirection::Outgoing, Q("98:D3:31:FB:12:34")}, std::nullopt},
         PortKind::Bluetooth},
 };
 const std::vector<ExistingPort> kWindowsPorts{
-    {3, Q("COM3"), {Q("通信ポート"), Q("(標準ポート)"), {}, {}, std::nullopt}},
-    {5, Q("COM5"), {Q("USB-SERIAL CH340"), {}, {}, {}, std::nullopt}, PortKind::Usb},
+    {3, Q("COM3"), {Q("通信ポート"), Q("(標準ポート)"), {}, {}, std::nullopt, std::nullopt}},
+    {5, Q("COM5"), {Q("USB-SERIAL CH340"), {}, {}, {}, std::nullopt, std::nullopt}, PortKind::Usb},
     {7, Q("COM7"),
         {Q("Bluetooth リンク経由の標準シリアル"), {}, {}, {},
-            BluetoothPort{BluetoothDirection::Outgoing, Q("98:D3:31:FB:12:34")}},
+            BluetoothPort{BluetoothDirection::Outgoing, Q("98:D3:31:FB:12:34")}, std::nullopt},
         PortKind::Bluetooth},
     {8, Q("COM8"),
-        {Q("Bluetooth リンク経由の標準シリアル"), {}, {}, {}, BluetoothPort{BluetoothDirection::Incoming, {}}},
+        {Q("Bluetooth リンク経由の標準シリアル"), {}, {}, {}, BluetoothPort{BluetoothDirection::Incoming, {}}, std::nullopt},
         PortKind::Bluetooth},
 };
 
@@ -137,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, PortTextWording,
             "までの番号を半角数字で入れて「通信開始」を押してください。"},
         PortTextCase{"too_large_for_16_bits", PortReading::Kind::OutOfRange, "32768",
             "ポート番号「32768」は使えません。1 から 255 までの番号を半角数字で入れて「通信開始」を押してください。"}),
-    [](const auto& param) { return std::string(param.param.name); });
+    vorelin::testing::RowName());
 
 INSTANTIATE_TEST_SUITE_P(Failures, FailureWording,
     ::testing::Values(
@@ -314,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(Failures, FailureWording,
             "COM5 との接続が切れました。ケーブルとボードを確かめてから「通信開始」を押してください。"
             "\n理由: ポートが使えなくなりました（USB ケーブルが抜けたか、ドライバーが止まりました）",
             {}, {}}),
-    [](const auto& param) { return std::string(param.param.name); });
+    vorelin::testing::RowName());
 
 struct QuoteCase {
     const char* name;
@@ -340,7 +343,18 @@ INSTANTIATE_TEST_SUITE_P(Texts, QuoteRule,
         QuoteCase{"pairs_never_split", kFace.repeated(21), kFace.repeated(20) + Q("…")},
         QuoteCase{"controls_replaced", Q("1\x01\t2\x7f"), Q("1\uFFFD\uFFFD2\uFFFD")},
         QuoteCase{"c1_control_replaced", Q("4") + QChar(0x85), Q("4\uFFFD")}),
-    [](const auto& param) { return std::string(param.param.name); });
+    vorelin::testing::RowName());
+
+// A start-up warning names what it is about and the system's reason, so that the operator can act on it.
+TEST(StartupWarning, CarriesItsFacts)
+{
+    const QString lock = LockWatchWarning(Q("/run/lock/LCK..ttyUSB0"), Q("Resource temporarily unavailable"));
+    EXPECT_TRUE(lock.contains(Q("/run/lock/LCK..ttyUSB0"))) << lock.toStdString();
+    EXPECT_TRUE(lock.contains(Q("Resource temporarily unavailable"))) << lock.toStdString();
+    EXPECT_TRUE(UnknownOptionRefusal(Q("--frobnicate")).contains(Q("'--frobnicate'")));
+    EXPECT_TRUE(ArgumentRefusal(Q("drive.txt")).contains(Q("'drive.txt'")));
+    EXPECT_TRUE(SimulatedBoardOptionHelp(4).contains(Q("ポート番号 4 ")));
+}
 
 struct WholeCase {
     const char* name;

@@ -1,5 +1,6 @@
 // The key rule and the conversion of the port number text, as tables.
 #include "PortText.h"
+#include "TestTables.h"
 
 #include <QString>
 
@@ -20,6 +21,8 @@ void PrintTo(const PortReading& reading, std::ostream* out)
 }
 
 namespace {
+
+using vorelin::testing::PrintTo;
 
 struct KeyCase {
     const char* name;
@@ -44,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyRule,
         KeyCase{"FullWidthZero", u'\uFF10', false}, KeyCase{"FullWidthNine", u'\uFF19', false},
         KeyCase{"Hiragana", u'\u3042', false}, KeyCase{"Kanji", u'\u524D', false},
         KeyCase{"ArabicIndicOne", u'\u0661', false}),
-    [](const auto& param) { return std::string(param.param.name); });
+    vorelin::testing::RowName());
 
 using Kind = PortReading::Kind;
 

@@ -1,6 +1,7 @@
 // 「走行記録」: a view of the session's journal, which lives on with the panel when the window closes.
 #include "JournalWindow.h"
 
+#include "CommandWords.h"
 #include "DriveJournal.h"
 #include "JournalFile.h"
 #include "Messages.h"
@@ -96,8 +97,8 @@ public:
         case 3:
             return byte ? QString::fromLatin1(JournalByteText(row.byte)) : QString();
         case 4:
-            return sent ? QString::fromUtf8(CommandInfo(row.command).meaning.data(),
-                              static_cast<qsizetype>(CommandInfo(row.command).meaning.size()))
+            return sent ? QString::fromUtf8(CommandWord(row.command).data(),
+                              static_cast<qsizetype>(CommandWord(row.command).size()))
                         : QString();
         case 5:
             if (row.event == JournalEvent::Label) {

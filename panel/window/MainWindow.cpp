@@ -96,9 +96,9 @@ MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent)
 {
     InstallPanelFontSubstitutes();
-    setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Vorelin Produced by Team Morvaine"));
-    resize(8130 / kTwipsPerPixel, 6690 / kTwipsPerPixel);
+    setObjectName(Text(kWindow.name));
+    setWindowTitle(Text(kWindow.title));
+    resize(kWindow.PixelWidth(), kWindow.PixelHeight());
     // The window's own font, which the status line keeps; it must show every port line whole.
     constexpr int kStatusWidth = ControlNamed("Label12").place.PixelWidth();
     const QString family = InstalledPanelFamily();
@@ -159,8 +159,8 @@ MainWindow::MainWindow(QWidget* parent)
         if (control.font.points > 0 && control.kind != ControlKind::TextBox) {
             widget->setFont(NarrowToFit(widget->font(), text, RoomFor(*widget), control.align != TextAlign::Left));
         }
-        if (!control.accessibleName.empty()) {
-            widget->setAccessibleName(Text(control.accessibleName));
+        if (const std::string_view name = AccessibleName(control); !name.empty()) {
+            widget->setAccessibleName(Text(name));
         }
     }
     // With no child focused the keys arrive at the window itself.

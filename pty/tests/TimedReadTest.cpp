@@ -1,6 +1,7 @@
 // The timed read on a real pty: each way it ends, what it hands back, and what it leaves unread.
 #include "TimedRead.h"
 #include "Pty.h"
+#include "TestTables.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 #include <vector>
 
 namespace {
+
+using vorelin::testing::PrintTo;
 
 using namespace std::chrono_literals;
 using vorelin::pty::Clock;
@@ -41,11 +44,6 @@ struct Case {
     ReadEnd end;
     std::string leftOver; // still on the line afterwards
 };
-
-void PrintTo(const Case& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class TimedReadTest : public ::testing::TestWithParam<Case> { };
 
@@ -159,6 +157,6 @@ const std::vector<Case> kCases = {
 };
 
 INSTANTIATE_TEST_SUITE_P(
-    Lines, TimedReadTest, ::testing::ValuesIn(kCases), [](const auto& row) { return std::string(row.param.name); });
+    Lines, TimedReadTest, ::testing::ValuesIn(kCases), vorelin::testing::RowName());
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 
 #include "QtPrinting.h"
+#include "TestTables.h"
 
 #include <QProcess>
 
@@ -18,6 +19,8 @@
 namespace vorelin {
 namespace {
 
+using vorelin::testing::PrintTo;
+
 struct ParseCase {
     const char* name;
     std::vector<const char*> args;
@@ -27,11 +30,6 @@ struct ParseCase {
     bool journal = false;
     const char* journalFile = "";
 };
-
-void PrintTo(const ParseCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class Parse : public ::testing::TestWithParam<ParseCase> { };
 
@@ -71,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Parse,
             true, "走行.csv"},
         ParseCase{"JournalTakesOneFile", {"--journal", "a.csv", "b.csv"}, CommandLineOutcome::Refused, false, {"'b.csv'"}},
         ParseCase{"HelpTellsOfTheJournal", {"--help"}, CommandLineOutcome::ShowHelp, false, {"--journal", "走行記録"}}),
-    [](const ::testing::TestParamInfo<ParseCase>& row) { return std::string(row.param.name); });
+    vorelin::testing::RowName());
 
 TEST(Help, ListsOnlyThePanelsOwnOptions)
 {
@@ -88,11 +86,6 @@ struct RunCase {
     const char* out; // on standard output
     const char* err; // on standard error
 };
-
-void PrintTo(const RunCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class RunWithoutDisplay : public ::testing::TestWithParam<RunCase> { };
 
@@ -120,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RunWithoutDisplay,
     ::testing::Values(RunCase{"Help", "--help", 0, "--simulated-board", ""},
         RunCase{"Version", "--version", 0, "vorelin ", ""},
         RunCase{"Unknown", "--no-such-option", 2, "", "'--no-such-option'"}),
-    [](const ::testing::TestParamInfo<RunCase>& row) { return std::string(row.param.name); });
+    vorelin::testing::RowName());
 
 } // namespace
 } // namespace vorelin

@@ -1,6 +1,7 @@
 // The built panel, connected to a pty under its own X server, ended from outside: the port must
 // come free for another user, with no byte sent, or only the stop when a drive key was held.
 #include "PtyFixture.h"
+#include "TestTables.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +26,10 @@
 namespace vorelin {
 namespace {
 
+using vorelin::testing::PrintTo;
+
+using vorelin::testing::WaitFor;
+
 using namespace std::chrono_literals;
 
 constexpr uid_t kNobody = 65534;
@@ -40,23 +45,6 @@ struct EndingCase {
     int exitCode; // for a panel killed by its signal: that signal
     bool holding = false; // ↑ held when the panel ends: the stop must go out first
 };
-
-std::ostream& operator<<(std::ostream& out, const EndingCase& c)
-{
-    return out << c.name;
-}
-
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QThread::msleep(20);
-    }
-    return true;
-}
 
 // An X server of this test's own, on the first free display.
 class XServer {
@@ -270,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(Panel, EndingFromOutside,
         // No code of the panel runs: the lock's watcher sends the stop.
         EndingCase{"SIGKILLWithUpHeld", Ending::Signal, SIGKILL, SIGKILL, true},
         EndingCase{"CrashWithUpHeld", Ending::Signal, SIGSEGV, SIGSEGV, true}),
-    [](const ::testing::TestParamInfo<EndingCase>& row) { return std::string(row.param.name); });
+    vorelin::testing::RowName());
 
 // A display number that nothing serves: high above where X servers pick theirs, and checked free.
 QString UnservedDisplay()
@@ -291,11 +279,6 @@ struct NoDisplayCase {
     const char* names; // the variable the sentence must point at, or nothing
     const char* never; // what the sentence must not say
 };
-
-std::ostream& operator<<(std::ostream& out, const NoDisplayCase& c)
-{
-    return out << c.name;
-}
 
 class WithoutADisplay : public ::testing::TestWithParam<NoDisplayCase> { };
 
@@ -345,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(Panel, WithoutADisplay,
         NoDisplayCase{"NamedButUnserved", Named::X, "画面（ディスプレイ）につながらないので", "DISPLAY", "WAYLAND"},
         NoDisplayCase{"WaylandNamedButUnserved", Named::Wayland, "画面（ディスプレイ）につながらないので",
             "WAYLAND_DISPLAY", " DISPLAY"}),
-    [](const ::testing::TestParamInfo<NoDisplayCase>& row) { return std::string(row.param.name); });
+    vorelin::testing::RowName());
 
 } // namespace
 } // namespace vorelin

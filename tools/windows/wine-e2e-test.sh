@@ -18,6 +18,8 @@ places_exe=$(realpath "${3:?$usage}")
 here=$(dirname "$(realpath "$0")")
 # shellcheck source=tools/windows/wine-test-lib.sh
 source "$here/wine-test-lib.sh"
+# shellcheck source=tools/e2e-lib.sh
+source "$here/../e2e-lib.sh"
 
 fail() {
     echo "FAIL: $*"
@@ -38,13 +40,8 @@ xvfb_start
 
 # Where the window has each control, from the control table ("name x y byte"), as the Linux
 # end-to-end test clicks them; the tool needs the compiler's DLLs that the zip carries.
-declare -A x y
-places=()
-while read -r name px py byte; do
-    x[$name]=$px y[$name]=$py
-    [[ $byte == - ]] || places+=("$px $py $byte")
-done < <(WINEPATH=$(wine_windows_path "$app") wine "$places_exe" | tr -d '\r')
-[[ ${#places[@]} -gt 0 && -n ${x[Comm_Start]:-} ]] || fail "no button places from vorelin_button_places.exe"
+read_places env WINEPATH="$(wine_windows_path "$app")" wine "$places_exe" && [[ -n ${x[Comm_Start]:-} ]] ||
+    fail "no button places from vorelin_button_places.exe"
 
 # Only our boards may answer as COM ports: the prefix links COM1 to /dev/ttyS0 when it is made.
 rm -f "$WINEPREFIX"/dosdevices/com*
@@ -64,9 +61,9 @@ panel=$!
 window=$(window_wait '^Vorelin Produced by Team Morvaine$' 90) || fail "the panel's window did not appear"
 wait_painted 30 "$window" || fail "the panel's window was never drawn"
 
-click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+click() { click_at -nosync "$window" "$1" "$2"; }
 # The hex bytes of a board's log, "0x78 0x77 ...": COM4, COM12, or the panel's own in-process board.
-bytes() { awk '{ for (i = 1; i <= NF; i++) if ($i ~ /^0x[0-9a-f][0-9a-f]$/) printf "%s ", $i }' "$wine_test_root/$1.log"; }
+bytes() { bytes_in "$wine_test_root/$1.log"; }
 all_bytes() { echo "COM4: $(bytes COM4) COM12: $(bytes COM12)"; }
 port_number() {
     click "${x[Port_No_box]}" "${y[Port_No_box]}"
@@ -102,11 +99,11 @@ close_message "a press with no port open"
 
 # Each press is seen on the port before the next is made; what was sent, in order, is left in pressed.
 press_all() {
-    local port=$1 expected='' place x y byte
-    for place in "${places[@]}"; do
-        read -r x y byte <<<"$place"
-        click "$x" "$y"
-        expected+="$byte "
+    local port=$1 expected='' name
+    for name in "${names[@]}"; do
+        [[ ${byte[$name]} != - ]] || continue
+        click "${x[$name]}" "${y[$name]}"
+        expected+="${byte[$name]} "
         wait_bytes "$port" "$expected" || fail "$port received '$(bytes "$port")', expected '$expected'"
     done
     pressed=$expected

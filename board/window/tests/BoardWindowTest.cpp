@@ -7,8 +7,10 @@
 #include <QImage>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -50,6 +52,7 @@ private Q_SLOTS:
     void buttonsPutTheVehicleBack_data();
     void buttonsPutTheVehicleBack();
     void logListsEveryByte();
+    void logShowsWholeLinesBesideItsScrollBar();
     void floorScalesWithTheWindow();
 
 private:
@@ -210,6 +213,29 @@ void BoardWindowTest::logListsEveryByte()
         board_->Receive('s');
     }
     QCOMPARE(log->count(), BoardWindow::kLogLines);
+}
+
+// Once the list is longer than its page the scroll bar shows; the longest line still ends in its bracket.
+void BoardWindowTest::logShowsWholeLinesBesideItsScrollBar()
+{
+    window_->resize(window_->minimumSizeHint());
+    for (int i = 0; i < 20; ++i) {
+        board_->Receive('r');
+    }
+    for (int i = 0; i < 40; ++i) {
+        board_->Receive('v');
+    }
+    auto* log = window_->findChild<QListWidget*>(QStringLiteral("Log"));
+    QVERIFY(log);
+    QTRY_VERIFY(log->verticalScrollBar()->isVisible());
+    int widest = 0;
+    for (int i = 0; i < log->count(); ++i) {
+        widest = std::max(widest, log->fontMetrics().horizontalAdvance(log->item(i)->text()));
+    }
+    QVERIFY(log->item(0)->text().endsWith(QStringLiteral("(speed 110)")));
+    QVERIFY2(widest <= log->viewport()->width(),
+        qPrintable(QStringLiteral("%1 px of text in %2 px").arg(widest).arg(log->viewport()->width())));
+    QCOMPARE(log->horizontalScrollBar()->maximum(), 0);
 }
 
 void BoardWindowTest::floorScalesWithTheWindow()

@@ -1,8 +1,8 @@
 // Claiming COMn in a private directory: the link, the lock that marks it taken, stale ones replaced.
-#include "Registration.h"
-
 #include "PortRegistry.h"
+
 #include "PtyFixture.h"
+#include "TestTables.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,12 +17,20 @@
 #include <optional>
 #include <ostream>
 
-namespace vorelin::board {
+namespace vorelin {
 namespace {
+
+using vorelin::testing::PrintTo;
 
 [[nodiscard]] std::string Text(const QString& text)
 {
     return text.toStdString();
+}
+
+[[nodiscard]] std::string Text(const ClaimResult& claim)
+{
+    return "failure " + std::to_string(static_cast<int>(claim.failure)) + " at " + Text(claim.path) + ": "
+        + Text(claim.reason);
 }
 
 class RegistrationTest : public ::testing::Test {
@@ -48,8 +56,8 @@ TEST_F(RegistrationTest, LinksTheNumberToTheDeviceUntilReleased)
 {
     {
         const ClaimResult claim = Registration::Claim(directory, 4, QStringLiteral("/dev/null"));
-        ASSERT_TRUE(claim.registration) << Text(claim.message);
-        EXPECT_TRUE(claim.message.isEmpty()) << Text(claim.message);
+        ASSERT_TRUE(claim.registration) << Text(claim);
+        EXPECT_FALSE(claim.replaced) << Text(claim.replacedTarget);
 
         struct stat st { };
         ASSERT_EQ(::stat(QFile::encodeName(directory).constData(), &st), 0);
@@ -70,58 +78,53 @@ TEST_F(RegistrationTest, LinksTheNumberToTheDeviceUntilReleased)
 TEST_F(RegistrationTest, HeldNumberIsRefusedAndFreedOnRelease)
 {
     std::optional<ClaimResult> first = Registration::Claim(directory, 7, QStringLiteral("/dev/null"));
-    ASSERT_TRUE(first->registration) << Text(first->message);
+    ASSERT_TRUE(first->registration) << Text(*first);
 
     const ClaimResult second = Registration::Claim(directory, 7, QStringLiteral("/dev/zero"));
     EXPECT_FALSE(second.registration);
     EXPECT_EQ(second.failure, ClaimFailure::Taken);
-    EXPECT_NE(Text(second.message).find("pid " + std::to_string(QCoreApplication::applicationPid())), std::string::npos)
-        << Text(second.message);
+    EXPECT_EQ(second.owner, QCoreApplication::applicationPid());
+    EXPECT_EQ(second.name, QStringLiteral("COM7"));
     EXPECT_EQ(QFile::symLinkTarget(PathOf(QStringLiteral("COM7"))), QStringLiteral("/dev/null"));
     // A refused claim must not take the holder's files with it.
     EXPECT_TRUE(Exists(QStringLiteral("COM7.lock")));
 
     const ClaimResult other = Registration::Claim(directory, 8, QStringLiteral("/dev/zero"));
-    EXPECT_TRUE(other.registration) << "another number is free: " << Text(other.message);
+    EXPECT_TRUE(other.registration) << "another number is free: " << Text(other);
 
     first.reset();
     const ClaimResult third = Registration::Claim(directory, 7, QStringLiteral("/dev/zero"));
-    ASSERT_TRUE(third.registration) << Text(third.message);
+    ASSERT_TRUE(third.registration) << Text(third);
     EXPECT_EQ(QFile::symLinkTarget(PathOf(QStringLiteral("COM7"))), QStringLiteral("/dev/zero"));
 }
 
 struct StaleCase {
     std::string_view name;
     QString target; // where the leftover COM3 points
-    std::string_view reason; // what the note must say
+    StaleBecause because;
 };
-
-void PrintTo(const StaleCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class StaleRegistration : public RegistrationTest, public ::testing::WithParamInterface<StaleCase> { };
 
 // A leftover link without a lock is replaced; a dead owner's lock is covered by the process tests.
-TEST_P(StaleRegistration, IsReplacedWithANote)
+TEST_P(StaleRegistration, IsReplacedAndSaysWhy)
 {
     const auto& c = GetParam();
     ASSERT_TRUE(QDir().mkpath(directory));
     ASSERT_TRUE(QFile::link(c.target, PathOf(QStringLiteral("COM3"))));
 
     const ClaimResult claim = Registration::Claim(directory, 3, QStringLiteral("/dev/zero"));
-    ASSERT_TRUE(claim.registration) << Text(claim.message);
+    ASSERT_TRUE(claim.registration) << Text(claim);
     EXPECT_EQ(QFile::symLinkTarget(PathOf(QStringLiteral("COM3"))), QStringLiteral("/dev/zero"));
-    const std::string note = Text(claim.message);
-    EXPECT_NE(note.find("replacing stale COM3 -> " + Text(c.target)), std::string::npos) << note;
-    EXPECT_NE(note.find(c.reason), std::string::npos) << note;
+    EXPECT_EQ(claim.name, QStringLiteral("COM3"));
+    EXPECT_EQ(claim.replacedTarget, c.target);
+    EXPECT_EQ(claim.replaced, c.because);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StaleRegistration,
-    ::testing::Values(StaleCase{"DeviceGone", QStringLiteral("/dev/pts/vorelin-none"), "device is gone"},
-        StaleCase{"DevicePresentNoOwner", QStringLiteral("/dev/null"), "no running simulator"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    ::testing::Values(StaleCase{"DeviceGone", QStringLiteral("/dev/pts/vorelin-none"), StaleBecause::DeviceGone},
+        StaleCase{"DevicePresentNoOwner", QStringLiteral("/dev/null"), StaleBecause::NoOwner}),
+    vorelin::testing::RowName());
 
 TEST_F(RegistrationTest, LeavesAFileThatIsNoLinkAlone)
 {
@@ -148,13 +151,13 @@ TEST_F(RegistrationTest, AGivenPathIsServedLockedAndLeftAsFound)
     const QString link = PathOf(QStringLiteral("com4"));
     {
         const ClaimResult claim = Registration::ClaimPath(link, QStringLiteral("/dev/null"));
-        ASSERT_TRUE(claim.registration) << Text(claim.message);
+        ASSERT_TRUE(claim.registration) << Text(claim);
         EXPECT_EQ(QFile::symLinkTarget(link), QStringLiteral("/dev/null"));
         EXPECT_TRUE(Exists(QStringLiteral("com4.lock")));
         const ClaimResult second = Registration::ClaimPath(link, QStringLiteral("/dev/zero"));
         EXPECT_FALSE(second.registration);
         EXPECT_EQ(second.failure, ClaimFailure::Taken);
-        EXPECT_NE(Text(second.message).find("--link"), std::string::npos) << Text(second.message);
+        EXPECT_EQ(second.name, QStringLiteral("com4"));
     }
     EXPECT_FALSE(Exists(QStringLiteral("com4")));
     EXPECT_FALSE(Exists(QStringLiteral("com4.lock")));
@@ -169,9 +172,9 @@ TEST_F(RegistrationTest, AGivenPathIsServedLockedAndLeftAsFound)
 
     const ClaimResult nowhere = Registration::ClaimPath(PathOf(QStringLiteral("no/such/com6")), QStringLiteral("/dev/null"));
     EXPECT_FALSE(nowhere.registration);
-    EXPECT_EQ(nowhere.failure, ClaimFailure::SystemError);
+    EXPECT_EQ(nowhere.failure, ClaimFailure::NoFolder);
     EXPECT_FALSE(Exists(QStringLiteral("no")));
 }
 
 } // namespace
-} // namespace vorelin::board
+} // namespace vorelin
