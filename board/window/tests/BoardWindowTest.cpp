@@ -241,8 +241,12 @@ void BoardWindowTest::logShowsWholeLinesBesideItsScrollBar()
 void BoardWindowTest::floorScalesWithTheWindow()
 {
     const QPointF small = floor()->ToView({150, 100}) - floor()->ToView({-150, -100});
+    const int floorBefore = floor()->width();
+    const int growth = 1400 - window_->width();
+    // The side column keeps its width (that of the byte list's longest line, which depends on the
+    // fonts at hand); the floor takes what the window gains.
     window_->resize(1400, 900);
-    QTRY_VERIFY(floor()->width() > 900);
+    QTRY_VERIFY(floor()->width() >= floorBefore + growth * 9 / 10);
     const QPointF large = floor()->ToView({150, 100}) - floor()->ToView({-150, -100});
     QVERIFY(large.x() > small.x() * 1.4);
     // The whole floor inside the view, and 3 : 2 kept.
