@@ -6,6 +6,8 @@
 #include "Messages.h"
 #include "PortText.h"
 
+#include <utility>
+
 namespace vorelin {
 
 PanelController::PanelController(PanelView& view, BoardLink& link)
@@ -16,6 +18,9 @@ PanelController::PanelController(PanelView& view, BoardLink& link)
     // The same board came back by itself: the status line says again where the panel is connected.
     link_.SetPortBackHandler([this](PortNumber number) {
         view_.SetCaption(PanelLabel::Label12, PortStatus(number));
+        if (portBack_) {
+            portBack_();
+        }
     });
 }
 
@@ -119,6 +124,11 @@ void PanelController::Exit()
         return;
     }
     view_.EndProgram();
+}
+
+void PanelController::SetPortBackListener(std::function<void()> listener)
+{
+    portBack_ = std::move(listener);
 }
 
 char16_t PanelController::KeyPress(char16_t code)

@@ -6,13 +6,15 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace vorelin {
 
 class BoardLink;
 class LinkError;
 struct Does;
 
-// Holds nothing but its two references: the window and the serial control carry all state.
+// Holds nothing but its two references and a listener: the window and the serial control carry all state.
 class PanelController {
 public:
     PanelController(PanelView& view, BoardLink& link);
@@ -32,6 +34,8 @@ public:
     void Exit();
     // Returns the code to let through, or 0 to discard the key.
     [[nodiscard]] static char16_t KeyPress(char16_t code);
+    // Told when the board came back by itself, after the status line says so.
+    void SetPortBackListener(std::function<void()> listener);
 
 private:
     void ShowThenSend(PanelLabel label, const QString& text, BoardCommand command);
@@ -42,6 +46,7 @@ private:
 
     PanelView& view_;
     BoardLink& link_;
+    std::function<void()> portBack_;
 };
 
 } // namespace vorelin

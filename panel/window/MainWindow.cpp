@@ -161,6 +161,19 @@ MainWindow::MainWindow(QWidget* parent)
             widget->setAccessibleName(Text(control.accessibleName));
         }
     }
+    // Below 大 and 小 to the left, where the window has nothing: no control moves for it.
+    padMark_ = new QLabel(this);
+    padMark_->setObjectName(QStringLiteral("PadMark"));
+    padMark_->setTextFormat(Qt::PlainText);
+    padMark_->setAlignment(Qt::AlignCenter);
+    padMark_->setFocusPolicy(Qt::NoFocus);
+    {
+        const Twips below = ControlNamed("Left_Small").place;
+        const int top = (below.top + below.height) / kTwipsPerPixel + 4;
+        padMark_->setGeometry(2, top, below.PixelWidth() - 4, height() - top - 4);
+    }
+    padMark_->hide();
+
     // With no child focused the keys arrive at the window itself.
     installEventFilter(this);
 
@@ -223,6 +236,19 @@ void MainWindow::RunBusy(const std::function<void()>& run)
     EndBusyCursor();
 }
 
+void MainWindow::SetInputLostListener(std::function<void()> listener)
+{
+    inputLost_ = std::move(listener);
+}
+
+void MainWindow::ShowPad(bool present, bool armed)
+{
+    padMark_->setVisible(present);
+    padMark_->setText(PadMark(armed));
+    padMark_->setToolTip(PadTip(armed));
+    padMark_->setEnabled(armed);
+}
+
 void MainWindow::SetFailureSink(FailureSink sink)
 {
     failureSink_ = std::move(sink);
@@ -278,6 +304,9 @@ void MainWindow::ShowFailure(const QString& message)
     if (core_ != nullptr) {
         core_->Forget();
         ArmReleaseTimer();
+        if (inputLost_) {
+            inputLost_();
+        }
     }
     failureSink_(QStringLiteral("Vorelin"), message);
 }
@@ -402,6 +431,9 @@ void MainWindow::LoseKeys()
     if (core_ != nullptr) {
         core_->LoseAll();
         ArmReleaseTimer();
+        if (inputLost_) {
+            inputLost_();
+        }
     }
 }
 

@@ -5,8 +5,12 @@
 #include "Controls.h"
 #include "DriveCore.h"
 #include "MainWindow.h"
+#include "PadReader.h"
+#include "PadRules.h"
 #include "PanelController.h"
 #include "SerialControl.h"
+
+#include <QTimer>
 
 #include <utility>
 
@@ -23,16 +27,23 @@ PanelAssembly::PanelAssembly(Front front, std::function<DriveClock::time_point()
     window_ = std::make_unique<MainWindow>();
     controller_ = std::make_unique<PanelController>(*window_, *link_);
     outlet_ = std::make_unique<DriveOutlet>(
-        [controller = controller_.get(), window = window_.get()](const Does& does) {
+        [this](const Does& does) {
             if (does.role == Role::Connect) {
-                window->RunBusy([&] { controller->Perform(does); });
+                window_->RunBusy([&] { controller_->Perform(does); });
+                // A stick held through a (re)connect counts only after neutral and a new LB press.
+                padRules_->Disarm();
             } else {
-                controller->Perform(does);
+                controller_->Perform(does);
             }
         },
-        std::move(clock));
+        clock);
     core_ = std::make_unique<DriveCore>(
         *outlet_, [window = window_.get()](const Control& control, bool down) { window->ShowDown(control, down); });
+    padRules_ = std::make_unique<PadRules>(*core_, std::move(clock));
+    padRules_->SetListener([window = window_.get()](PadShown shown) { window->ShowPad(shown.present, shown.armed); });
+    padReader_ = std::make_unique<PadReader>(*padRules_);
+    window_->SetInputLostListener([rules = padRules_.get()] { rules->Disarm(); });
+    controller_->SetPortBackListener([rules = padRules_.get()] { rules->Disarm(); });
     window_->Attach(*core_);
 }
 
@@ -40,8 +51,11 @@ PanelAssembly::~PanelAssembly()
 {
     // The window first: while it goes it may still tell the core that the keys are gone, and nothing
     // after it may reach it. The serial control last, as everything above writes to it.
+    // The pads first: what they report goes to the core through the rules.
+    padReader_.reset();
     window_->Detach();
     window_.reset();
+    padRules_.reset();
     core_.reset();
     outlet_.reset();
     controller_.reset();
@@ -53,6 +67,7 @@ PanelAssembly::~PanelAssembly()
 void PanelAssembly::StartUp()
 {
     controller_->StartUp();
+    QTimer::singleShot(0, padReader_.get(), &PadReader::Start);
 }
 
 } // namespace vorelin

@@ -12,6 +12,8 @@ class BoardLink;
 class CommControl;
 class DriveCore;
 class MainWindow;
+class PadReader;
+class PadRules;
 class PanelController;
 class SerialControl;
 
@@ -26,7 +28,8 @@ public:
     PanelAssembly(const PanelAssembly&) = delete;
     PanelAssembly& operator=(const PanelAssembly&) = delete;
 
-    // The controller's start-up; the window is not shown yet.
+    // The controller's start-up; the window is not shown yet. The pads are looked for once the event
+    // loop runs, so that the window's first frame does not wait for them.
     void StartUp();
 
     [[nodiscard]] SerialControl& serialControl() const { return *serialControl_; }
@@ -35,6 +38,8 @@ public:
     [[nodiscard]] DriveOutlet& outlet() const { return *outlet_; }
     [[nodiscard]] DriveCore& core() const { return *core_; }
     [[nodiscard]] MainWindow& window() const { return *window_; }
+    [[nodiscard]] PadRules& padRules() const { return *padRules_; }
+    [[nodiscard]] PadReader& padReader() const { return *padReader_; }
 
 private:
     std::unique_ptr<SerialControl> serialControl_;
@@ -44,6 +49,8 @@ private:
     std::unique_ptr<PanelController> controller_;
     std::unique_ptr<DriveOutlet> outlet_;
     std::unique_ptr<DriveCore> core_;
+    std::unique_ptr<PadRules> padRules_;
+    std::unique_ptr<PadReader> padReader_;
 };
 
 } // namespace vorelin
