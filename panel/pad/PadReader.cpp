@@ -161,7 +161,7 @@ void PadReader::Read()
                 Drop(event.cdevice.which);
                 break;
             case SDL_CONTROLLERAXISMOTION:
-                if (const auto axis = AxisOf(event.caxis.axis)) {
+                if (const auto axis = AxisOf(event.caxis.axis); axis && IsOpen(event.caxis.which)) {
                     const PadId id = event.caxis.which;
                     const auto held = std::find_if(motion_.begin(), motion_.end(),
                         [&](const Motion& each) { return each.id == id && each.axis == *axis; });
@@ -174,7 +174,7 @@ void PadReader::Read()
                 break;
             case SDL_CONTROLLERBUTTONDOWN:
             case SDL_CONTROLLERBUTTONUP:
-                if (const auto button = ButtonOf(event.cbutton.button)) {
+                if (const auto button = ButtonOf(event.cbutton.button); button && IsOpen(event.cbutton.which)) {
                     Flush(event.cbutton.which);
                     rules_.Button(event.cbutton.which, *button, event.type == SDL_CONTROLLERBUTTONDOWN);
                 }
@@ -186,6 +186,7 @@ void PadReader::Read()
     }
     FlushAll();
     reading_ = false;
+    ++reads_;
     // Read on only while there is a pad to read.
     if (pads_.empty()) {
         readTimer_->stop();
@@ -194,11 +195,15 @@ void PadReader::Read()
     }
 }
 
+bool PadReader::IsOpen(PadId id) const
+{
+    return std::any_of(pads_.begin(), pads_.end(), [id](const Open& pad) { return pad.id == id; });
+}
+
 void PadReader::Take(int deviceIndex)
 {
     const PadId id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
-    if (id < 0 || !SDL_IsGameController(deviceIndex)
-        || std::any_of(pads_.begin(), pads_.end(), [id](const Open& pad) { return pad.id == id; })) {
+    if (id < 0 || !SDL_IsGameController(deviceIndex) || IsOpen(id)) {
         return;
     }
     SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,8 @@ public:
 
     [[nodiscard]] bool Started() const { return started_; }
     [[nodiscard]] int PadCount() const { return static_cast<int>(pads_.size()); }
+    // How many reads have been done: one more than before a change means the rules have seen it.
+    [[nodiscard]] std::uint64_t Reads() const { return reads_; }
 
     // Everything the pads have reported since the last read, the sticks' motion as its latest state.
     void Read();
@@ -50,6 +53,8 @@ private:
     };
 
     static int Watch(void* reader, SDL_Event* event);
+    // Reports left in SDL's queue by a pad that went before this reader took it are not the rules' business.
+    [[nodiscard]] bool IsOpen(PadId id) const;
     void Take(int deviceIndex);
     void Drop(PadId id);
     // The stick motion held back so far, in the order its pads last moved: before a button of the same
@@ -63,6 +68,7 @@ private:
     std::vector<Open> pads_;
     std::vector<Motion> motion_;
     std::atomic<bool> readQueued_{false};
+    std::uint64_t reads_ = 0;
     bool started_ = false;
     bool reading_ = false;
 };
