@@ -115,6 +115,11 @@ PadShown PadRules::Shown() const
     return {!pads_.empty(), std::any_of(pads_.begin(), pads_.end(), [](const Pad& pad) { return pad.armed; })};
 }
 
+bool PadRules::ShoulderHeld() const
+{
+    return std::any_of(pads_.begin(), pads_.end(), [](const Pad& pad) { return pad.leftShoulder; });
+}
+
 PadRules::Pad& PadRules::PadOf(PadId id)
 {
     const auto found = std::find_if(pads_.begin(), pads_.end(), [id](const Pad& pad) { return pad.id == id; });

@@ -82,6 +82,8 @@ public:
     // Told whenever whether a pad is there or armed changes, for the window's mark.
     void SetListener(std::function<void(PadShown)> listener);
     [[nodiscard]] PadShown Shown() const;
+    // A pad's LB is down: a byte may follow any report, so its reports are worth reading at once.
+    [[nodiscard]] bool ShoulderHeld() const;
 
 private:
     struct Pad : PadHeld {

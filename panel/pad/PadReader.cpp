@@ -81,7 +81,6 @@ PadReader::PadReader(PadRules& rules, QObject* parent)
     , readTimer_(new QTimer(this))
 {
     readTimer_->setTimerType(Qt::PreciseTimer);
-    readTimer_->setInterval(kReadEvery);
     connect(readTimer_, &QTimer::timeout, this, &PadReader::Read);
 }
 
@@ -187,11 +186,14 @@ void PadReader::Read()
     FlushAll();
     reading_ = false;
     ++reads_;
-    // Read on only while there is a pad to read.
+    // Read on only while there is a pad to read, and often only while it may drive.
     if (pads_.empty()) {
         readTimer_->stop();
-    } else if (!readTimer_->isActive()) {
-        readTimer_->start();
+        return;
+    }
+    const auto every = rules_.ShoulderHeld() ? kReadEvery : kReadAtRest;
+    if (!readTimer_->isActive() || readTimer_->intervalAsDuration() != every) {
+        readTimer_->start(every);
     }
 }
 

@@ -23,9 +23,12 @@ class PadReader : public QObject {
     Q_OBJECT
 
 public:
-    // A pad's reports are read this often while one is attached, and never while none is: the bytes a
-    // pad sends leave at most this much later than its report.
+    // A pad's reports are read this often while one holds LB, when any report may mean a byte: the
+    // bytes a pad sends leave at most this much later than its report.
     static constexpr std::chrono::milliseconds kReadEvery{2};
+    // And this often while a pad is attached but none holds LB, when only B sends (a stop, which
+    // nothing is driving from the pad to need): a fifth of the wake-ups. Never while no pad is attached.
+    static constexpr std::chrono::milliseconds kReadAtRest{10};
 
     explicit PadReader(PadRules& rules, QObject* parent = nullptr);
     ~PadReader() override;
