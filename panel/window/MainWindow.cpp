@@ -167,6 +167,7 @@ MainWindow::MainWindow(QWidget* parent)
     padMark_->setTextFormat(Qt::PlainText);
     padMark_->setAlignment(Qt::AlignCenter);
     padMark_->setFocusPolicy(Qt::NoFocus);
+    padMark_->setFont(FontOf(family, {10.5, true, false}));
     {
         const Twips below = ControlNamed("Left_Small").place;
         const int top = (below.top + below.height) / kTwipsPerPixel + 4;
