@@ -60,6 +60,10 @@ echo "== press to board state: the in-process board and vorelin-board over a pty
 XDG_RUNTIME_DIR="$runtime" build/bench/vorelin_board_bench 2>&1 | grep -v propagateSizeHints
 
 echo
+echo "== gamepad: a virtual controller's report to the byte on a pty, and the idle cost with and without a pad"
+QT_QPA_PLATFORM=offscreen build/bench/vorelin_pad_bench | tail -n +2
+
+echo
 echo "== wake-ups while idle, the vehicle stopped, under Xvfb (context switches of all threads)"
 # Each program as a user starts it, left alone for a while after its windows are up.
 idle_wakeups() {

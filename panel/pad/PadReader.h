@@ -27,8 +27,8 @@ public:
     // bytes a pad sends leave at most this much later than its report.
     static constexpr std::chrono::milliseconds kReadEvery{2};
     // And this often while a pad is attached but none holds LB, when only B sends (a stop, which
-    // nothing is driving from the pad to need): a fifth of the wake-ups. Never while no pad is attached.
-    static constexpr std::chrono::milliseconds kReadAtRest{10};
+    // nothing is driving from the pad to need): a tenth of the wake-ups. Never while no pad is attached.
+    static constexpr std::chrono::milliseconds kReadAtRest{20};
 
     explicit PadReader(PadRules& rules, QObject* parent = nullptr);
     ~PadReader() override;
