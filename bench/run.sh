@@ -63,6 +63,9 @@ echo
 echo "== release to Halt: ↑ let go through XTEST, on X11 and on Wayland, until s is on a pty"
 bench/release-bench.sh build
 
+echo "== gamepad: a virtual controller's report to the byte on a pty, and the idle cost with and without a pad"
+QT_QPA_PLATFORM=offscreen build/bench/vorelin_pad_bench | tail -n +2
+
 echo
 echo "== wake-ups while idle, the vehicle stopped, under Xvfb (context switches of all threads)"
 # Each program as a user starts it, left alone for a while after its windows are up.

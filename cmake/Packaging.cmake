@@ -77,8 +77,9 @@ ${vorelin_release_entries}" @ONLY)
     # qt6-translations-l10n: the panel loads Qt's own Japanese texts (qtbase_ja.qm) at start;
     # libfontconfig1: the panel reads the font configuration itself, ahead of Qt (the version is the
     # one Debian's shlibs file asks for); libxcb-xkb1: the panel asks the X server for detectable
-    # auto-repeat on Qt's connection itself (the version likewise from the shlibs file).
+    # auto-repeat on Qt's connection itself; libsdl2-2.0-0: the gamepads, read through SDL's
+    # game-controller layout (the versions from their shlibs files too).
     set(CPACK_DEBIAN_PACKAGE_DEPENDS
-        "libc6 (>= 2.34), libstdc++6 (>= 12), libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6serialport6 (>= 6.4), libfontconfig1 (>= 2.13), libxcb-xkb1 (>= 1.15), qt6-qpa-plugins, qt6-wayland, fonts-ipafont-gothic, qt6-translations-l10n")
+        "libc6 (>= 2.34), libstdc++6 (>= 12), libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6serialport6 (>= 6.4), libfontconfig1 (>= 2.13), libxcb-xkb1 (>= 1.15), libsdl2-2.0-0 (>= 2.26.5+dfsg), qt6-qpa-plugins, qt6-wayland, fonts-ipafont-gothic, qt6-translations-l10n")
     include(CPack)
 endif()

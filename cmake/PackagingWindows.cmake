@@ -1,6 +1,6 @@
 # The Windows packages built by CPack: an NSIS installer (64-bit, Japanese, under Program Files, with a
 # Start-menu entry and an uninstaller) and a portable zip. Both hold exactly what the panel loads: its
-# Qt DLLs and two plugins, the compiler's run-time DLLs, and Qt's Japanese translation.
+# Qt DLLs and two plugins, SDL2's DLL (the gamepads), the compiler's run-time DLLs, and Qt's Japanese translation.
 set(VORELIN_WINDOWS_QT_DIR "${Qt6_DIR}/../../.." CACHE PATH "Qt for Windows whose DLLs the packages carry")
 get_filename_component(VORELIN_WINDOWS_QT_DIR "${VORELIN_WINDOWS_QT_DIR}" ABSOLUTE)
 
@@ -10,6 +10,14 @@ foreach(dll IN LISTS vorelin_qt_dlls)
 endforeach()
 install(FILES "${VORELIN_WINDOWS_QT_DIR}/plugins/platforms/qwindows.dll" DESTINATION platforms)
 install(FILES "${VORELIN_WINDOWS_QT_DIR}/plugins/styles/qwindowsvistastyle.dll" DESTINATION styles)
+
+# SDL2 as found for the build: the DLL beside its import library's folder.
+get_target_property(vorelin_sdl2_dll SDL2::SDL2 IMPORTED_LOCATION_RELEASE)
+if(NOT vorelin_sdl2_dll)
+    get_target_property(vorelin_sdl2_dll SDL2::SDL2 IMPORTED_LOCATION)
+endif()
+get_filename_component(vorelin_sdl2_dir "${vorelin_sdl2_dll}/../.." ABSOLUTE)
+install(FILES "${vorelin_sdl2_dll}" DESTINATION .)
 
 # The compiler's run-time: beside the cross compiler on Debian, beside the compiler itself on MSYS2.
 get_filename_component(vorelin_compiler_dir "${CMAKE_CXX_COMPILER}" DIRECTORY)
@@ -68,6 +76,13 @@ foreach(pair IN ITEMS "copyright|Vorelin.txt" "licenses/Qt.txt.in|Qt.txt" "licen
     configure_file(${PROJECT_SOURCE_DIR}/data/${source} ${vorelin_licenses}/${name} @ONLY NEWLINE_STYLE CRLF)
     list(APPEND vorelin_license_files ${name})
 endforeach()
+# SDL2's own (zlib), as it came with the build of it shipped.
+configure_file(${vorelin_sdl2_dir}/share/licenses/SDL2/LICENSE.txt ${vorelin_licenses}/SDL2.txt COPYONLY)
+file(READ ${vorelin_licenses}/SDL2.txt vorelin_sdl2_license)
+string(REPLACE "\r\n" "\n" vorelin_sdl2_license "${vorelin_sdl2_license}")
+string(REPLACE "\n" "\r\n" vorelin_sdl2_license "${vorelin_sdl2_license}")
+file(WRITE ${vorelin_licenses}/SDL2.txt "${vorelin_sdl2_license}")
+list(APPEND vorelin_license_files SDL2.txt)
 list(TRANSFORM vorelin_license_files PREPEND ${vorelin_licenses}/ OUTPUT_VARIABLE vorelin_license_paths)
 install(FILES ${vorelin_license_paths} DESTINATION licenses)
 

@@ -389,6 +389,21 @@ QString KeysTip(const Control& control)
     return DrivesWhileHeld(control) ? keys + QStringLiteral("（押している間だけ動きます）") : keys;
 }
 
+QString PadMark(bool armed)
+{
+    return armed ? QStringLiteral("パッド\n操作中") : QStringLiteral("パッド");
+}
+
+QString PadTip(bool armed)
+{
+    const QString how = QStringLiteral("LB を押している間だけ、左スティックか十字キーで動きます（RB で大きく曲がります）。"
+                                       "Y で速く、A で遅く、B でいつでも停止します。"
+                                       "LB を離すか、パッドが外れるか、窓から離れると止まり、"
+                                       "スティックを戻して LB を押し直すまで動きません。");
+    return (armed ? QStringLiteral("ゲームパッドで操作中です。") : QStringLiteral("ゲームパッドがつながっています。"))
+        + how;
+}
+
 QString QtTranslationMissingWarning(const QString& file)
 {
     return QStringLiteral("vorelin: %1 が見つからないため、Qt の標準の文字（メニューやボタン、ポートの理由）は英語のままです。"

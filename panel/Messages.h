@@ -36,6 +36,10 @@ namespace vorelin {
 // A button's tooltip: the keys that press it; empty for a button without keys.
 [[nodiscard]] QString KeysTip(const Control& control);
 
+// The gamepad's mark in the window and its tooltip: a pad is attached, and whether it drives now.
+[[nodiscard]] QString PadMark(bool armed);
+[[nodiscard]] QString PadTip(bool armed);
+
 // Start-up warnings, for the terminal that started the panel: Qt's Japanese texts not found, and the
 // pipe that turns an ending signal into a clean end not made (with the system's reason).
 [[nodiscard]] QString QtTranslationMissingWarning(const QString& file);

@@ -14,7 +14,7 @@ class BoardLink;
 class LinkError;
 struct Does;
 
-// Holds nothing but its two references: the window and the serial control carry all state.
+// Holds nothing but its two references and a listener: the window and the serial control carry all state.
 class PanelController {
 public:
     PanelController(PanelView& view, BoardLink& link);

@@ -19,7 +19,8 @@ group_packages() {
     run)
       echo cmake g++ make pkgconf ca-certificates \
         qt6-base-dev qt6-serialport-dev libqt6serialport6 qt6-qpa-plugins qt6-wayland \
-        qt6-translations-l10n fonts-ipafont-gothic librsvg2-bin libfontconfig-dev libxcb-xkb-dev ;;
+        qt6-translations-l10n fonts-ipafont-gothic librsvg2-bin libfontconfig-dev libxcb-xkb-dev \
+        libsdl2-dev ;;
     screenshot)
       echo xvfb xauth xdotool x11-utils imagemagick ;;
     test)

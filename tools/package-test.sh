@@ -39,7 +39,7 @@ fi
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for need in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 libfontconfig1 libxcb-xkb1 qt6-qpa-plugins qt6-wayland \
+for need in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 libfontconfig1 libxcb-xkb1 libsdl2-2.0-0 qt6-qpa-plugins qt6-wayland \
             fonts-ipafont-gothic qt6-translations-l10n; do
   grep -qE "(^|, )$need( |,|$)" <<<"$depends" || fail "Depends lacks $need"
 done

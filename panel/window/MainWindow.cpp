@@ -163,6 +163,20 @@ MainWindow::MainWindow(QWidget* parent)
             widget->setAccessibleName(Text(name));
         }
     }
+    // Below 大 and 小 to the left, where the window has nothing: no control moves for it.
+    padMark_ = new QLabel(this);
+    padMark_->setObjectName(QStringLiteral("PadMark"));
+    padMark_->setTextFormat(Qt::PlainText);
+    padMark_->setAlignment(Qt::AlignCenter);
+    padMark_->setFocusPolicy(Qt::NoFocus);
+    padMark_->setFont(FontOf(family, {10.5, true, false}));
+    {
+        const Twips below = ControlNamed("Left_Small").place;
+        const int top = (below.top + below.height) / kTwipsPerPixel + 4;
+        padMark_->setGeometry(2, top, below.PixelWidth() - 4, height() - top - 4);
+    }
+    padMark_->hide();
+
     // With no child focused the keys arrive at the window itself.
     installEventFilter(this);
 
@@ -231,6 +245,19 @@ void MainWindow::RunBusy(const std::function<void()>& run)
     EndBusyCursor();
 }
 
+void MainWindow::SetInputLostListener(std::function<void()> listener)
+{
+    inputLost_ = std::move(listener);
+}
+
+void MainWindow::ShowPad(bool present, bool armed)
+{
+    padMark_->setVisible(present);
+    padMark_->setText(PadMark(armed));
+    padMark_->setToolTip(PadTip(armed));
+    padMark_->setEnabled(armed);
+}
+
 void MainWindow::SetFailureSink(FailureSink sink)
 {
     failureSink_ = std::move(sink);
@@ -285,6 +312,9 @@ void MainWindow::ShowFailure(const QString& message)
     // about to take the focus would ask for one; the operator lets go of keys the window no longer has.
     if (core_ != nullptr) {
         core_->Forget();
+        if (inputLost_) {
+            inputLost_();
+        }
     }
     if (failureSink_) {
         failureSink_(QStringLiteral("Vorelin"), message);
@@ -444,6 +474,9 @@ void MainWindow::LoseKeys()
 {
     if (core_ != nullptr) {
         core_->LoseAll();
+        if (inputLost_) {
+            inputLost_();
+        }
     }
 }
 

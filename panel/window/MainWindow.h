@@ -47,6 +47,11 @@ public:
     // The connect's open can block; the operator sees that the panel is busy while `run` runs.
     void RunBusy(const std::function<void()>& run);
 
+    // Told whenever the window loses the keys (and has told the core), so that the pad is disarmed too.
+    void SetInputLostListener(std::function<void()> listener);
+    // The gamepad's mark: hidden while no pad is attached, so that the window is as without one.
+    void ShowPad(bool present, bool armed);
+
     // Where failures go; a modal warning unless replaced (tests capture them here), and again once
     // given an empty sink.
     void SetFailureSink(FailureSink sink);
@@ -87,7 +92,9 @@ private:
     std::array<QLabel*, 4> labels_{};
     std::array<QPushButton*, 8> ledButtons_{};
     std::vector<std::pair<const Control*, QPushButton*>> buttons_;
+    QLabel* padMark_ = nullptr;
     QTimer* releaseTimer_ = nullptr;
+    std::function<void()> inputLost_;
     FailureSink failureSink_;
     bool refilteringInput_ = false;
     bool busyCursor_ = false; // the wait cursor of a connect is showing

@@ -8,12 +8,15 @@
 #include "JournalWindow.h"
 #include "KeyRepeat.h"
 #include "MainWindow.h"
+#include "PadReader.h"
+#include "PadRules.h"
 #include "PanelController.h"
 #include "PortRouter.h"
 #include "PortText.h"
 #include "SerialControl.h"
 
 #include <QLabel>
+#include <QTimer>
 
 #include <utility>
 
@@ -35,6 +38,8 @@ PanelAssembly::PanelAssembly(Front front, std::function<DriveClock::time_point()
             switch (does.role) {
             case Role::Connect:
                 window_->RunBusy([&] { controller_->Perform(does); });
+                // A stick held through a (re)connect counts only after neutral and a new LB press.
+                padRules_->Disarm();
                 connected_ = 0;
                 if (link_->IsOpen()) {
                     connected_ = ParsePortNumber(window_->PortText()).number;
@@ -53,7 +58,7 @@ PanelAssembly::PanelAssembly(Front front, std::function<DriveClock::time_point()
                 break;
             }
         },
-        std::move(clock));
+        clock);
     outlet_->SetListener([this](const SentCommand& sent) {
         journal_->recordSent(sent.command, sent.cause, sent.at);
         JournalGrew();
@@ -67,6 +72,7 @@ PanelAssembly::PanelAssembly(Front front, std::function<DriveClock::time_point()
             journal_->recordLost(number, DriveClock::now());
         } else {
             journal_->recordReconnected(number, DriveClock::now());
+            padRules_->Disarm();
         }
         JournalGrew();
     });
@@ -77,6 +83,10 @@ PanelAssembly::PanelAssembly(Front front, std::function<DriveClock::time_point()
     core_->SetReleaseGrace(AskForDetectableAutoRepeat() ? std::chrono::milliseconds::zero() : DriveCore::kRepeatGrace);
     // Should the panel die during a hold, whoever outlives it holding the port sends the stop.
     core_->SetHoldListener([link = link_.get()](bool holding) { link->SetHolding(holding); });
+    padRules_ = std::make_unique<PadRules>(*core_, std::move(clock));
+    padRules_->SetListener([window = window_.get()](PadShown shown) { window->ShowPad(shown.present, shown.armed); });
+    padReader_ = std::make_unique<PadReader>(*padRules_);
+    window_->SetInputLostListener([rules = padRules_.get()] { rules->Disarm(); });
     core_->SetReplayListener([this](const ReplaySchedule& replay) {
         if (journalWindow_) {
             journalWindow_->ShowReplayReport(replay);
@@ -112,8 +122,11 @@ PanelAssembly::~PanelAssembly()
     // The window first: while it goes it may still tell the core that the keys are gone, and nothing
     // after it may reach it. The serial control last, as everything above writes to it.
     journalWindow_.reset();
+    // The pads first: what they report goes to the core through the rules.
+    padReader_.reset();
     window_->Detach();
     window_.reset();
+    padRules_.reset();
     core_.reset();
     outlet_.reset();
     controller_.reset();
@@ -125,6 +138,7 @@ PanelAssembly::~PanelAssembly()
 void PanelAssembly::StartUp()
 {
     controller_->StartUp();
+    QTimer::singleShot(0, padReader_.get(), &PadReader::Start);
 }
 
 void PanelAssembly::EndNow()

@@ -15,6 +15,8 @@ class DriveCore;
 class DriveJournal;
 class JournalWindow;
 class MainWindow;
+class PadReader;
+class PadRules;
 class PanelController;
 class SerialControl;
 
@@ -29,7 +31,8 @@ public:
     PanelAssembly(const PanelAssembly&) = delete;
     PanelAssembly& operator=(const PanelAssembly&) = delete;
 
-    // The controller's start-up; the window is not shown yet.
+    // The controller's start-up; the window is not shown yet. The pads are looked for once the event
+    // loop runs, so that the window's first frame does not wait for them.
     void StartUp();
     // The process is ending under the panel (Qt calls exit() when the display goes): no window can
     // show anything any more, so a stop for a held drive goes straight to the line, then the port closes.
@@ -46,6 +49,8 @@ public:
     // 「走行記録」, made when first asked for, shown and brought forward.
     JournalWindow& ShowJournal();
     [[nodiscard]] JournalWindow* journalWindow() const { return journalWindow_.get(); }
+    [[nodiscard]] PadRules& padRules() const { return *padRules_; }
+    [[nodiscard]] PadReader& padReader() const { return *padReader_; }
 
 private:
     void JournalGrew();
@@ -60,6 +65,8 @@ private:
     std::unique_ptr<DriveJournal> journal_;
     std::unique_ptr<JournalWindow> journalWindow_;
     PortNumber connected_ = 0; // the number the last connect opened, 0 for none
+    std::unique_ptr<PadRules> padRules_;
+    std::unique_ptr<PadReader> padReader_;
 };
 
 } // namespace vorelin

@@ -34,10 +34,10 @@ wineserver -w
 folder="$WINEPREFIX/drive_c/Program Files/Vorelin"
 menu_windows='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Vorelin'
 menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Vorelin"
-for file in vorelin.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6SerialPort.dll platforms/qwindows.dll \
+for file in vorelin.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6SerialPort.dll SDL2.dll platforms/qwindows.dll \
     styles/qwindowsvistastyle.dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll \
     translations/qtbase_ja.qm translations/qtserialport_ja.qm qt.conf Uninstall.exe licenses/Vorelin.txt licenses/Qt.txt licenses/LGPL-3.0.txt \
-    licenses/GPL-3.0.txt licenses/GCC-runtime.txt licenses/winpthreads.txt; do
+    licenses/GPL-3.0.txt licenses/GCC-runtime.txt licenses/winpthreads.txt licenses/SDL2.txt; do
     [[ -f $folder/$file ]] || fail "the installer did not put $file under Program Files\\Vorelin"
 done
 [[ -f "$menu/Vorelin のアンインストール.lnk" ]] || fail "no Start-menu entry for the uninstaller: $(ls "$menu")"

@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # Runs one Windows program under Wine in a Wine prefix of its own, made here and removed afterwards,
 # so that runs sharing the machine never see each other's prefix, ports or processes.
-# Usage: wine-run.sh QT_FOR_WINDOWS PROGRAM.exe [ARGS...]   (also CTest's cross-compiling emulator)
+# Usage: wine-run.sh [--dlls DIR] QT_FOR_WINDOWS PROGRAM.exe [ARGS...]   (also CTest's cross-compiling
+# emulator); --dlls names one more folder of DLLs the program loads (SDL2's).
 # The program finds Qt's DLLs and plugins, and the compiler's run-time DLLs, through WINEPATH and
 # QT_PLUGIN_PATH; WINE_RUN_KEEP_DISPLAY=1 keeps DISPLAY for programs that need a real X display.
 set -euo pipefail
+dlls=
+if [[ ${1:-} == --dlls ]]; then
+    dlls=$(realpath "$2")
+    shift 2
+fi
 qt=$(realpath "$1")
 shift
 
@@ -17,7 +23,7 @@ if [[ ${WINE_RUN_KEEP_DISPLAY:-0} != 1 ]]; then
     unset DISPLAY WAYLAND_DISPLAY
 fi
 export WINEPATH
-WINEPATH="$(wine_windows_path "$qt/bin");$(wine_windows_path /usr/lib/gcc/x86_64-w64-mingw32/12-posix);$(wine_windows_path /usr/x86_64-w64-mingw32/lib)"
+WINEPATH="${dlls:+$(wine_windows_path "$dlls");}$(wine_windows_path "$qt/bin");$(wine_windows_path /usr/lib/gcc/x86_64-w64-mingw32/12-posix);$(wine_windows_path /usr/x86_64-w64-mingw32/lib)"
 export QT_PLUGIN_PATH
 QT_PLUGIN_PATH=$(wine_windows_path "$qt/plugins")
 # Qt for Windows does not take the platform from QT_QPA_PLATFORM under Wine; its -platform option works.

@@ -17,6 +17,7 @@ $top/Qt6Core.dll
 $top/Qt6Gui.dll
 $top/Qt6Widgets.dll
 $top/Qt6SerialPort.dll
+$top/SDL2.dll
 $top/platforms/qwindows.dll
 $top/styles/qwindowsvistastyle.dll
 $top/libstdc++-6.dll
@@ -31,6 +32,7 @@ $top/licenses/LGPL-3.0.txt
 $top/licenses/GPL-3.0.txt
 $top/licenses/GCC-runtime.txt
 $top/licenses/winpthreads.txt
+$top/licenses/SDL2.txt
 EOF_LIST
 )
 actual=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
@@ -67,6 +69,8 @@ qt_version=$(x86_64-w64-mingw32-strings "$work/unpacked/$top/Qt6Core.dll" | grep
 grep -q "Qt ${qt_version:-?}" "$licenses/Qt.txt" && grep -q "Lesser General Public License version 3" "$licenses/Qt.txt" &&
     grep -q "https://" "$licenses/Qt.txt" || { echo "FAIL: Qt.txt does not name Qt ${qt_version:-?}, the LGPL and its source"; exit 1; }
 grep -q "GCC RUNTIME LIBRARY EXCEPTION" "$licenses/GCC-runtime.txt" || { echo "FAIL: GCC-runtime.txt lacks the exception"; exit 1; }
+grep -q "Sam Lantinga" "$licenses/SDL2.txt" && grep -q "Altered source versions must be plainly marked" "$licenses/SDL2.txt" ||
+    { echo "FAIL: SDL2.txt is not SDL's zlib licence"; exit 1; }
 
 # What Explorer and the loader read from vorelin.exe.
 resources=$(python3 "$here/pe-resources.py" "$work/unpacked/$top/vorelin.exe")

@@ -1,0 +1,255 @@
+// The system's gamepads, read through SDL and handed to the pad rules.
+#include "PadReader.h"
+
+#include "DeviceWatch.h"
+
+#include <QMetaObject>
+#include <QThread>
+#include <QTimer>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <span>
+#include <utility>
+
+namespace vorelin {
+namespace {
+
+std::optional<PadButton> ButtonOf(Uint8 button)
+{
+    switch (button) {
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+        return PadButton::LeftShoulder;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+        return PadButton::RightShoulder;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+        return PadButton::DpadUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+        return PadButton::DpadDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+        return PadButton::DpadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+        return PadButton::DpadRight;
+    case SDL_CONTROLLER_BUTTON_B:
+        return PadButton::East;
+    case SDL_CONTROLLER_BUTTON_Y:
+        return PadButton::North;
+    case SDL_CONTROLLER_BUTTON_A:
+        return PadButton::South;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<PadAxis> AxisOf(Uint8 axis)
+{
+    switch (axis) {
+    case SDL_CONTROLLER_AXIS_LEFTX:
+        return PadAxis::LeftX;
+    case SDL_CONTROLLER_AXIS_LEFTY:
+        return PadAxis::LeftY;
+    default:
+        return std::nullopt;
+    }
+}
+
+PadHeld HeldOn(SDL_GameController* controller)
+{
+    const auto button = [controller](SDL_GameControllerButton which) {
+        return SDL_GameControllerGetButton(controller, which) != 0;
+    };
+    PadHeld held;
+    held.leftShoulder = button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
+    held.rightShoulder = button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+    held.up = button(SDL_CONTROLLER_BUTTON_DPAD_UP);
+    held.down = button(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    held.left = button(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+    held.right = button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    held.x = SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTX);
+    held.y = SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTY);
+    return held;
+}
+
+} // namespace
+
+PadReader::PadReader(PadRules& rules, QObject* parent)
+    : QObject(parent)
+    , rules_(rules)
+    , readTimer_(new QTimer(this))
+{
+    readTimer_->setTimerType(Qt::PreciseTimer);
+    connect(readTimer_, &QTimer::timeout, this, &PadReader::Read);
+}
+
+PadReader::~PadReader()
+{
+    if (!started_) {
+        return;
+    }
+    SDL_DelEventWatch(&PadReader::Watch, this);
+    for (const Open& pad : pads_) {
+        SDL_GameControllerClose(pad.controller);
+    }
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+void PadReader::Start()
+{
+    if (started_) {
+        return;
+    }
+    SDL_SetMainReady();
+    // The panel's own handlers turn an ending signal into a clean end; SDL's would take them over.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // SDL has no window here to be in the background of: every report counts.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        return; // no pads on this system, and nothing to wake for
+    }
+    started_ = true;
+    SDL_AddEventWatch(&PadReader::Watch, this);
+    devices_ = std::make_unique<DeviceWatch>(*this, [this] {
+        // The device node shows before the system has set it up for reading: look again a little later.
+        Read();
+        for (const int ms : {100, 500, 2000}) {
+            QTimer::singleShot(ms, this, &PadReader::Read);
+        }
+    });
+    for (int index = 0; index < SDL_NumJoysticks(); ++index) {
+        Take(index);
+    }
+    Read();
+}
+
+// A pad made inside the program (a virtual one) is announced on the thread that made it, between two
+// reads: wake the reader for it. Everything else arrives while the reader itself asks for it.
+int PadReader::Watch(void* self, SDL_Event* event)
+{
+    auto* reader = static_cast<PadReader*>(self);
+    if (event->type == SDL_CONTROLLERDEVICEADDED || event->type == SDL_JOYDEVICEADDED) {
+        const bool fromRead = reader->reading_ && QThread::currentThread() == reader->thread();
+        if (!fromRead && !reader->readQueued_.exchange(true)) {
+            QMetaObject::invokeMethod(reader, &PadReader::Read, Qt::QueuedConnection);
+        }
+    }
+    return 0;
+}
+
+void PadReader::Read()
+{
+    if (!started_) {
+        return;
+    }
+    readQueued_ = false;
+    reading_ = true;
+    SDL_GameControllerUpdate();
+    std::array<SDL_Event, 32> events{};
+    int count = 0;
+    while ((count = SDL_PeepEvents(events.data(), static_cast<int>(events.size()), SDL_GETEVENT, SDL_FIRSTEVENT,
+                SDL_LASTEVENT))
+        > 0) {
+        for (const SDL_Event& event : std::span(events.data(), static_cast<std::size_t>(count))) {
+            switch (event.type) {
+            case SDL_CONTROLLERDEVICEADDED:
+                Take(event.cdevice.which);
+                break;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                Drop(event.cdevice.which);
+                break;
+            case SDL_CONTROLLERAXISMOTION:
+                if (const auto axis = AxisOf(event.caxis.axis); axis && IsOpen(event.caxis.which)) {
+                    const PadId id = event.caxis.which;
+                    const auto held = std::find_if(motion_.begin(), motion_.end(),
+                        [&](const Motion& each) { return each.id == id && each.axis == *axis; });
+                    if (held != motion_.end()) {
+                        held->value = event.caxis.value;
+                    } else {
+                        motion_.push_back({id, *axis, event.caxis.value});
+                    }
+                }
+                break;
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP:
+                if (const auto button = ButtonOf(event.cbutton.button); button && IsOpen(event.cbutton.which)) {
+                    Flush(event.cbutton.which);
+                    rules_.Button(event.cbutton.which, *button, event.type == SDL_CONTROLLERBUTTONDOWN);
+                }
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    FlushAll();
+    reading_ = false;
+    ++reads_;
+    // Read on only while there is a pad to read, and often only while it may drive.
+    if (pads_.empty()) {
+        readTimer_->stop();
+        return;
+    }
+    const auto every = rules_.ShoulderHeld() ? kReadEvery : kReadAtRest;
+    if (!readTimer_->isActive() || readTimer_->intervalAsDuration() != every) {
+        readTimer_->start(every);
+    }
+}
+
+bool PadReader::IsOpen(PadId id) const
+{
+    return std::any_of(pads_.begin(), pads_.end(), [id](const Open& pad) { return pad.id == id; });
+}
+
+void PadReader::Take(int deviceIndex)
+{
+    const PadId id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+    if (id < 0 || !SDL_IsGameController(deviceIndex) || IsOpen(id)) {
+        return;
+    }
+    SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
+    if (controller == nullptr) {
+        return;
+    }
+    pads_.push_back({id, controller});
+    // One more update first, so that what the pad holds is its own report and not the zeros before it;
+    // the events of that report then repeat what the rules already know.
+    SDL_GameControllerUpdate();
+    rules_.Added(id, HeldOn(controller));
+}
+
+void PadReader::Drop(PadId id)
+{
+    const auto pad = std::find_if(pads_.begin(), pads_.end(), [id](const Open& each) { return each.id == id; });
+    if (pad == pads_.end()) {
+        return;
+    }
+    // What it moved before it went is stale: its stop goes out now.
+    std::erase_if(motion_, [id](const Motion& each) { return each.id == id; });
+    SDL_GameControllerClose(pad->controller);
+    pads_.erase(pad);
+    rules_.Removed(id);
+}
+
+void PadReader::Flush(PadId id)
+{
+    for (auto each = motion_.begin(); each != motion_.end();) {
+        if (each->id == id) {
+            rules_.Axis(each->id, each->axis, each->value);
+            each = motion_.erase(each);
+        } else {
+            ++each;
+        }
+    }
+}
+
+void PadReader::FlushAll()
+{
+    const std::vector<Motion> motion = std::exchange(motion_, {});
+    for (const Motion& each : motion) {
+        rules_.Axis(each.id, each.axis, each.value);
+    }
+}
+
+} // namespace vorelin

@@ -1,0 +1,79 @@
+// The system's gamepads through SDL's game-controller layout, handed to the pad rules as they report.
+#pragma once
+
+#include "PadRules.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QTimer;
+struct _SDL_GameController;
+union SDL_Event;
+
+namespace vorelin {
+
+class DeviceWatch;
+
+class PadReader : public QObject {
+    Q_OBJECT
+
+public:
+    // A pad's reports are read this often while one holds LB, when any report may mean a byte: the
+    // bytes a pad sends leave at most this much later than its report.
+    static constexpr std::chrono::milliseconds kReadEvery{2};
+    // And this often while a pad is attached but none holds LB, when only B sends (a stop, which
+    // nothing is driving from the pad to need): a tenth of the wake-ups. Never while no pad is attached.
+    static constexpr std::chrono::milliseconds kReadAtRest{20};
+
+    explicit PadReader(PadRules& rules, QObject* parent = nullptr);
+    ~PadReader() override;
+
+    // Starts SDL's game controllers and takes the pads already attached; before it the reader does nothing.
+    void Start();
+
+    [[nodiscard]] bool Started() const { return started_; }
+    [[nodiscard]] int PadCount() const { return static_cast<int>(pads_.size()); }
+    // How many reads have been done: one more than before a change means the rules have seen it.
+    [[nodiscard]] std::uint64_t Reads() const { return reads_; }
+
+    // Everything the pads have reported since the last read, the sticks' motion as its latest state.
+    void Read();
+
+private:
+    struct Open {
+        PadId id;
+        _SDL_GameController* controller;
+    };
+    struct Motion {
+        PadId id;
+        PadAxis axis;
+        int value;
+    };
+
+    static int Watch(void* reader, SDL_Event* event);
+    // Reports left in SDL's queue by a pad that went before this reader took it are not the rules' business.
+    [[nodiscard]] bool IsOpen(PadId id) const;
+    void Take(int deviceIndex);
+    void Drop(PadId id);
+    // The stick motion held back so far, in the order its pads last moved: before a button of the same
+    // pad, so that the rules see the two in the order they happened.
+    void Flush(PadId id);
+    void FlushAll();
+
+    PadRules& rules_;
+    QTimer* readTimer_ = nullptr;
+    std::unique_ptr<DeviceWatch> devices_;
+    std::vector<Open> pads_;
+    std::vector<Motion> motion_;
+    std::atomic<bool> readQueued_{false};
+    std::uint64_t reads_ = 0;
+    bool started_ = false;
+    bool reading_ = false;
+};
+
+} // namespace vorelin
