@@ -7,6 +7,8 @@
 #include "MainWindow.h"
 #include "NoDisplay.h"
 #include "PanelController.h"
+#include "PrintText.h"
+#include "ProgramEnd.h"
 #include "SerialControl.h"
 #include "SessionEnd.h"
 #include "Startup.h"
@@ -14,7 +16,6 @@
 #include <QApplication>
 #include <QLibraryInfo>
 
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -38,10 +39,9 @@ int main(int argc, char* argv[])
     switch (commandLine.outcome) {
     case vorelin::CommandLineOutcome::ShowHelp:
     case vorelin::CommandLineOutcome::ShowVersion:
-        std::fputs(commandLine.text.toLocal8Bit().constData(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        return vorelin::PrintText(commandLine.text, vorelin::TextStream::Out) ? 0 : 1;
     case vorelin::CommandLineOutcome::Refused:
-        std::fputs(commandLine.text.toLocal8Bit().constData(), stderr);
+        static_cast<void>(vorelin::PrintText(commandLine.text, vorelin::TextStream::Err));
         return vorelin::kExitBadArguments;
     case vorelin::CommandLineOutcome::Run:
         break;
@@ -70,7 +70,7 @@ int main(int argc, char* argv[])
     vorelin::BoardLink link(*control);
     vorelin::PanelController controller(window, link);
     window.Attach(controller);
-    QObject::connect(&window, &vorelin::MainWindow::programEnded, &app, &QCoreApplication::quit);
+    QObject::connect(&window, &vorelin::MainWindow::programEnded, &app, vorelin::EndAfterProgram);
 
     // A signal or a window taken away by another client ends the panel as 終了 does: the port is
     // closed (its lock file removed) and no command is sent; the exit status is 0, as for 終了.

@@ -21,14 +21,13 @@ function(vorelin_nsis_template folder)
            "Unicode true\nTarget amd64-unicode\n; CPack install script designed for a nmake build")
 
     # Japanese only, whatever the language of the Windows it runs on; the window it installs is Japanese.
-    # The version block follows the language it is written in.
-    string(REPLACE "." ";" version "${PROJECT_VERSION}.0.0.0")
-    list(SUBLIST version 0 4 version)
-    list(JOIN version "." version)
+    # The version block follows the language it is written in; its numbers and texts are those of the
+    # program it installs.
+    set(version ${VORELIN_VERSION4})
     set(japanese "  !insertmacro MUI_LANGUAGE \"Japanese\"\n")
-    foreach(key IN ITEMS "ProductName|Vorelin" "ProductVersion|${PROJECT_VERSION}" "CompanyName|Team Morvaine"
+    foreach(key IN ITEMS "ProductName|Vorelin" "ProductVersion|${VORELIN_VERSION}" "CompanyName|Team Morvaine"
                          "LegalCopyright|${VORELIN_COPYRIGHT}" "FileDescription|Vorelin のセットアップ"
-                         "FileVersion|${PROJECT_VERSION}")
+                         "FileVersion|${VORELIN_VERSION}")
         string(REPLACE "|" "\" \"" key "${key}")
         string(APPEND japanese "  VIAddVersionKey /LANG=\${LANG_JAPANESE} \"${key}\"\n")
     endforeach()
@@ -54,7 +53,7 @@ function(vorelin_nsis_template folder)
 
     # Our name where NSIS's would stand at the foot of every page. Set by CPack, it would come with a
     # /TRIMLEFT that makensis refuses for a 64-bit installer.
-    change("@CPACK_NSIS_BRANDING_TEXT_CODE@" "BrandingText \"Vorelin ${PROJECT_VERSION}\"")
+    change("@CPACK_NSIS_BRANDING_TEXT_CODE@" "BrandingText \"Vorelin ${VORELIN_VERSION}\"")
 
     # The files one by one in name order, as PackageDates.cmake lists them beside the staging folder:
     # File /r would take them in the order the file system lists them, which differs between machines.

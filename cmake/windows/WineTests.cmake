@@ -9,8 +9,8 @@ set(vorelin_windows_tools ${PROJECT_SOURCE_DIR}/tools/windows)
 set(vorelin_test_packages ${PROJECT_BINARY_DIR}/test-packages)
 set(vorelin_test_package ${vorelin_test_packages}/${VORELIN_WINDOWS_PACKAGE_NAME})
 
-add_test(NAME windows_packages COMMAND ${CMAKE_CPACK_COMMAND} --config ${PROJECT_BINARY_DIR}/CPackConfig.cmake
-    -B ${vorelin_test_packages})
+add_test(NAME windows_packages COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND} -DCONFIG=${PROJECT_BINARY_DIR}/CPackConfig.cmake
+    -DOUT=${vorelin_test_packages} -P ${CMAKE_CURRENT_LIST_DIR}/TestPackages.cmake)
 set_tests_properties(windows_packages PROPERTIES FIXTURES_SETUP windows_packages TIMEOUT 300)
 vorelin_test_labels(windows_packages package)
 

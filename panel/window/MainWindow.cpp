@@ -231,8 +231,10 @@ void MainWindow::EndProgram()
     // The port is closed by now; nothing more may go to it, a stop neither.
     ReleaseKeys();
     setEnabled(false);
-    hide();
+    // Told first: where the process ends at once on hearing it (Windows), the window is not hidden in
+    // vain, which under Wine with no window manager costs 2 s.
     Q_EMIT programEnded();
+    hide();
 }
 
 void MainWindow::ShowFailure(const QString& message)
