@@ -63,7 +63,10 @@ bool PrintText(const QString& text, TextStream stream)
 {
     const HANDLE handle = GetStdHandle(stream == TextStream::Out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
     const bool redirected = Redirected(handle);
-    const bool attached = !redirected && AttachConsole(ATTACH_PARENT_PROCESS);
+    // A process attached to a console already (Wine attaches a window program to its starter's) is
+    // refused with ERROR_ACCESS_DENIED, and has the console all the same.
+    const bool attached
+        = !redirected && (AttachConsole(ATTACH_PARENT_PROCESS) || GetLastError() == ERROR_ACCESS_DENIED);
     QString windowsText = text;
     windowsText.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     switch (ChooseTextSink(Platform::Windows, redirected, attached)) {

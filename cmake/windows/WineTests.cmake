@@ -35,6 +35,12 @@ add_test(NAME windows_zip_contents_test COMMAND ${vorelin_windows_tools}/zip-con
 set_tests_properties(windows_zip_contents_test PROPERTIES FIXTURES_REQUIRED windows_packages TIMEOUT 120)
 vorelin_test_labels(windows_zip_contents_test package)
 
+# --help and --version typed in a console, redirected to a file and with no console at all; the
+# version printed against the program's resources and the package's name.
+add_test(NAME wine_console_test COMMAND ${vorelin_windows_tools}/wine-console-test.sh ${vorelin_test_package}.zip)
+set_tests_properties(wine_console_test PROPERTIES FIXTURES_REQUIRED windows_packages TIMEOUT 200)
+vorelin_test_labels(wine_console_test package)
+
 # The installer run silently, every Start-menu entry started, then uninstalled to nothing.
 add_test(NAME wine_installer_test
     COMMAND ${vorelin_windows_tools}/wine-installer-test.sh ${PROJECT_BINARY_DIR} ${vorelin_test_package}.exe

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Prints what a Windows program carries for Explorer and the loader: each string of its version block
-as "LANGCODEPAGE KEY=VALUE", and "manifest" followed by its application manifest, if it has one.
+"""Prints what a Windows program carries for Explorer and the loader: the four numbers of its version
+block as "fixed FileVersion=A.B.C.D ProductVersion=A.B.C.D", each string of the block as
+"LANGCODEPAGE KEY=VALUE", and "manifest" followed by its application manifest, if it has one.
 Usage: pe-resources.py PROGRAM.exe"""
 import struct
 import sys
@@ -72,10 +73,26 @@ def version_strings(block):
                 yield table, name, text
 
 
+def fixed_versions(block):
+    """FileVersion and ProductVersion of the VS_FIXEDFILEINFO that follows the block's key."""
+    key_end = 6
+    while block[key_end:key_end + 2] != b"\0\0":
+        key_end += 2
+    value = (key_end + 2 + 3) & ~3
+    signature, _, file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<6I", block, value)
+    if signature != 0xFEEF04BD:
+        return None
+    four = lambda ms, ls: f"{ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF}"
+    return four(file_ms, file_ls), four(product_ms, product_ls)
+
+
 def main():
     data = open(sys.argv[1], "rb").read()
     for kind, _, _, content in resources(data):
         if kind == RT_VERSION:
+            numbers = fixed_versions(content)
+            if numbers:
+                print(f"fixed FileVersion={numbers[0]} ProductVersion={numbers[1]}")
             for table, name, text in version_strings(content):
                 print(f"{table} {name}={text}")
     for kind, _, _, content in resources(data):
