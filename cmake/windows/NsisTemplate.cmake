@@ -26,12 +26,18 @@ function(vorelin_nsis_template folder)
     set(version ${VORELIN_VERSION4})
     set(japanese "  !insertmacro MUI_LANGUAGE \"Japanese\"\n")
     foreach(key IN ITEMS "ProductName|Vorelin" "ProductVersion|${VORELIN_VERSION}" "CompanyName|Team Morvaine"
-                         "LegalCopyright|${VORELIN_COPYRIGHT}" "FileDescription|Vorelin のセットアップ"
+                         "LegalCopyright|${VORELIN_COPYRIGHT}" "FileDescription|${VORELIN_INSTALLER_DESCRIPTION}"
                          "FileVersion|${VORELIN_VERSION}")
         string(REPLACE "|" "\" \"" key "${key}")
         string(APPEND japanese "  VIAddVersionKey /LANG=\${LANG_JAPANESE} \"${key}\"\n")
     endforeach()
     string(APPEND japanese "  VIProductVersion ${version}\n  VIFileVersion ${version}\n")
+    # The uninstaller is made from the installer and carries its version block: makensis has its
+    # description rewritten in place, which is why the installer's is the longer of the two. NSIS's
+    # self-check of the uninstaller covers those bytes, and goes; the installer that writes the
+    # uninstaller keeps its own.
+    string(APPEND japanese "  !uninstfinalize '\"${VORELIN_PYTHON3}\" \"${PROJECT_SOURCE_DIR}/tools/windows/pe-resources.py\" "
+        "--set-nsis FileDescription \"${VORELIN_UNINSTALLER_DESCRIPTION}\" \"%1\"' = 0\n")
     change("  !insertmacro MUI_LANGUAGE \"English\" ;first language is the default language\n" "@VORELIN_LANGUAGES@")
     string(REGEX REPLACE "  !insertmacro MUI_LANGUAGE \"[A-Za-z]+\"\n" "" template "${template}")
     change("@VORELIN_LANGUAGES@" "${japanese}")
@@ -60,6 +66,11 @@ function(vorelin_nsis_template folder)
     change("@CPACK_NSIS_FULL_INSTALL@" "!include \"\${INST_DIR}-files.nsh\"")
 
     change("Uninstall.lnk" "${VORELIN_UNINSTALL_ENTRY}.lnk")
+
+    # The finish page offers to start the panel, in our words rather than NSIS's 「… を実行」. CPack's own
+    # setting would look for it under bin\.
+    change("@CPACK_NSIS_INSTALLER_MUI_FINISHPAGE_RUN_CODE@"
+           "!define MUI_FINISHPAGE_RUN \"$INSTDIR\\vorelin.exe\"\n!define MUI_FINISHPAGE_RUN_TEXT \"Vorelin を起動\"")
 
     # Ours gone, the vendor's key goes too when nothing else of the vendor's is left in it.
     change("  DeleteRegKey /ifempty SHCTX \"Software\\@CPACK_PACKAGE_VENDOR@\\@CPACK_PACKAGE_INSTALL_REGISTRY_KEY@\"\n"

@@ -31,6 +31,7 @@ $top/licenses/LGPL-3.0.txt
 $top/licenses/GPL-3.0.txt
 $top/licenses/GCC-runtime.txt
 $top/licenses/winpthreads.txt
+$top/licenses/build/build-qt-mingw.sh
 EOF_LIST
 )
 actual=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
@@ -67,6 +68,22 @@ qt_version=$(x86_64-w64-mingw32-strings "$work/unpacked/$top/Qt6Core.dll" | grep
 grep -q "Qt ${qt_version:-?}" "$licenses/Qt.txt" && grep -q "Lesser General Public License version 3" "$licenses/Qt.txt" &&
     grep -q "https://" "$licenses/Qt.txt" || { echo "FAIL: Qt.txt does not name Qt ${qt_version:-?}, the LGPL and its source"; exit 1; }
 grep -q "GCC RUNTIME LIBRARY EXCEPTION" "$licenses/GCC-runtime.txt" || { echo "FAIL: GCC-runtime.txt lacks the exception"; exit 1; }
+# Every file of Qt's that is shipped is named, with where it comes from: the translations from Debian's
+# qt6-translations, the DLLs built by the script shipped beside the notice, which says how to run it.
+for file in $(cd "$work/unpacked/$top" && ls Qt6*.dll platforms/*.dll styles/*.dll translations/*.qm); do
+    grep -qF "$file" "$licenses/Qt.txt" || { echo "FAIL: Qt.txt does not name $file"; exit 1; }
+done
+translations=$(dpkg-query -W -f='${Version}' qt6-translations-l10n 2>/dev/null || echo '?')
+grep -q "qt6-translations, version $translations" "$licenses/Qt.txt" ||
+    { echo "FAIL: Qt.txt does not name Debian's qt6-translations $translations"; exit 1; }
+grep -qF "build-qt-mingw.sh QTBASE_SOURCE_FOLDER QTSERIALPORT_SOURCE_FOLDER" "$licenses/Qt.txt" ||
+    { echo "FAIL: Qt.txt does not say how to run build-qt-mingw.sh"; exit 1; }
+# The script shipped is the one kept with the prebuilt Qt, where that is at hand.
+kept=${VORELIN_TOOLCHAINS:-$here/../../../shared/toolchains}/build-qt-mingw.sh
+if [[ -f $kept ]] && ! cmp -s "$kept" "$licenses/build/build-qt-mingw.sh"; then
+    echo "FAIL: licenses/build/build-qt-mingw.sh is not $kept (copy it to data/licenses/build/)"
+    exit 1
+fi
 
 # What Explorer and the loader read from vorelin.exe.
 resources=$(python3 "$here/pe-resources.py" "$work/unpacked/$top/vorelin.exe")
