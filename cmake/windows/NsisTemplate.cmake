@@ -32,6 +32,7 @@ function(vorelin_nsis_template folder)
         string(APPEND japanese "  VIAddVersionKey /LANG=\${LANG_JAPANESE} \"${key}\"\n")
     endforeach()
     string(APPEND japanese "  VIProductVersion ${version}\n  VIFileVersion ${version}\n")
+    string(APPEND japanese "  InstallButtonText \"インストール\"\n  UninstallButtonText \"削除(&U)\"\n")
     # The uninstaller is made from the installer and carries its version block: makensis has its
     # description rewritten in place, which is why the installer's is the longer of the two. NSIS's
     # self-check of the uninstaller covers those bytes, and goes; the installer that writes the
@@ -65,6 +66,12 @@ function(vorelin_nsis_template folder)
     # File /r would take them in the order the file system lists them, which differs between machines.
     change("@CPACK_NSIS_FULL_INSTALL@" "!include \"\${INST_DIR}-files.nsh\"")
 
+    # The bottom buttons are as wide as NSIS's English, and Japanese Windows fonts draw NSIS's own
+    # Japanese wider: 「インストール(I)」 lost its end, the uninstaller's half-width ｱﾝｲﾝｽﾄｰﾙ came out
+    # squeezed, and its 「アンインストール元:」 was cut to 「アンインストー」. Shorter words fit.
+    string(CONCAT confirm "  !define MUI_UNCONFIRMPAGE_TEXT_TOP \"Vorelin を次のフォルダから削除します。「削除」を押すと始まります。\"\n"
+        "  !define MUI_UNCONFIRMPAGE_TEXT_LOCATION \"フォルダ:\"\n  !insertmacro MUI_UNPAGE_CONFIRM\n")
+    change("  !insertmacro MUI_UNPAGE_CONFIRM\n" "${confirm}")
     change("Uninstall.lnk" "${VORELIN_UNINSTALL_ENTRY}.lnk")
 
     # The finish page offers to start the panel, in our words rather than NSIS's 「… を実行」. CPack's own
