@@ -11,6 +11,8 @@
 #include "NoDisplay.h"
 #include "PanelAssembly.h"
 #include "PlaceBeside.h"
+#include "PrintText.h"
+#include "ProgramEnd.h"
 #include "SerialControl.h"
 #include "SessionEnd.h"
 #include "Startup.h"
@@ -19,7 +21,6 @@
 #include <QLibraryInfo>
 #include <QScreen>
 
-#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -44,10 +45,9 @@ int main(int argc, char* argv[])
     switch (commandLine.outcome) {
     case vorelin::CommandLineOutcome::ShowHelp:
     case vorelin::CommandLineOutcome::ShowVersion:
-        std::fputs(commandLine.text.toLocal8Bit().constData(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        return vorelin::PrintText(commandLine.text, vorelin::TextStream::Out) ? 0 : 1;
     case vorelin::CommandLineOutcome::Refused:
-        std::fputs(commandLine.text.toLocal8Bit().constData(), stderr);
+        static_cast<void>(vorelin::PrintText(commandLine.text, vorelin::TextStream::Err));
         return vorelin::kExitBadArguments;
     case vorelin::CommandLineOutcome::Run:
         break;
@@ -78,7 +78,7 @@ int main(int argc, char* argv[])
     }
     vorelin::PanelAssembly panel(std::move(front));
     vorelin::MainWindow& window = panel.window();
-    QObject::connect(&window, &vorelin::MainWindow::programEnded, &app, &QCoreApplication::quit);
+    QObject::connect(&window, &vorelin::MainWindow::programEnded, &app, vorelin::EndAfterProgram);
     QObject::connect(&panel.serialControl(), &vorelin::SerialControl::lockWatchNotStarted, &window,
         [](const QString& lockFile, const QString& reason) {
             qWarning("%s", qPrintable(vorelin::LockWatchWarning(lockFile, reason)));

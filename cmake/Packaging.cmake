@@ -15,6 +15,8 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "tried without hardware.")
 # The packaged binaries ship without debug info; the build tree keeps it for debugging.
 set(CPACK_STRIP_FILES ON)
+# Every package names the version --version prints: a development build's names its commit.
+set(CPACK_PACKAGE_VERSION ${VORELIN_VERSION})
 
 if(WIN32)
     include(${CMAKE_CURRENT_LIST_DIR}/PackagingWindows.cmake)
@@ -49,9 +51,8 @@ else()
         add_custom_target(vorelin_gz_${target} ALL DEPENDS ${staged}.gz)
         install(FILES ${staged}.gz DESTINATION ${destination})
     endfunction()
-    # A development build's package names its own version; its changelog says which commit it is, on
-    # top of the release entries, dated by the commit so that the same commit gives the same package.
-    set(CPACK_PACKAGE_VERSION ${VORELIN_VERSION})
+    # A development build's changelog says which commit it is, on top of the release entries, dated by
+    # the commit so that the same commit gives the same package.
     set(vorelin_changelog ${PROJECT_SOURCE_DIR}/data/changelog)
     if(NOT VORELIN_VERSION STREQUAL PROJECT_VERSION)
         file(READ ${PROJECT_SOURCE_DIR}/data/changelog vorelin_release_entries)

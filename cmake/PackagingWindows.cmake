@@ -44,6 +44,25 @@ foreach(module IN ITEMS QTBASE QTSERIALPORT)
     endif()
     install(FILES "${VORELIN_${module}_JA}" DESTINATION translations)
 endforeach()
+# Which Debian package the two translations came from, for the licence notice to name: the one that
+# holds the qtbase file, asked of dpkg; elsewhere (no dpkg, or the files from Qt's own folder) it
+# has to be given.
+if(NOT VORELIN_QT_TRANSLATIONS_VERSION)
+    execute_process(COMMAND dpkg-query -S "${VORELIN_QTBASE_JA}" OUTPUT_VARIABLE vorelin_qm_package
+        OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE vorelin_qm_unknown)
+    string(REGEX REPLACE ":.*" "" vorelin_qm_package "${vorelin_qm_package}")
+    if(NOT vorelin_qm_unknown)
+        execute_process(COMMAND dpkg-query -W "-f=\${source:Package} \${source:Version}" "${vorelin_qm_package}"
+            OUTPUT_VARIABLE vorelin_qm_source OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    endif()
+    if(NOT vorelin_qm_source MATCHES "^qt6-translations ([^ ]+)$")
+        message(FATAL_ERROR "${VORELIN_QTBASE_JA} is not from Debian's qt6-translations: set VORELIN_QT_TRANSLATIONS_VERSION "
+                            "and say in data/licenses/Qt.txt.in where the translations come from")
+    endif()
+    set(VORELIN_QT_TRANSLATIONS_VERSION ${CMAKE_MATCH_1} CACHE STRING "Version of Debian's qt6-translations the .qm files come from")
+endif()
+string(REPLACE "+" "%2B" VORELIN_QT_TRANSLATIONS_VERSION_URL "${VORELIN_QT_TRANSLATIONS_VERSION}")
+
 # How Qt draws text on Windows, read beside the program (app/windows/qt.conf says why).
 install(FILES ${PROJECT_SOURCE_DIR}/app/windows/qt.conf DESTINATION .)
 
@@ -67,22 +86,31 @@ endif()
 set(VORELIN_QT_VERSION ${Qt6_VERSION})
 set(vorelin_licenses ${PROJECT_BINARY_DIR}/packaging/licenses)
 set(vorelin_license_files)
-foreach(pair IN ITEMS "copyright|Vorelin.txt" "licenses/Qt.txt.in|Qt.txt" "licenses/LGPL-3.0.txt|LGPL-3.0.txt"
-                      "licenses/GPL-3.0.txt|GPL-3.0.txt" "licenses/GCC-runtime.txt|GCC-runtime.txt"
-                      "licenses/winpthreads.txt|winpthreads.txt")
+set(vorelin_license_pairs "copyright|Vorelin.txt" "licenses/Qt.txt.in|Qt.txt" "licenses/LGPL-3.0.txt|LGPL-3.0.txt"
+                          "licenses/GPL-3.0.txt|GPL-3.0.txt" "licenses/GCC-runtime.txt|GCC-runtime.txt"
+                          "licenses/winpthreads.txt|winpthreads.txt")
+# The scripts that built the parts we ship from source (data/licenses/build/, copies of those kept
+# with the prebuilt libraries), in licenses/build/ beside the notices that point at them: under the
+# LGPL they are part of the source offered; SDL2's goes with SDL2.dll.
+set(vorelin_build_scripts build-qt-mingw.sh build-sdl2-mingw.sh)
+string(REGEX MATCH "[0-9]+\\.[0-9]+\\.[0-9]+" VORELIN_SDL2_VERSION "${SDL2_VERSION}")
+if(NOT VORELIN_SDL2_VERSION)
+    # The prebuilt's name says which it is, where its CMake files do not.
+    string(REGEX MATCH "sdl2-([0-9]+\\.[0-9]+\\.[0-9]+)" vorelin_sdl2_named "${vorelin_sdl2_dir}")
+    set(VORELIN_SDL2_VERSION "${CMAKE_MATCH_1}")
+endif()
+file(READ "${vorelin_sdl2_dir}/share/licenses/SDL2/LICENSE.txt" VORELIN_SDL2_LICENSE)
+list(APPEND vorelin_license_pairs "licenses/SDL2.txt.in|SDL2.txt")
+foreach(script IN LISTS vorelin_build_scripts)
+    install(FILES ${PROJECT_SOURCE_DIR}/data/licenses/build/${script} DESTINATION licenses/build)
+endforeach()
+foreach(pair IN LISTS vorelin_license_pairs)
     string(REPLACE "|" ";" pair "${pair}")
     list(GET pair 0 source)
     list(GET pair 1 name)
     configure_file(${PROJECT_SOURCE_DIR}/data/${source} ${vorelin_licenses}/${name} @ONLY NEWLINE_STYLE CRLF)
     list(APPEND vorelin_license_files ${name})
 endforeach()
-# SDL2's own (zlib), as it came with the build of it shipped.
-configure_file(${vorelin_sdl2_dir}/share/licenses/SDL2/LICENSE.txt ${vorelin_licenses}/SDL2.txt COPYONLY)
-file(READ ${vorelin_licenses}/SDL2.txt vorelin_sdl2_license)
-string(REPLACE "\r\n" "\n" vorelin_sdl2_license "${vorelin_sdl2_license}")
-string(REPLACE "\n" "\r\n" vorelin_sdl2_license "${vorelin_sdl2_license}")
-file(WRITE ${vorelin_licenses}/SDL2.txt "${vorelin_sdl2_license}")
-list(APPEND vorelin_license_files SDL2.txt)
 list(TRANSFORM vorelin_license_files PREPEND ${vorelin_licenses}/ OUTPUT_VARIABLE vorelin_license_paths)
 install(FILES ${vorelin_license_paths} DESTINATION licenses)
 
@@ -92,8 +120,11 @@ string(ASCII 239 187 191 vorelin_license_page)
 string(APPEND vorelin_license_page
     "Vorelin とともにお届けするソフトウェアの使用許諾です。\r\n"
     "Vorelin は MIT ライセンス、Qt は GNU LGPL 3.0、コンパイラーのランタイム（libstdc++、libgcc）は "
-    "GCC ランタイムライブラリ例外つきの GNU GPL 3.0、winpthreads は MIT ライセンスで配布されています。"
-    "同じ文書は、インストール先の licenses フォルダーにも入ります。\r\n")
+    "GCC ランタイムライブラリ例外つきの GNU GPL 3.0、winpthreads は MIT ライセンスで配布されています。")
+string(APPEND vorelin_license_page "SDL2 は zlib ライセンスで配布されています。")
+string(APPEND vorelin_license_page
+    "同じ文書は、インストール先の licenses フォルダーにも入ります。Qt をソースから作り直す手順は Qt.txt に、"
+    "それを作ったスクリプトは licenses\\build フォルダーにあります。\r\n")
 foreach(name IN LISTS vorelin_license_files)
     file(READ ${vorelin_licenses}/${name} text)
     string(APPEND vorelin_license_page "\r\n==================== ${name} ====================\r\n\r\n${text}")
@@ -133,7 +164,7 @@ set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_PACKAGE_NAME Vorelin)
 set(CPACK_PACKAGE_VENDOR "Team Morvaine")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "モーター基板のリモコン操作パネル")
-set(VORELIN_WINDOWS_PACKAGE_NAME "vorelin-${PROJECT_VERSION}-windows-x64")
+set(VORELIN_WINDOWS_PACKAGE_NAME "vorelin-${VORELIN_VERSION}-windows-x64")
 set(CPACK_PACKAGE_FILE_NAME ${VORELIN_WINDOWS_PACKAGE_NAME})
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Vorelin)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Vorelin)
@@ -147,6 +178,12 @@ set(CPACK_NSIS_INSTALLED_ICON_NAME vorelin.exe)
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_UNINSTALL_NAME Uninstall)
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
+# What Explorer says of the installer and of the uninstaller it writes (the uninstaller's may not be
+# the longer: it is written over the installer's in place).
+set(VORELIN_INSTALLER_DESCRIPTION "Vorelin のセットアッププログラム")
+set(VORELIN_UNINSTALLER_DESCRIPTION "Vorelin のアンインストーラー")
+# Settings › Apps shows the size from here; SectionGetSize gives it in KiB, as the entry wants it.
+set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "  SectionGetSize 0 $0\n  WriteRegDWORD SHCTX \"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\${CPACK_PACKAGE_INSTALL_REGISTRY_KEY}\" \"EstimatedSize\" $0")
 # The zip has vorelin-simulated-board.cmd beside the program: the simulated-board entry in one click.
 install(FILES "${PROJECT_SOURCE_DIR}/app/windows/vorelin-simulated-board.cmd" DESTINATION .)
 set(CPACK_NSIS_CREATE_ICONS_EXTRA "${vorelin_start_menu_create}")

@@ -2,7 +2,10 @@
 # and for every other commit of a checkout the project's version followed by the number of commits and
 # the commit, e.g. 1.0.0+git312.g68e114c. The count grows with each commit, so a newer development
 # package replaces an older one, and both sort after the release they follow.
+# Windows wants four numbers of at most 65535 in a version resource: the project's three and that
+# commit count (0 without git), so that Explorer, too, tells one build from the next.
 set(VORELIN_VERSION ${PROJECT_VERSION})
+set(vorelin_commits 0)
 set(VORELIN_COMMIT "")
 set(VORELIN_COMMIT_DATE "")
 
@@ -33,4 +36,9 @@ if(GIT_FOUND AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
         endforeach()
     endif()
 endif()
-message(STATUS "Vorelin version ${VORELIN_VERSION}")
+if(vorelin_commits GREATER 65535)
+    set(vorelin_commits 65535)
+endif()
+set(VORELIN_VERSION4 ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.${vorelin_commits})
+string(REPLACE "." "," VORELIN_VERSION4_COMMAS ${VORELIN_VERSION4})
+message(STATUS "Vorelin version ${VORELIN_VERSION} (${VORELIN_VERSION4})")

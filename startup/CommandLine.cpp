@@ -6,6 +6,7 @@
 
 #include <QCommandLineParser>
 
+#include <algorithm>
 #include <array>
 
 namespace vorelin {
@@ -17,6 +18,27 @@ constexpr std::array kQtValueOptions{"platform", "platformpluginpath", "platform
     "qwindowicon", "qwindowtitle", "display", "geometry", "style", "stylesheet", "session", "name", "title",
     "qmljsdebugger"};
 constexpr std::array kQtFlagOptions{"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+// Qt's own help text has English headings and wraps at 80 characters, which splits Japanese anywhere:
+// ours is in Japanese, each option on one line however long, for the terminal or the box to wrap.
+QString HelpText(const QString& description, const QList<QCommandLineOption>& options)
+{
+    QStringList names;
+    qsizetype width = 0;
+    for (const QCommandLineOption& option : options) {
+        QStringList spelled;
+        for (const QString& name : option.names()) {
+            spelled << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+        }
+        names << spelled.join(QStringLiteral(", "));
+        width = std::max(width, names.constLast().size());
+    }
+    QString text = QStringLiteral("使い方: vorelin [オプション]\n%1\n\nオプション:\n").arg(description);
+    for (qsizetype i = 0; i < options.size(); ++i) {
+        text += QStringLiteral("  %1  %2\n").arg(names.at(i).leftJustified(width), options.at(i).description());
+    }
+    return text;
+}
 
 CommandLine Refused(const QString& what)
 {
@@ -58,9 +80,8 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& versio
         return Refused(parser.errorText());
     }
     if (parser.isSet(help)) {
-        // Without an application object yet the parser cannot name the program.
-        return {CommandLineOutcome::ShowHelp, false,
-            parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("vorelin")), false, {}};
+        return {CommandLineOutcome::ShowHelp, false, HelpText(HelpDescription(), {help, showVersion, simulated, journal}),
+            false, {}};
     }
     if (parser.isSet(showVersion)) {
         return {CommandLineOutcome::ShowVersion, false, QStringLiteral("vorelin %1\n").arg(version), false, {}};

@@ -21,18 +21,24 @@ function(vorelin_nsis_template folder)
            "Unicode true\nTarget amd64-unicode\n; CPack install script designed for a nmake build")
 
     # Japanese only, whatever the language of the Windows it runs on; the window it installs is Japanese.
-    # The version block follows the language it is written in.
-    string(REPLACE "." ";" version "${PROJECT_VERSION}.0.0.0")
-    list(SUBLIST version 0 4 version)
-    list(JOIN version "." version)
+    # The version block follows the language it is written in; its numbers and texts are those of the
+    # program it installs.
+    set(version ${VORELIN_VERSION4})
     set(japanese "  !insertmacro MUI_LANGUAGE \"Japanese\"\n")
-    foreach(key IN ITEMS "ProductName|Vorelin" "ProductVersion|${PROJECT_VERSION}" "CompanyName|Team Morvaine"
-                         "LegalCopyright|${VORELIN_COPYRIGHT}" "FileDescription|Vorelin のセットアップ"
-                         "FileVersion|${PROJECT_VERSION}")
+    foreach(key IN ITEMS "ProductName|Vorelin" "ProductVersion|${VORELIN_VERSION}" "CompanyName|Team Morvaine"
+                         "LegalCopyright|${VORELIN_COPYRIGHT}" "FileDescription|${VORELIN_INSTALLER_DESCRIPTION}"
+                         "FileVersion|${VORELIN_VERSION}")
         string(REPLACE "|" "\" \"" key "${key}")
         string(APPEND japanese "  VIAddVersionKey /LANG=\${LANG_JAPANESE} \"${key}\"\n")
     endforeach()
     string(APPEND japanese "  VIProductVersion ${version}\n  VIFileVersion ${version}\n")
+    string(APPEND japanese "  InstallButtonText \"インストール\"\n  UninstallButtonText \"削除(&U)\"\n")
+    # The uninstaller is made from the installer and carries its version block: makensis has its
+    # description rewritten in place, which is why the installer's is the longer of the two. NSIS's
+    # self-check of the uninstaller covers those bytes, and goes; the installer that writes the
+    # uninstaller keeps its own.
+    string(APPEND japanese "  !uninstfinalize '\"${VORELIN_PYTHON3}\" \"${PROJECT_SOURCE_DIR}/tools/windows/pe-resources.py\" "
+        "--set-nsis FileDescription \"${VORELIN_UNINSTALLER_DESCRIPTION}\" \"%1\"' = 0\n")
     change("  !insertmacro MUI_LANGUAGE \"English\" ;first language is the default language\n" "@VORELIN_LANGUAGES@")
     string(REGEX REPLACE "  !insertmacro MUI_LANGUAGE \"[A-Za-z]+\"\n" "" template "${template}")
     change("@VORELIN_LANGUAGES@" "${japanese}")
@@ -54,13 +60,24 @@ function(vorelin_nsis_template folder)
 
     # Our name where NSIS's would stand at the foot of every page. Set by CPack, it would come with a
     # /TRIMLEFT that makensis refuses for a 64-bit installer.
-    change("@CPACK_NSIS_BRANDING_TEXT_CODE@" "BrandingText \"Vorelin ${PROJECT_VERSION}\"")
+    change("@CPACK_NSIS_BRANDING_TEXT_CODE@" "BrandingText \"Vorelin ${VORELIN_VERSION}\"")
 
     # The files one by one in name order, as PackageDates.cmake lists them beside the staging folder:
     # File /r would take them in the order the file system lists them, which differs between machines.
     change("@CPACK_NSIS_FULL_INSTALL@" "!include \"\${INST_DIR}-files.nsh\"")
 
+    # The bottom buttons are as wide as NSIS's English, and Japanese Windows fonts draw NSIS's own
+    # Japanese wider: 「インストール(I)」 lost its end, the uninstaller's half-width ｱﾝｲﾝｽﾄｰﾙ came out
+    # squeezed, and its 「アンインストール元:」 was cut to 「アンインストー」. Shorter words fit.
+    string(CONCAT confirm "  !define MUI_UNCONFIRMPAGE_TEXT_TOP \"Vorelin を次のフォルダから削除します。「削除」を押すと始まります。\"\n"
+        "  !define MUI_UNCONFIRMPAGE_TEXT_LOCATION \"フォルダ:\"\n  !insertmacro MUI_UNPAGE_CONFIRM\n")
+    change("  !insertmacro MUI_UNPAGE_CONFIRM\n" "${confirm}")
     change("Uninstall.lnk" "${VORELIN_UNINSTALL_ENTRY}.lnk")
+
+    # The finish page offers to start the panel, in our words rather than NSIS's 「… を実行」. CPack's own
+    # setting would look for it under bin\.
+    change("@CPACK_NSIS_INSTALLER_MUI_FINISHPAGE_RUN_CODE@"
+           "!define MUI_FINISHPAGE_RUN \"$INSTDIR\\vorelin.exe\"\n!define MUI_FINISHPAGE_RUN_TEXT \"Vorelin を起動\"")
 
     # Ours gone, the vendor's key goes too when nothing else of the vendor's is left in it.
     change("  DeleteRegKey /ifempty SHCTX \"Software\\@CPACK_PACKAGE_VENDOR@\\@CPACK_PACKAGE_INSTALL_REGISTRY_KEY@\"\n"

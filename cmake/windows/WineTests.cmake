@@ -9,8 +9,8 @@ set(vorelin_windows_tools ${PROJECT_SOURCE_DIR}/tools/windows)
 set(vorelin_test_packages ${PROJECT_BINARY_DIR}/test-packages)
 set(vorelin_test_package ${vorelin_test_packages}/${VORELIN_WINDOWS_PACKAGE_NAME})
 
-add_test(NAME windows_packages COMMAND ${CMAKE_CPACK_COMMAND} --config ${PROJECT_BINARY_DIR}/CPackConfig.cmake
-    -B ${vorelin_test_packages})
+add_test(NAME windows_packages COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND} -DCONFIG=${PROJECT_BINARY_DIR}/CPackConfig.cmake
+    -DOUT=${vorelin_test_packages} -P ${CMAKE_CURRENT_LIST_DIR}/TestPackages.cmake)
 set_tests_properties(windows_packages PROPERTIES FIXTURES_SETUP windows_packages TIMEOUT 300)
 vorelin_test_labels(windows_packages package)
 
@@ -34,6 +34,12 @@ vorelin_test_labels(wine_end_to_end_test e2e)
 add_test(NAME windows_zip_contents_test COMMAND ${vorelin_windows_tools}/zip-contents-test.sh ${vorelin_test_package}.zip)
 set_tests_properties(windows_zip_contents_test PROPERTIES FIXTURES_REQUIRED windows_packages TIMEOUT 120)
 vorelin_test_labels(windows_zip_contents_test package)
+
+# --help and --version typed in a console, redirected to a file and with no console at all; the
+# version printed against the program's resources and the package's name.
+add_test(NAME wine_console_test COMMAND ${vorelin_windows_tools}/wine-console-test.sh ${vorelin_test_package}.zip)
+set_tests_properties(wine_console_test PROPERTIES FIXTURES_REQUIRED windows_packages TIMEOUT 200)
+vorelin_test_labels(wine_console_test package)
 
 # The installer run silently, every Start-menu entry started, then uninstalled to nothing.
 add_test(NAME wine_installer_test

@@ -300,8 +300,10 @@ void MainWindow::EndProgram()
     }
     Detach();
     setEnabled(false);
-    hide();
+    // Told first: where the process ends at once on hearing it (Windows), the window is not hidden in
+    // vain, which under Wine with no window manager costs 2 s.
     Q_EMIT programEnded();
+    hide();
 }
 
 void MainWindow::ShowFailure(const QString& message)

@@ -1,10 +1,12 @@
 // The panel's command line: parsed apart from any window, and the built program run with it, without a display.
 #include "CommandLine.h"
+#include "PrintText.h"
 
 #include "QtPrinting.h"
 #include "TestTables.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -56,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Parse,
         ParseCase{"QtOptionsPassThrough", {"-platform", "offscreen", "--simulated-board", "-style", "fusion", "-reverse"},
             CommandLineOutcome::Run, true, {}},
         ParseCase{"Help", {"--help"}, CommandLineOutcome::ShowHelp, false,
-            {"Usage: vorelin", "--simulated-board", "--version", "-h, --help", "ポート番号 4"}},
+            {"使い方: vorelin [オプション]", "オプション:", "--simulated-board", "-v, --version", "-h, --help",
+                "「通信開始」"}},
         ParseCase{"HelpHidesQtsOptions", {"-h"}, CommandLineOutcome::ShowHelp, false, {"--simulated-board"}},
         ParseCase{"Version", {"--version"}, CommandLineOutcome::ShowVersion, false, {"vorelin 9.8.7"}},
         ParseCase{"UnknownLong", {"--bogus"}, CommandLineOutcome::Refused, false, {"'--bogus'", "vorelin --help"}},
@@ -78,6 +81,62 @@ TEST(Help, ListsOnlyThePanelsOwnOptions)
         EXPECT_FALSE(line.text.contains(QString::fromLatin1(hidden))) << hidden;
     }
 }
+
+// Qt's headings are English, and its wrapping at 80 characters split an option's description at
+// whatever character reached the edge: every option is one line, its description in one column.
+TEST(Help, IsJapaneseWithOneLinePerOption)
+{
+    const QString text = ParseCommandLine({QStringLiteral("vorelin"), QStringLiteral("--help")}, {}).text;
+    for (const char* english : {"Usage", "Options", "<executable_name>"}) {
+        EXPECT_FALSE(text.contains(QString::fromLatin1(english))) << english << " in " << text.toStdString();
+    }
+    const QStringList lines = text.split(u'\n');
+    QStringList optionLines;
+    for (const QString& line : lines) {
+        if (line.startsWith(QStringLiteral("  -"))) {
+            optionLines << line;
+        }
+    }
+    ASSERT_EQ(optionLines.size(), 4) << text.toStdString();
+    // Where the description starts: after the names and the spaces that pad them.
+    const auto column = [](const QString& line) { return line.indexOf(QRegularExpression(QStringLiteral("\\s\\s\\S")), 2) + 2; };
+    for (const QString& line : optionLines) {
+        EXPECT_EQ(column(line), column(optionLines.constFirst())) << line.toStdString();
+        EXPECT_TRUE(line.endsWith(u'。')) << "broken line: " << line.toStdString();
+    }
+    EXPECT_TRUE(optionLines.at(2).contains(QStringLiteral("「Vorelin 模擬ボード」も開きます。ポート番号 4 がこの模擬ボードにつながり")))
+        << optionLines.at(2).toStdString();
+    EXPECT_TRUE(optionLines.at(3).contains(QStringLiteral("--journal"))) << optionLines.at(3).toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("。\n")));
+}
+
+struct SinkCase {
+    Platform platform;
+    bool streamRedirected;
+    bool parentConsole;
+    TextSink sink;
+};
+
+class Sink : public ::testing::TestWithParam<SinkCase> { };
+
+TEST_P(Sink, IsWhereSomeoneSeesTheText)
+{
+    const SinkCase& c = GetParam();
+    EXPECT_EQ(ChooseTextSink(c.platform, c.streamRedirected, c.parentConsole), c.sink);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Sink,
+    ::testing::Values(
+        // Linux: a program always has its streams; a closed one is the caller's choice.
+        SinkCase{Platform::Linux, false, false, TextSink::Stream},
+        SinkCase{Platform::Linux, true, false, TextSink::Stream},
+        // Windows: `vorelin --help > file`, or captured through a pipe.
+        SinkCase{Platform::Windows, true, false, TextSink::Stream},
+        SinkCase{Platform::Windows, true, true, TextSink::Stream},
+        // Typed in cmd or PowerShell.
+        SinkCase{Platform::Windows, false, true, TextSink::ParentConsole},
+        // From Explorer, a shortcut, the Run box.
+        SinkCase{Platform::Windows, false, false, TextSink::Dialog}));
 
 struct RunCase {
     const char* name;

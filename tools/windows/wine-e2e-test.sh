@@ -124,14 +124,25 @@ expected4=$pressed
 wait_bytes COM4 "$expected4" || fail "COM4 received '$(bytes COM4)', expected '$expected4'"
 [[ "$(bytes COM12)" == "$expected12" ]] || fail "COM12 received '$(bytes COM12)' after the switch to COM4"
 
-# 終了, and the panel ends with status 0.
+# 終了, and the panel ends with status 0. How long the window stays and the process lives after the
+# click is printed: the goal is 0.3 s and 1 s. Past 1.5 s the old fault is back (Wine's X11 driver
+# waiting 2 s per window for a window manager this display does not have), and the test fails.
 end_panel() {
-    local what=$1 status=0 _
+    local what=$1 status=0 start closed ended_at _
+    ms_now() { echo $(($(date +%s%N) / 1000000)); }
+    start=$(ms_now)
     click "${x[END]}" "${y[END]}"
+    window_gone() { ! xdotool search --onlyvisible --name '^Vorelin Produced by Team Morvaine$' >/dev/null 2>&1; }
+    wait_for 10 window_gone || fail "終了 did not close the window of $what"
+    closed=$(ms_now)
     ended() { ! kill -0 "$panel" 2>/dev/null; }
     wait_for 10 ended || fail "終了 did not end $what"
+    ended_at=$(ms_now)
     wait "$panel" || status=$?
     [[ $status == 0 ]] || fail "$what ended with status $status"
+    echo "wine e2e: 終了 closed the window of $what in $((closed - start)) ms; its process ended in $((ended_at - start)) ms"
+    ((closed - start < 1500 && ended_at - start < 1500)) ||
+        fail "終了 took $((closed - start)) ms to close the window of $what and $((ended_at - start)) ms to end it"
 }
 end_panel "the panel"
 [[ "$(bytes COM4)" == "$expected4" && "$(bytes COM12)" == "$expected12" ]] || fail "終了 sent more: $(all_bytes)"

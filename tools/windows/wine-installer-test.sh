@@ -15,12 +15,19 @@ source "$here/wine-test-lib.sh"
 
 fail() { echo "FAIL: $*"; exit 1; }
 
-# The installer's own version block, which Explorer shows before anyone runs it.
+# The installer's own version block, which Explorer shows before anyone runs it: the version is the
+# one in the package's name, and so the one vorelin.exe --version prints.
+version=$(basename "$installer" .exe)
+version=${version#vorelin-}
+version=${version%-windows-x64}
 versions=$(python3 "$here/pe-resources.py" "$installer")
-for want in "ProductName=Vorelin" "CompanyName=Team Morvaine" "LegalCopyright=Copyright (C) " "ProductVersion=" \
-    "FileDescription=Vorelin のセットアップ"; do
-    grep -qF " $want" <<<"$versions" || fail "the installer's version block has no $want: $versions"
+grep -qF "041103a4 LegalCopyright=Copyright (C) " <<<"$versions" || fail "the installer's version block has no copyright: $versions"
+for want in "ProductName=Vorelin" "CompanyName=Team Morvaine" "ProductVersion=$version" "FileVersion=$version" \
+    "FileDescription=Vorelin のセットアッププログラム"; do
+    grep -qxF "041103a4 $want" <<<"$versions" || fail "the installer's version block has no $want: $versions"
 done
+grep -qx "fixed FileVersion=${version%%+*}\.[0-9]* ProductVersion=${version%%+*}\.[0-9]*" <<<"$versions" ||
+    fail "the installer's version numbers are not those of $version: $versions"
 
 wine_prefix_make
 xvfb_start
@@ -37,12 +44,27 @@ menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Vore
 for file in vorelin.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6SerialPort.dll SDL2.dll platforms/qwindows.dll \
     styles/qwindowsvistastyle.dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll \
     translations/qtbase_ja.qm translations/qtserialport_ja.qm qt.conf Uninstall.exe licenses/Vorelin.txt licenses/Qt.txt licenses/LGPL-3.0.txt \
-    licenses/GPL-3.0.txt licenses/GCC-runtime.txt licenses/winpthreads.txt licenses/SDL2.txt; do
+    licenses/GPL-3.0.txt licenses/GCC-runtime.txt licenses/winpthreads.txt licenses/SDL2.txt \
+    licenses/build/build-qt-mingw.sh licenses/build/build-sdl2-mingw.sh; do
     [[ -f $folder/$file ]] || fail "the installer did not put $file under Program Files\\Vorelin"
 done
 [[ -f "$menu/Vorelin のアンインストール.lnk" ]] || fail "no Start-menu entry for the uninstaller: $(ls "$menu")"
 uninstaller_versions=$(python3 "$here/pe-resources.py" "$folder/Uninstall.exe")
-grep -qF " ProductName=Vorelin" <<<"$uninstaller_versions" || fail "the uninstaller has no version block: $uninstaller_versions"
+for want in "ProductName=Vorelin" "ProductVersion=$version" "FileDescription=Vorelin のアンインストーラー"; do
+    grep -qxF "041103a4 $want" <<<"$uninstaller_versions" || fail "the uninstaller's version block has no $want: $uninstaller_versions"
+done
+# The entry of Settings › Apps: its version, publisher, icon and size (in KiB, within a tenth of the folder's).
+entry=$(registry 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vorelin' | tr -d '\r')
+value() { sed -n "s/^\"$1\"=//p" <<<"$entry"; }
+[[ $(value DisplayVersion) == "\"$version\"" ]] || fail "the uninstall entry's DisplayVersion is $(value DisplayVersion), not $version"
+[[ $(value Publisher) == '"Team Morvaine"' ]] || fail "the uninstall entry's Publisher is $(value Publisher)"
+[[ $(value DisplayIcon) == '"C:\\Program Files\\Vorelin\\vorelin.exe"' ]] || fail "the uninstall entry's DisplayIcon is $(value DisplayIcon)"
+size=$(value EstimatedSize)
+[[ $size == dword:* ]] || fail "the uninstall entry has no EstimatedSize: $entry"
+size=$((16#${size#dword:}))
+folder_size=$(du -sk --apparent-size "$folder" | cut -f1)
+((size * 10 >= folder_size * 9 && size * 10 <= folder_size * 11)) ||
+    fail "the uninstall entry's EstimatedSize is $size KiB, the folder holds $folder_size KiB"
 grep -qi morvaine <<<"$(registry 'HKLM\Software\Team Morvaine')" || fail "the installer did not record its folder"
 
 # Where 終了 is, from the control table, with the compiler's DLLs the installed folder carries.

@@ -33,6 +33,8 @@ $top/licenses/GPL-3.0.txt
 $top/licenses/GCC-runtime.txt
 $top/licenses/winpthreads.txt
 $top/licenses/SDL2.txt
+$top/licenses/build/build-qt-mingw.sh
+$top/licenses/build/build-sdl2-mingw.sh
 EOF_LIST
 )
 actual=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
@@ -71,6 +73,22 @@ grep -q "Qt ${qt_version:-?}" "$licenses/Qt.txt" && grep -q "Lesser General Publ
 grep -q "GCC RUNTIME LIBRARY EXCEPTION" "$licenses/GCC-runtime.txt" || { echo "FAIL: GCC-runtime.txt lacks the exception"; exit 1; }
 grep -q "Sam Lantinga" "$licenses/SDL2.txt" && grep -q "Altered source versions must be plainly marked" "$licenses/SDL2.txt" ||
     { echo "FAIL: SDL2.txt is not SDL's zlib licence"; exit 1; }
+# Every file of Qt's that is shipped is named, with where it comes from: the translations from Debian's
+# qt6-translations, the DLLs built by the script shipped beside the notice, which says how to run it.
+for file in $(cd "$work/unpacked/$top" && ls Qt6*.dll platforms/*.dll styles/*.dll translations/*.qm); do
+    grep -qF "$file" "$licenses/Qt.txt" || { echo "FAIL: Qt.txt does not name $file"; exit 1; }
+done
+translations=$(dpkg-query -W -f='${Version}' qt6-translations-l10n 2>/dev/null || echo '?')
+grep -q "qt6-translations, version $translations" "$licenses/Qt.txt" ||
+    { echo "FAIL: Qt.txt does not name Debian's qt6-translations $translations"; exit 1; }
+grep -qF "build-qt-mingw.sh QTBASE_SOURCE_FOLDER QTSERIALPORT_SOURCE_FOLDER" "$licenses/Qt.txt" ||
+    { echo "FAIL: Qt.txt does not say how to run build-qt-mingw.sh"; exit 1; }
+# The script shipped is the one kept with the prebuilt Qt, where that is at hand.
+kept=${VORELIN_TOOLCHAINS:-$here/../../../shared/toolchains}/build-qt-mingw.sh
+if [[ -f $kept ]] && ! cmp -s "$kept" "$licenses/build/build-qt-mingw.sh"; then
+    echo "FAIL: licenses/build/build-qt-mingw.sh is not $kept (copy it to data/licenses/build/)"
+    exit 1
+fi
 
 # What Explorer and the loader read from vorelin.exe.
 resources=$(python3 "$here/pe-resources.py" "$work/unpacked/$top/vorelin.exe")
