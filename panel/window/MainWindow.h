@@ -61,6 +61,8 @@ public:
 Q_SIGNALS:
     // The operator pressed 終了; the application should quit now.
     void programEnded();
+    // The window's first frame is up: what the operator does not see at once may start now.
+    void firstFrameShown();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

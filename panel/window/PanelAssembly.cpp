@@ -10,7 +10,7 @@
 #include "PanelController.h"
 #include "SerialControl.h"
 
-#include <QTimer>
+#include <QObject>
 
 #include <utility>
 
@@ -67,7 +67,7 @@ PanelAssembly::~PanelAssembly()
 void PanelAssembly::StartUp()
 {
     controller_->StartUp();
-    QTimer::singleShot(0, padReader_.get(), &PadReader::Start);
+    QObject::connect(window_.get(), &MainWindow::firstFrameShown, padReader_.get(), &PadReader::Start);
 }
 
 } // namespace vorelin

@@ -28,8 +28,8 @@ public:
     PanelAssembly(const PanelAssembly&) = delete;
     PanelAssembly& operator=(const PanelAssembly&) = delete;
 
-    // The controller's start-up; the window is not shown yet. The pads are looked for once the event
-    // loop runs, so that the window's first frame does not wait for them.
+    // The controller's start-up; the window is not shown yet. The pads are looked for once the
+    // window's first frame is up (SDL takes a few milliseconds to start), which it does not wait for.
     void StartUp();
 
     [[nodiscard]] SerialControl& serialControl() const { return *serialControl_; }
