@@ -93,6 +93,7 @@ private Q_SLOTS:
     void attachedAtStartWithEverythingHeldDrivesNothing();
     void losingTheFocusStopsAndDisarms();
     void reconnectingThePortDisarms();
+    void failureMessageDisarms();
     void stickRestingAtAThresholdSendsOneByte();
     void eastStopsArmedOrNot();
     void keysAndPadTogether();
@@ -403,6 +404,28 @@ void PadDriveTest::reconnectingThePortDisarms()
     QVERIFY(WaitShown(true, false));
     pad.Stick(-kFull, 0);
     QCOMPARE(QByteArray::fromStdString(Sent()), QByteArray());
+}
+
+// The line failed under a driving pad: no stop to send (it would fail again), but the pad disarmed, so
+// that a board connected again does not drive off with the stick still held.
+void PadDriveTest::failureMessageDisarms()
+{
+    Connect();
+    VirtualPad pad;
+    QVERIFY(WaitShown(true, false));
+    Arm(pad);
+    pad.Stick(0, -kFull);
+    QCOMPARE(QByteArray::fromStdString(Next(1)), QByteArray("x"));
+    h_->pty->CloseMaster();
+    QVERIFY(QTest::qWaitFor([this] { return !h_->failures.isEmpty(); }));
+    QVERIFY(WaitShown(true, false));
+    QVERIFY(!h_->Control<QPushButton>("GO")->isDown());
+
+    h_->ReplaceDevice();
+    Connect();
+    pad.Stick(-kFull, 0);
+    QCOMPARE(QByteArray::fromStdString(Sent()), QByteArray());
+    QCOMPARE(h_->failures.size(), 1);
 }
 
 // Half the travel in, a third out: a stick resting near either sends nothing more.
