@@ -5,6 +5,7 @@
 #include "DriveOutlet.h"
 #include "PadReader.h"
 #include "PadRules.h"
+#include "VirtualPad.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -17,66 +18,9 @@
 
 namespace {
 
-constexpr Sint16 kFull = 32'767;
+using vorelin::testing::VirtualPad;
 
-class VirtualPad {
-public:
-    VirtualPad()
-    {
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        const int index = SDL_JoystickAttachVirtualEx(&desc);
-        if (index < 0) {
-            qFatal("no virtual pad: %s", SDL_GetError());
-        }
-        joystick_ = SDL_JoystickOpen(index);
-        id_ = SDL_JoystickInstanceID(joystick_);
-    }
-    ~VirtualPad() { Detach(); }
-    VirtualPad(const VirtualPad&) = delete;
-    VirtualPad& operator=(const VirtualPad&) = delete;
-
-    void Stick(Sint16 x, Sint16 y) const
-    {
-        SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTX, x);
-        SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTY, y);
-    }
-    void Button(SDL_GameControllerButton button, bool down) const
-    {
-        SDL_JoystickSetVirtualButton(joystick_, button, down ? 1 : 0);
-    }
-    [[nodiscard]] SDL_JoystickID id() const { return id_; }
-    // A report as a real pad's several reports between two reads leave it in SDL's queue.
-    void Report(SDL_GameControllerAxis axis, Sint16 value) const
-    {
-        SDL_Event event{};
-        event.type = SDL_CONTROLLERAXISMOTION;
-        event.caxis.which = id_;
-        event.caxis.axis = static_cast<Uint8>(axis);
-        event.caxis.value = value;
-        SDL_PushEvent(&event);
-    }
-    void Detach()
-    {
-        if (joystick_ == nullptr) {
-            return;
-        }
-        SDL_JoystickClose(std::exchange(joystick_, nullptr));
-        for (int index = 0; index < SDL_NumJoysticks(); ++index) {
-            if (SDL_JoystickGetDeviceInstanceID(index) == id_) {
-                SDL_JoystickDetachVirtual(index);
-                return;
-            }
-        }
-    }
-
-private:
-    SDL_Joystick* joystick_ = nullptr;
-    SDL_JoystickID id_ = -1;
-};
+constexpr Sint16 kFull = VirtualPad::kFull;
 
 // The drive core as the panel has it, its bytes written down instead of sent.
 struct Panel {
