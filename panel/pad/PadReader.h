@@ -78,7 +78,7 @@ private:
     std::atomic<bool> readQueued_{false};
     std::uint64_t reads_ = 0;
     bool started_ = false;
-    bool reading_ = false;
+    std::atomic<bool> reading_{false};
 };
 
 } // namespace vorelin
