@@ -8,6 +8,7 @@
 #include "Percentile.h"
 #include "PtyFixture.h"
 #include "TimedRead.h"
+#include "VirtualPad.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -39,7 +40,7 @@ using Micros = std::chrono::duration<double, std::micro>;
 constexpr int kWarmUp = 100;
 constexpr int kSamples = 2'000; // each a push and a return to neutral: p99 rests on 40 samples of 4,000
 constexpr auto kIdle = std::chrono::seconds(10);
-constexpr Sint16 kFull = 32'767;
+constexpr Sint16 kFull = vorelin::testing::VirtualPad::kFull;
 
 // Every context switch of every thread of this process, as /proc counts them.
 long ContextSwitches()
@@ -82,28 +83,6 @@ void Idle(const char* what)
         ContextSwitches() - switches, wall, 100.0 * (CpuSeconds() - cpu) / wall);
 }
 
-class VirtualPad {
-public:
-    VirtualPad()
-    {
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        const int index = SDL_JoystickAttachVirtualEx(&desc);
-        if (index < 0) {
-            throw std::runtime_error(std::string("no virtual pad: ") + SDL_GetError());
-        }
-        joystick = SDL_JoystickOpen(index);
-    }
-    ~VirtualPad() { SDL_JoystickClose(joystick); }
-    VirtualPad(const VirtualPad&) = delete;
-    VirtualPad& operator=(const VirtualPad&) = delete;
-
-    SDL_Joystick* joystick = nullptr;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -138,13 +117,13 @@ int main(int argc, char** argv)
 
     std::printf("== gamepad: the panel idle, then a virtual controller's report to the byte on the pty\n");
     Idle("without a pad");
-    VirtualPad pad;
+    vorelin::testing::VirtualPad pad;
     if (!QTest::qWaitFor([&] { return panel.padRules().Shown().present; })) {
         std::fprintf(stderr, "pad bench: the virtual pad was never seen\n");
         return 1;
     }
     Idle("with a pad, untouched");
-    SDL_JoystickSetVirtualButton(pad.joystick, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 1);
+    pad.Button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true);
     if (!QTest::qWaitFor([&] { return panel.padRules().Shown().armed; })) {
         std::fprintf(stderr, "pad bench: the pad never armed\n");
         return 1;
@@ -163,7 +142,7 @@ int main(int argc, char** argv)
             for (const auto& [y, byte] : {std::pair<Sint16, char>{static_cast<Sint16>(-kFull), 'x'}, {0, 's'}}) {
                 std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
                 const auto start = Clock::now();
-                SDL_JoystickSetVirtualAxis(pad.joystick, SDL_CONTROLLER_AXIS_LEFTY, y);
+                pad.Axis(SDL_CONTROLLER_AXIS_LEFTY, y);
                 const std::string got = vorelin::pty::ReadUntil(pty.master(), 1, Clock::now() + std::chrono::seconds(1));
                 const auto end = Clock::now();
                 if (got != std::string(1, byte)) {

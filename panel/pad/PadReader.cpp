@@ -2,6 +2,7 @@
 #include "PadReader.h"
 
 #include "DeviceWatch.h"
+#include "NodeWake.h"
 
 #include <QMetaObject>
 #include <QThread>
@@ -186,15 +187,21 @@ void PadReader::Read()
     FlushAll();
     reading_ = false;
     ++reads_;
-    // Read on only while there is a pad to read, and often only while it may drive.
-    if (pads_.empty()) {
+    // Read on a timer only while there is a pad that does not wake the reader itself, and often only
+    // while it may drive.
+    if (std::all_of(pads_.begin(), pads_.end(), [](const Open& pad) { return pad.wake != nullptr; })) {
         readTimer_->stop();
         return;
     }
-    const auto every = rules_.ShoulderHeld() ? kReadEvery : kReadAtRest;
+    const auto every = Spacing();
     if (!readTimer_->isActive() || readTimer_->intervalAsDuration() != every) {
         readTimer_->start(every);
     }
+}
+
+std::chrono::milliseconds PadReader::Spacing() const
+{
+    return rules_.ShoulderHeld() ? kReadEvery : kReadAtRest;
 }
 
 bool PadReader::IsOpen(PadId id) const
@@ -212,7 +219,9 @@ void PadReader::Take(int deviceIndex)
     if (controller == nullptr) {
         return;
     }
-    pads_.push_back({id, controller});
+    pads_.push_back({id, controller,
+        WakeOnNode(
+            SDL_GameControllerPath(controller), [this] { Read(); }, [this] { return Spacing(); })});
     // One more update first, so that what the pad holds is its own report and not the zeros before it;
     // the events of that report then repeat what the rules already know.
     SDL_GameControllerUpdate();
@@ -228,6 +237,10 @@ void PadReader::Drop(PadId id)
     // What it moved before it went is stale: its stop goes out now.
     std::erase_if(motion_, [id](const Motion& each) { return each.id == id; });
     SDL_GameControllerClose(pad->controller);
+    // The read may have come from the node's own wake, still running: let it go once that has returned.
+    if (pad->wake) {
+        QTimer::singleShot(0, this, [wake = std::shared_ptr<NodeWake>(std::move(pad->wake))] {});
+    }
     pads_.erase(pad);
     rules_.Removed(id);
 }

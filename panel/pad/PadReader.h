@@ -18,13 +18,16 @@ union SDL_Event;
 namespace vorelin {
 
 class DeviceWatch;
+class NodeWake;
 
 class PadReader : public QObject {
     Q_OBJECT
 
 public:
-    // A pad's reports are read this often while one holds LB, when any report may mean a byte: the
-    // bytes a pad sends leave at most this much later than its report.
+    // A pad whose device node the panel can read is read when it reports, but not more often than the
+    // timer below; one without (a virtual pad; every pad on Windows) on the timer. Its reports are read
+    // this often while a pad holds LB, when any report may mean a byte: the bytes a pad sends leave at
+    // most this much later than its report.
     static constexpr std::chrono::milliseconds kReadEvery{2};
     // And this often while a pad is attached but none holds LB, when only B sends (a stop, which
     // nothing is driving from the pad to need): a tenth of the wake-ups. Never while no pad is attached.
@@ -48,6 +51,7 @@ private:
     struct Open {
         PadId id;
         _SDL_GameController* controller;
+        std::unique_ptr<NodeWake> wake; // none: read on the timer
     };
     struct Motion {
         PadId id;
@@ -60,6 +64,7 @@ private:
     [[nodiscard]] bool IsOpen(PadId id) const;
     void Take(int deviceIndex);
     void Drop(PadId id);
+    [[nodiscard]] std::chrono::milliseconds Spacing() const;
     // The stick motion held back so far, in the order its pads last moved: before a button of the same
     // pad, so that the rules see the two in the order they happened.
     void Flush(PadId id);
@@ -73,7 +78,7 @@ private:
     std::atomic<bool> readQueued_{false};
     std::uint64_t reads_ = 0;
     bool started_ = false;
-    bool reading_ = false;
+    std::atomic<bool> reading_{false};
 };
 
 } // namespace vorelin

@@ -351,7 +351,12 @@ void MainWindow::paintEvent(QPaintEvent* event)
     if (!iconSet_) {
         iconSet_ = true;
         QMetaObject::invokeMethod(
-            this, [this] { setWindowIcon(PanelIcon()); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                setWindowIcon(PanelIcon());
+                Q_EMIT firstFrameShown();
+            },
+            Qt::QueuedConnection);
     }
     QWidget::paintEvent(event);
 }

@@ -68,6 +68,8 @@ Q_SIGNALS:
     void programEnded();
     // F2, or 「走行記録を開く」 from the menu on the window's background.
     void journalAsked();
+    // The window's first frame is up: what the operator does not see at once may start now.
+    void firstFrameShown();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

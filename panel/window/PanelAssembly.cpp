@@ -16,6 +16,7 @@
 #include "SerialControl.h"
 
 #include <QLabel>
+#include <QObject>
 #include <QTimer>
 
 #include <utility>
@@ -138,7 +139,7 @@ PanelAssembly::~PanelAssembly()
 void PanelAssembly::StartUp()
 {
     controller_->StartUp();
-    QTimer::singleShot(0, padReader_.get(), &PadReader::Start);
+    QObject::connect(window_.get(), &MainWindow::firstFrameShown, padReader_.get(), &PadReader::Start);
 }
 
 void PanelAssembly::EndNow()

@@ -31,8 +31,8 @@ public:
     PanelAssembly(const PanelAssembly&) = delete;
     PanelAssembly& operator=(const PanelAssembly&) = delete;
 
-    // The controller's start-up; the window is not shown yet. The pads are looked for once the event
-    // loop runs, so that the window's first frame does not wait for them.
+    // The controller's start-up; the window is not shown yet. The pads are looked for once the
+    // window's first frame is up (SDL takes a few milliseconds to start), which it does not wait for.
     void StartUp();
     // The process is ending under the panel (Qt calls exit() when the display goes): no window can
     // show anything any more, so a stop for a held drive goes straight to the line, then the port closes.

@@ -2,6 +2,7 @@
 // labels and the window's pad mark looked at.
 #include "PadReader.h"
 #include "PadRules.h"
+#include "VirtualPad.h"
 #include "WindowHarness.h"
 
 #include <QApplication>
@@ -10,70 +11,15 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <SDL.h>
-
 #include <memory>
 #include <string>
 
 using vorelin::testing::Registry;
+using vorelin::testing::VirtualPad;
 using vorelin::testing::WindowHarness;
 
 namespace {
-
-constexpr Sint16 kFull = 32'767;
-
-// A pad in the game-controller layout, made inside this program: its buttons and axes numbered as the
-// layout names them.
-class VirtualPad {
-public:
-    VirtualPad()
-    {
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        const int index = SDL_JoystickAttachVirtualEx(&desc);
-        if (index < 0) {
-            qFatal("no virtual pad: %s", SDL_GetError());
-        }
-        joystick_ = SDL_JoystickOpen(index);
-        id_ = SDL_JoystickInstanceID(joystick_);
-    }
-    ~VirtualPad() { Detach(); }
-    VirtualPad(const VirtualPad&) = delete;
-    VirtualPad& operator=(const VirtualPad&) = delete;
-
-    void Axis(SDL_GameControllerAxis axis, Sint16 value) const { SDL_JoystickSetVirtualAxis(joystick_, axis, value); }
-    void Stick(Sint16 x, Sint16 y) const
-    {
-        Axis(SDL_CONTROLLER_AXIS_LEFTX, x);
-        Axis(SDL_CONTROLLER_AXIS_LEFTY, y);
-    }
-    void Button(SDL_GameControllerButton button, bool down) const
-    {
-        SDL_JoystickSetVirtualButton(joystick_, button, down ? 1 : 0);
-    }
-    // Unplugged: gone at once, as SDL tells of a pad whose device went away.
-    void Detach()
-    {
-        if (joystick_ == nullptr) {
-            return;
-        }
-        SDL_JoystickClose(std::exchange(joystick_, nullptr));
-        for (int index = 0; index < SDL_NumJoysticks(); ++index) {
-            if (SDL_JoystickGetDeviceInstanceID(index) == id_) {
-                SDL_JoystickDetachVirtual(index);
-                return;
-            }
-        }
-    }
-
-private:
-    SDL_Joystick* joystick_ = nullptr;
-    SDL_JoystickID id_ = -1;
-};
-
+constexpr Sint16 kFull = VirtualPad::kFull;
 } // namespace
 
 class PadDriveTest : public QObject {
@@ -93,6 +39,7 @@ private Q_SLOTS:
     void attachedAtStartWithEverythingHeldDrivesNothing();
     void losingTheFocusStopsAndDisarms();
     void reconnectingThePortDisarms();
+    void failureMessageDisarms();
     void stickRestingAtAThresholdSendsOneByte();
     void eastStopsArmedOrNot();
     void keysAndPadTogether();
@@ -403,6 +350,28 @@ void PadDriveTest::reconnectingThePortDisarms()
     QVERIFY(WaitShown(true, false));
     pad.Stick(-kFull, 0);
     QCOMPARE(QByteArray::fromStdString(Sent()), QByteArray());
+}
+
+// The line failed under a driving pad: no stop to send (it would fail again), but the pad disarmed, so
+// that a board connected again does not drive off with the stick still held.
+void PadDriveTest::failureMessageDisarms()
+{
+    Connect();
+    VirtualPad pad;
+    QVERIFY(WaitShown(true, false));
+    Arm(pad);
+    pad.Stick(0, -kFull);
+    QCOMPARE(QByteArray::fromStdString(Next(1)), QByteArray("x"));
+    h_->pty->CloseMaster();
+    QVERIFY(QTest::qWaitFor([this] { return !h_->failures.isEmpty(); }));
+    QVERIFY(WaitShown(true, false));
+    QVERIFY(!h_->Control<QPushButton>("GO")->isDown());
+
+    h_->ReplaceDevice();
+    Connect();
+    pad.Stick(-kFull, 0);
+    QCOMPARE(QByteArray::fromStdString(Sent()), QByteArray());
+    QCOMPARE(h_->failures.size(), 1);
 }
 
 // Half the travel in, a third out: a stick resting near either sends nothing more.

@@ -1,0 +1,177 @@
+// The pad reader over SDL's own virtual controllers, on Linux and (built for Windows) under Wine: what
+// reaches the drive core, byte by byte, from a pad as SDL reports it.
+#include "Controls.h"
+#include "DriveCore.h"
+#include "DriveOutlet.h"
+#include "PadReader.h"
+#include "PadRules.h"
+#include "VirtualPad.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace {
+
+using vorelin::testing::VirtualPad;
+
+constexpr Sint16 kFull = VirtualPad::kFull;
+
+// The drive core as the panel has it, its bytes written down instead of sent.
+struct Panel {
+    std::string sent;
+    vorelin::DriveOutlet outlet{[this](const vorelin::Does& does) { sent += vorelin::CommandByte(does.command); }};
+    vorelin::DriveCore core{outlet, [](const vorelin::Control&, bool) {}};
+    vorelin::PadRules rules{core};
+    vorelin::PadReader reader{rules};
+
+    // What the reader made of every change made before the call.
+    std::string Taken()
+    {
+        const auto reads = reader.Reads();
+        if (!QTest::qWaitFor([&] { return reader.Reads() > reads; })) {
+            qWarning("the reader did not read");
+        }
+        return std::exchange(sent, {});
+    }
+    bool Wait(bool present, bool armed)
+    {
+        return QTest::qWaitFor([&] { return rules.Shown() == vorelin::PadShown{present, armed}; });
+    }
+};
+
+} // namespace
+
+class PadReaderTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void drivesOnlyWhileArmedAndStopsWhenLetGo();
+    void removedWhileDrivingStopsAndBackHoldingDrivesNothing();
+    void stickMotionBetweenReadsCountsAsItsLatest();
+    void eastStopsUnarmed();
+    void readsNothingWithoutAPad();
+
+private:
+    std::unique_ptr<Panel> panel_;
+};
+
+void PadReaderTest::initTestCase()
+{
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    QVERIFY2(SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0, SDL_GetError());
+}
+
+void PadReaderTest::cleanupTestCase()
+{
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+}
+
+void PadReaderTest::init()
+{
+    panel_ = std::make_unique<Panel>();
+    panel_->reader.Start();
+    QVERIFY(panel_->reader.Started());
+}
+
+void PadReaderTest::cleanup()
+{
+    panel_.reset();
+}
+
+void PadReaderTest::drivesOnlyWhileArmedAndStopsWhenLetGo()
+{
+    VirtualPad pad;
+    QVERIFY(panel_->Wait(true, false));
+    pad.Stick(0, -kFull);
+    QCOMPARE(panel_->Taken(), std::string());
+    pad.Stick(0, 0);
+    QCOMPARE(panel_->Taken(), std::string());
+    pad.Button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true);
+    QVERIFY(panel_->Wait(true, true));
+    pad.Stick(0, -kFull);
+    QCOMPARE(panel_->Taken(), std::string("x"));
+    pad.Button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, false);
+    QCOMPARE(panel_->Taken(), std::string("s"));
+    pad.Button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true);
+    pad.Stick(-kFull, 0);
+    QCOMPARE(panel_->Taken(), std::string());
+}
+
+void PadReaderTest::removedWhileDrivingStopsAndBackHoldingDrivesNothing()
+{
+    auto pad = std::make_unique<VirtualPad>();
+    QVERIFY(panel_->Wait(true, false));
+    pad->Button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true);
+    QVERIFY(panel_->Wait(true, true));
+    pad->Stick(kFull, 0);
+    QCOMPARE(panel_->Taken(), std::string("d"));
+    pad->Detach();
+    QVERIFY(panel_->Wait(false, false));
+    QCOMPARE(panel_->sent, std::string("s"));
+    panel_->sent.clear();
+
+    pad = std::make_unique<VirtualPad>();
+    pad->Stick(kFull, 0);
+    pad->Button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true);
+    QVERIFY(panel_->Wait(true, false));
+    QCOMPARE(panel_->Taken(), std::string());
+    pad->Stick(0, 0);
+    QCOMPARE(panel_->Taken(), std::string());
+    pad->Button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, false);
+    QCOMPARE(panel_->Taken(), std::string());
+    pad->Button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true);
+    QVERIFY(panel_->Wait(true, true));
+    pad->Stick(kFull, 0);
+    QCOMPARE(panel_->Taken(), std::string("d"));
+}
+
+// The stick swept up, left and down between two reads: one byte, for where it is now, not a queue of
+// where it was.
+void PadReaderTest::stickMotionBetweenReadsCountsAsItsLatest()
+{
+    VirtualPad pad;
+    QVERIFY(panel_->Wait(true, false));
+    pad.Button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true);
+    QVERIFY(panel_->Wait(true, true));
+    pad.Report(SDL_CONTROLLER_AXIS_LEFTY, -kFull);
+    pad.Report(SDL_CONTROLLER_AXIS_LEFTX, -kFull);
+    pad.Report(SDL_CONTROLLER_AXIS_LEFTX, 0);
+    pad.Report(SDL_CONTROLLER_AXIS_LEFTY, kFull);
+    QCOMPARE(panel_->Taken(), std::string("w"));
+    // A button between them keeps its place: the motion before it counts before it.
+    pad.Report(SDL_CONTROLLER_AXIS_LEFTY, 0);
+    pad.Button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, false);
+    QCOMPARE(panel_->Taken(), std::string("s"));
+    QVERIFY(panel_->Wait(true, false));
+}
+
+void PadReaderTest::eastStopsUnarmed()
+{
+    VirtualPad pad;
+    QVERIFY(panel_->Wait(true, false));
+    pad.Button(SDL_CONTROLLER_BUTTON_B, true);
+    QCOMPARE(panel_->Taken(), std::string("s"));
+    pad.Button(SDL_CONTROLLER_BUTTON_B, false);
+    QCOMPARE(panel_->Taken(), std::string());
+}
+
+void PadReaderTest::readsNothingWithoutAPad()
+{
+    const auto reads = panel_->reader.Reads();
+    QVERIFY(!QTest::qWaitFor([&] { return panel_->reader.Reads() != reads; }, 100));
+    QCOMPARE(panel_->reader.PadCount(), 0);
+}
+
+QTEST_GUILESS_MAIN(PadReaderTest)
+#include "PadReaderTest.moc"
