@@ -1,6 +1,7 @@
 // Click-to-wire latency and burst throughput of the real window over a real pty, beside a bare pty write.
 #include "BoardCommand.h"
 #include "BoardLink.h"
+#include "JournalWindow.h"
 #include "MainWindow.h"
 #include "MasterReader.h"
 #include "PanelAssembly.h"
@@ -117,6 +118,16 @@ public:
 
     [[nodiscard]] int master() const { return pty_.master(); }
     [[nodiscard]] bool open() const { return link_.IsOpen(); }
+    // 「走行記録」 open beside the panel, as an operator watching the session has it.
+    vorelin::JournalWindow& ShowJournal()
+    {
+        vorelin::JournalWindow& journal = panel_.ShowJournal();
+        if (!QTest::qWaitForWindowExposed(&journal)) {
+            throw std::runtime_error("the journal's window was never exposed");
+        }
+        return journal;
+    }
+    [[nodiscard]] std::size_t JournalRows() const { return panel_.journal().size(); }
     [[nodiscard]] const QStringList& failures() const { return failures_; }
 
 private:
@@ -210,7 +221,7 @@ bool Connects(Panel& panel)
 }
 
 // Returns false when the wire did not carry exactly the presses, in order.
-bool Burst(Panel& panel)
+bool Burst(Panel& panel, vorelin::JournalWindow* journal)
 {
     const std::vector<vorelin::testing::PanelButton> buttons = BurstButtons();
     std::vector<QPoint> points;
@@ -241,7 +252,8 @@ bool Burst(Panel& panel)
     }
     const bool exact = received == expected;
     const double clickSeconds = std::chrono::duration<double>(clicked - start).count();
-    std::printf("burst: %d clicks on the window, cycling %zu buttons\n", kBurstPresses, buttons.size());
+    std::printf("burst: %d clicks on the window, cycling %zu buttons%s\n", kBurstPresses, buttons.size(),
+        journal != nullptr ? ", 「走行記録」 open" : "");
     if (exact && completedAt) {
         const double wireSeconds = std::chrono::duration<double>(*completedAt - start).count();
         std::printf("  wire: %zu bytes, all in order, none lost, none doubled\n", received.size());
@@ -251,7 +263,21 @@ bool Burst(Panel& panel)
         std::printf("  WIRE WRONG: %zu bytes for %zu presses; first difference at byte %zu\n", received.size(),
             expected.size(), firstDifference);
     }
-    return exact && panel.failures().isEmpty();
+    bool journalled = true;
+    if (journal != nullptr) {
+        // The rows come in one batch once the presses let the event loop run; how long the window takes.
+        const auto caughtUpFrom = Clock::now();
+        const std::size_t rows = panel.JournalRows();
+        while (static_cast<std::size_t>(journal->ShownRows()) < rows
+            && Clock::now() - caughtUpFrom < std::chrono::seconds(10)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        const double caughtUp = std::chrono::duration<double, std::milli>(Clock::now() - caughtUpFrom).count();
+        journalled = static_cast<std::size_t>(journal->ShownRows()) == rows;
+        std::printf("  journal: %zu rows, all shown %.1f ms after the last press%s\n", rows, caughtUp,
+            journalled ? "" : " (NOT ALL)");
+    }
+    return exact && journalled && panel.failures().isEmpty();
 }
 
 } // namespace
@@ -291,7 +317,9 @@ int main(int argc, char* argv[])
         std::fflush(stdout);
 
         const bool connected = Connects(panel);
-        return Burst(panel) && connected ? 0 : 1;
+        const bool burst = Burst(panel, nullptr);
+        const bool journalled = Burst(panel, &panel.ShowJournal());
+        return burst && journalled && connected ? 0 : 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "vorelin_click_bench: %s\n", error.what());
         return 1;
