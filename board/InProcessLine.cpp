@@ -3,6 +3,9 @@
 
 #include "LiveBoard.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace vorelin::board {
 namespace {
 
@@ -19,12 +22,47 @@ InProcessLine::InProcessLine(LiveBoard& board, std::chrono::milliseconds replyDe
     : board_(board)
     , replies_(replyDelay, end)
 {
+    arrivals_.setSingleShot(true);
+    arrivals_.setTimerType(Qt::PreciseTimer);
+    arrivals_.callOnTimeout([this] { TakeArrivals(); });
+}
+
+void InProcessLine::SetArrivalListener(ArrivalListener listener)
+{
+    arrivalListener_ = std::move(listener);
+    ArmArrivals();
+}
+
+void InProcessLine::TakeArrivals()
+{
+    const std::string due = replies_.TakeDue(board_.Now());
+    if (arrivalListener_) {
+        const auto at = std::chrono::steady_clock::now();
+        for (const char byte : due) {
+            arrivalListener_(byte, at);
+        }
+    }
+    arrived_ += due;
+    ArmArrivals();
+}
+
+void InProcessLine::ArmArrivals()
+{
+    const auto next = replies_.NextDue();
+    if (!arrivalListener_ || !open_ || !next) {
+        arrivals_.stop();
+        return;
+    }
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - board_.Now());
+    arrivals_.start(std::max(wait, std::chrono::milliseconds::zero()));
 }
 
 void InProcessLine::SetPortOpen(bool open)
 {
     // Opened or closed, nothing said before this connect reaches the panel, as with a real port.
     replies_.Clear();
+    arrived_.clear();
+    arrivals_.stop();
     open_ = open;
 }
 
@@ -39,6 +77,7 @@ void InProcessLine::SetOutput(const QString& text)
             replies_.Add(board_.Now(), *reaction.reply);
         }
     }
+    ArmArrivals();
 }
 
 QString InProcessLine::Input()
@@ -46,14 +85,9 @@ QString InProcessLine::Input()
     if (!open_) {
         throw NotOpen(number_);
     }
-    const std::string due = replies_.TakeDue(board_.Now());
-    if (arrivalListener_) {
-        const auto at = std::chrono::steady_clock::now();
-        for (const char byte : due) {
-            arrivalListener_(byte, at);
-        }
-    }
-    return QString::fromLatin1(due.data(), static_cast<qsizetype>(due.size()));
+    TakeArrivals();
+    const std::string read = std::exchange(arrived_, {});
+    return QString::fromLatin1(read.data(), static_cast<qsizetype>(read.size()));
 }
 
 } // namespace vorelin::board

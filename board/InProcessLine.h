@@ -5,7 +5,10 @@
 #include "ReplyQueue.h"
 #include "SimulatedBoard.h"
 
+#include <QTimer>
+
 #include <chrono>
+#include <string>
 #include <utility>
 
 namespace vorelin::board {
@@ -32,15 +35,22 @@ public:
     // The line is never lost: the board lives as long as the panel.
     void SetPortLostHandler(std::function<void(const LinkError&)>) override { }
     void SetPortBackHandler(std::function<void(int)>) override { }
-    // Nothing wakes the line when a reply falls due: its bytes are told of when a read takes them.
-    void SetArrivalListener(ArrivalListener listener) override { arrivalListener_ = std::move(listener); }
+    // Told of each character of a reply when it falls due, as a port's reader would see it arrive; a
+    // timer runs only while a reply is on its way and someone listens.
+    void SetArrivalListener(ArrivalListener listener) override;
 
 private:
+    // Takes what has fallen due off the queue, tells the listener, and keeps it for the next read.
+    void TakeArrivals();
+    void ArmArrivals();
+
     LiveBoard& board_;
     int number_ = 1;
     bool open_ = false;
     ReplyQueue replies_;
     ArrivalListener arrivalListener_;
+    QTimer arrivals_;
+    std::string arrived_; // due, told of, not yet read
 };
 
 } // namespace vorelin::board

@@ -6,11 +6,16 @@
 #include "PortRouter.h"
 #include "PtyFixture.h"
 #include "StateText.h"
+#include "TestTables.h"
 #include "SerialControl.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
+#include <chrono>
 #include <string>
+#include <vector>
 
 namespace vorelin::board {
 namespace {
@@ -99,6 +104,37 @@ TEST_F(InProcessLineTest, ARepliesComesAfterTheBoardsDelayAtTheLinesPace)
     now_ = 2.0;
     EXPECT_EQ(link_.ReadPending().toStdString(), "120110") << "two answers waiting come together, in order";
     EXPECT_EQ(link_.ReadPending().toStdString(), "");
+}
+
+// A listener hears a reply a character at a time as each falls due, read or not, as a port's reader
+// would; the read still gets it all, once.
+TEST(InProcessArrivals, EachCharacterIsToldWhenItFallsDueReadOrNot)
+{
+    (void)vorelin::testing::TestApp();
+    LiveBoard board{SteadyClock()};
+    InProcessLine line{board};
+    std::string told;
+    std::vector<std::chrono::steady_clock::time_point> times;
+    line.SetArrivalListener([&](char byte, std::chrono::steady_clock::time_point at) {
+        told += byte;
+        times.push_back(at);
+    });
+    line.SetCommPort(kInProcessPort);
+    line.SetPortOpen(true);
+    const auto sent = std::chrono::steady_clock::now();
+    line.SetOutput(QStringLiteral("r"));
+    ASSERT_TRUE(vorelin::testing::WaitFor(
+        [&] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            return told.size() >= 3;
+        },
+        2s));
+    EXPECT_EQ(told, "110");
+    EXPECT_GE(times.front() - sent, kDefaultReplyDelay);
+    EXPECT_GE(times.back() - times.front(), 1ms); // three characters, not one burst
+    EXPECT_EQ(line.Input(), QStringLiteral("110"));
+    EXPECT_EQ(line.Input(), QString());
+    EXPECT_EQ(told, "110");
 }
 
 TEST_F(InProcessLineTest, AReconnectDropsWhatTheBoardSaidBefore)
