@@ -74,18 +74,20 @@ received() { [[ "$(bytes "$1")" == "$2" ]]; }
 wait_bytes() { wait_for 5 received "$1" "$2"; }
 
 # Under Wine a Qt message box ignores xdotool input until it has been clicked once and holds the X input
-# focus; then its default button takes Return. Tried until the box is gone, as it may still be showing.
+# focus; then a click on its OK button closes it. Tried until the box is gone. No Return: once the box
+# has gone it would reach the panel, whose focused 「通信開始」 takes it as a press and connects again.
 close_message() {
     local what=$1 message
     message=$(window_wait '^Vorelin$' 30) || fail "no message for $what"
+    # Its OK button sits at its bottom right, however wide the text makes the box.
+    local WIDTH HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$message" | grep -E '^(WIDTH|HEIGHT)=')"
     closed() {
         xdotool search --onlyvisible --name '^Vorelin$' >/dev/null 2>&1 || return 0
-        xdotool mousemove --window "$message" 452 112 click 1 2>/dev/null || true
-        xdotool windowfocus --sync "$message" 2>/dev/null || true
-        xdotool key --window "$message" Return 2>/dev/null || true
+        xdotool mousemove --window "$message" $((WIDTH - 50)) $((HEIGHT - 22)) click 1 2>/dev/null || true
         return 1
     }
-    # Each try gives Wine a second to take the click, the focus and the key before the next.
+    # Each try gives Wine a second to take the click before the next.
     wait_for -every 1 20 closed || fail "the message for $what did not close"
 }
 
