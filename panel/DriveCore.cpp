@@ -136,11 +136,14 @@ void DriveCore::ApplyReleases(const std::function<bool(const Held&)>& due)
             ++each;
         }
     }
-    for (const Held& each : letGo) {
-        if (!ShownDown(*each.control)) {
-            show_(*each.control, false);
+    // The buttons come up once the byte is out: the stop does not wait for their repaint.
+    const auto showLetGoUp = [&] {
+        for (const Held& each : letGo) {
+            if (!ShownDown(*each.control)) {
+                show_(*each.control, false);
+            }
         }
-    }
+    };
     // Everything is decided before anything is sent: a send that fails forgets every held input.
     std::optional<std::pair<Does, SendCause>> send;
     if (drivingLetGo) {
@@ -161,6 +164,7 @@ void DriveCore::ApplyReleases(const std::function<bool(const Held&)>& due)
         if (PressedOnRelease(*each.control)) {
             // Space or Enter let go on 通信開始 or 終了 is their press, as a button's own would be.
             if (each.control->does.role == Role::Exit) {
+                showLetGoUp();
                 End();
                 return;
             }
@@ -170,6 +174,7 @@ void DriveCore::ApplyReleases(const std::function<bool(const Held&)>& due)
     if (send) {
         Send(send->first, send->second);
     }
+    showLetGoUp();
     UpdateHolding();
 }
 
