@@ -20,10 +20,15 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <chrono>
 #include <unordered_map>
 #include <utility>
 
 namespace vorelin {
+
+// Time enough for the journal's table to paint its new rows before the next byte is due.
+constexpr std::chrono::milliseconds kRoomToPaint{25};
 
 // The journal's rows as a table, grown in batches: the journal itself says nothing when it grows.
 class JournalModel : public QAbstractTableModel {
@@ -179,6 +184,15 @@ JournalWindow::JournalWindow(DriveJournal& journal, DriveCore& core, std::functi
     refresh_->setSingleShot(true);
     refresh_->setInterval(100);
     connect(refresh_, &QTimer::timeout, this, [this] {
+        // New rows mean a repaint of the table, which takes milliseconds on the one thread that also
+        // sends: never just before a byte is due, but just after it has gone.
+        if (const auto next = core_.Deadline()) {
+            const auto until = std::chrono::ceil<std::chrono::milliseconds>(*next - DriveClock::now());
+            if (until < kRoomToPaint) {
+                refresh_->start(std::max(until, std::chrono::milliseconds::zero()) + std::chrono::milliseconds(2));
+                return;
+            }
+        }
         const bool atEnd = table_->verticalScrollBar() == nullptr || !table_->isVisible()
             || table_->verticalScrollBar()->value() == table_->verticalScrollBar()->maximum();
         model_->CatchUp();
