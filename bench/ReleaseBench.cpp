@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -145,6 +146,7 @@ private:
 
 struct Result {
     std::vector<double> total; // let go to `s` read off the master
+    std::vector<double> atCompositor; // let go to the compositor's X window having it (Wayland)
     std::vector<double> delivery; // let go to Qt's key event
     std::vector<double> floor; // one thread woken after the same hold
     std::string error;
@@ -152,15 +154,20 @@ struct Result {
 
 // Off the GUI thread, so that the window's event loop runs as it would for a user while the
 // keyboard presses and the master is read.
-Result TimeReleases(int master, int rounds, std::chrono::milliseconds hold, ReleaseSeen& seen)
+Result TimeReleases(
+    int master, int rounds, std::chrono::milliseconds hold, ReleaseSeen& seen, std::optional<unsigned long> compositor)
 {
     const vorelin::bench::FakeKeyboard keyboard;
+    if (compositor) {
+        keyboard.WatchDeliveryTo(*compositor);
+    }
     WakeUpFloor wakeUp;
     const char forward = vorelin::CommandByte(vorelin::BoardCommand::Forward);
     const char halt = vorelin::CommandByte(vorelin::BoardCommand::Halt);
     Result result;
     result.total.reserve(static_cast<std::size_t>(rounds));
     result.delivery.reserve(static_cast<std::size_t>(rounds));
+    result.atCompositor.reserve(static_cast<std::size_t>(rounds));
     result.floor.reserve(static_cast<std::size_t>(rounds));
     for (int round = 0; round < kWarmUp + rounds; ++round) {
         keyboard.Up(true);
@@ -175,6 +182,14 @@ Result TimeReleases(int master, int rounds, std::chrono::milliseconds hold, Rele
         seen.Reset();
         const auto start = Clock::now();
         keyboard.Up(false);
+        std::optional<Clock::time_point> atCompositor;
+        if (compositor) {
+            atCompositor = keyboard.Delivered(false, Clock::now() + kByteTimeout);
+            if (!atCompositor) {
+                result.error = "round " + std::to_string(round) + ": the compositor's window never had the release";
+                return result;
+            }
+        }
         const std::string byte = vorelin::pty::ReadUntil(master, 1, Clock::now() + kByteTimeout);
         const auto end = Clock::now();
         if (byte != std::string(1, halt)) {
@@ -191,6 +206,9 @@ Result TimeReleases(int master, int rounds, std::chrono::milliseconds hold, Rele
         const double floor = wakeUp.TimeOne();
         if (round >= kWarmUp) {
             result.total.push_back(Micros(end - start).count());
+            if (atCompositor) {
+                result.atCompositor.push_back(Micros(*atCompositor - start).count());
+            }
             result.delivery.push_back(Micros(delivered - start).count());
             result.floor.push_back(floor);
         }
@@ -218,12 +236,24 @@ int main(int argc, char* argv[])
             QStringLiteral("N"), QStringLiteral("1000"));
         const QCommandLineOption holdOption(QStringLiteral("hold-ms"),
             QStringLiteral("how long ↑ is held after its x is on the line"), QStringLiteral("MS"), QStringLiteral("50"));
+        const QCommandLineOption compositorOption(QStringLiteral("compositor-window"),
+            QStringLiteral("the X window of a compositor the panel is in: the release is timed from there too"),
+            QStringLiteral("ID"));
         parser.addOption(roundsOption);
         parser.addOption(holdOption);
+        parser.addOption(compositorOption);
         parser.addHelpOption();
         parser.process(app);
         const int rounds = parser.value(roundsOption).toInt();
         const int holdMs = parser.value(holdOption).toInt();
+        std::optional<unsigned long> compositor;
+        if (parser.isSet(compositorOption)) {
+            bool ok = false;
+            compositor = parser.value(compositorOption).toULong(&ok, 0);
+            if (!ok) {
+                throw std::runtime_error("--compositor-window wants an X window id");
+            }
+        }
         if (rounds <= 0 || holdMs < 0) {
             throw std::runtime_error("--rounds wants a positive number, --hold-ms one not below 0");
         }
@@ -235,7 +265,7 @@ int main(int argc, char* argv[])
         app.installEventFilter(&seen);
         Result result;
         std::jthread keyboard([&] {
-            result = TimeReleases(panel.pty->master(), rounds, std::chrono::milliseconds(holdMs), seen);
+            result = TimeReleases(panel.pty->master(), rounds, std::chrono::milliseconds(holdMs), seen, compositor);
             QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
         });
         QApplication::exec();
@@ -255,6 +285,17 @@ int main(int argc, char* argv[])
             panelShare.push_back(result.total[i] - result.delivery[i]);
         }
         Report("↑ let go -> s on master", result.total);
+        if (!result.atCompositor.empty()) {
+            // What a Wayland session has of the way: the compositor takes the key from its input
+            // device, here from the X server in front of it.
+            std::vector<double> fromCompositor;
+            fromCompositor.reserve(result.total.size());
+            for (std::size_t i = 0; i < result.total.size(); ++i) {
+                fromCompositor.push_back(result.total[i] - result.atCompositor[i]);
+            }
+            Report("  of which: let go -> the compositor has it", result.atCompositor);
+            Report("  of which: the compositor has it -> s", fromCompositor);
+        }
         Report("  of which: let go -> Qt's key event", result.delivery);
         Report("  of which: Qt's key event -> s", panelShare);
         Report("floor: one thread woken from poll()", result.floor);

@@ -36,4 +36,4 @@ wait_for 10 viewable || { echo "release-bench: weston's output window never show
 xdotool mousemove --sync 1020 760
 xdotool mousemove --sync --window "$output" 450 10
 # The bench keeps its own runtime directory for the port it registers, so the socket goes by its path.
-QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$runtime/bench" "$bench" "$@"
+QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$runtime/bench" "$bench" --compositor-window "$output" "$@"
