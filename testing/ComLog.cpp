@@ -4,8 +4,9 @@
 #include <QThread>
 
 #include <charconv>
-#include <utility>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace vorelin::testing {
 namespace {

@@ -1,8 +1,8 @@
 // The Wine runner's port log read back: the real pty logger (tools/windows/pty-ports.py) behind ports
 // of a folder standing in for a prefix's dosdevices, bytes written on the ports' slaves.
 #include "ComLog.h"
-#include "UniqueFd.h"
 #include "Errno.h"
+#include "UniqueFd.h"
 
 #include <QFile>
 #include <QProcess>
