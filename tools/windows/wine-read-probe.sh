@@ -14,12 +14,7 @@ source "$here/wine-test-lib.sh"
 x86_64-w64-mingw32-gcc-posix -O1 -Wall -o "$wine_test_root/probe.exe" "$here/comm-event-probe.c"
 wine_prefix_make
 rm -f "$WINEPREFIX"/dosdevices/com*
-mkfifo "$wine_test_root/replies"
-python3 "$here/pty-ports.py" "$WINEPREFIX/dosdevices" "$wine_test_root/ports.log" 4 <"$wine_test_root/replies" \
-    >"$wine_test_root/ports.out" 2>&1 &
-wine_test_cleanups+=("kill $!")
-exec 4>"$wine_test_root/replies"
-wait_for 5 grep -q ready "$wine_test_root/ports.out" || { echo "the pty was not set up" >&2; exit 1; }
+com_ports_start "$wine_test_root/ports.log" 4
 
 # Wine's own messages (and the server's object dump when the prefix is ended) stay out of the figures.
 wine "$wine_test_root/probe.exe" 2>"$wine_test_root/wine.log" &

@@ -5,6 +5,8 @@
 # emulator); --dlls names one more folder of DLLs the program loads (SDL2's).
 # The program finds Qt's DLLs and plugins, and the compiler's run-time DLLs, through WINEPATH and
 # QT_PLUGIN_PATH; WINE_RUN_KEEP_DISPLAY=1 keeps DISPLAY for programs that need a real X display.
+# VORELIN_WINE_COM_PORTS="4 ..." makes those COM ports of the prefix raw ptys (pty-ports.py), and hands
+# the program the log of every byte it writes to them in VORELIN_COM_LOG, as a Windows path.
 set -euo pipefail
 dlls=
 if [[ ${1:-} == --dlls ]]; then
@@ -19,6 +21,12 @@ here=$(dirname "$(realpath "$0")")
 source "$here/wine-test-lib.sh"
 
 wine_prefix_make
+if [[ -n ${VORELIN_WINE_COM_PORTS:-} ]]; then
+    # shellcheck disable=SC2086 # a list of numbers
+    com_ports_start "$wine_test_root/com-ports.log" $VORELIN_WINE_COM_PORTS
+    export VORELIN_COM_LOG
+    VORELIN_COM_LOG=$(wine_windows_path "$wine_test_root/com-ports.log")
+fi
 if [[ ${WINE_RUN_KEEP_DISPLAY:-0} != 1 ]]; then
     unset DISPLAY WAYLAND_DISPLAY
 fi

@@ -42,6 +42,19 @@ wine_prefix_make() {
     wineserver -w
 }
 
+# Raw ptys linked as the prefix's COM ports N..., their masters held and every byte a program writes
+# to them logged in LOG, "COMn 0xhh" a line (pty-ports.py); lines "COMn TEXT" written on fd 4 go to
+# the port as a board's reply. Usage: com_ports_start LOG N...
+com_ports_start() {
+    local log=$1 out="$wine_test_root/ports.out" in="$wine_test_root/ports.in"
+    shift
+    mkfifo "$in"
+    python3 "$(dirname "${BASH_SOURCE[0]}")/pty-ports.py" "$WINEPREFIX/dosdevices" "$log" "$@" <"$in" >"$out" 2>&1 &
+    wine_test_cleanups+=("kill $!")
+    exec 4>"$in"
+    wait_for 5 grep -q ready "$out" || { echo "the COM ports were not set up:" >&2; cat "$out" >&2; return 1; }
+}
+
 # An Xvfb display of our own, on a number the server picks itself, in DISPLAY.
 xvfb_start() {
     local fd_file="$wine_test_root/display"

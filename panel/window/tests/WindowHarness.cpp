@@ -1,4 +1,4 @@
-// Test support: the panel as the program assembles it, over a pty registered as COM4.
+// Test support: the panel as the program assembles it, over a line at COM4 (a pty on both platforms).
 #include "WindowHarness.h"
 
 
@@ -11,13 +11,12 @@ namespace vorelin::testing {
 
 WindowHarness::WindowHarness(Registry& registry_)
     : registry(registry_)
-    , pty(std::make_unique<Pty>())
+    , pty(OpenLine(registry, kPort))
     , panel(std::make_unique<PanelAssembly>())
     , window(&panel->window())
     , link(&panel->link())
     , controller(&panel->controller())
 {
-    registry.Register(kPort, pty->slavePath());
     window->SetFailureSink([this](const QString& title, const QString& message) {
         titles << title;
         failures << message;
@@ -51,8 +50,7 @@ void WindowHarness::Paste(const QString& text) const
 
 void WindowHarness::ReplaceDevice()
 {
-    pty = std::make_unique<Pty>();
-    registry.Register(kPort, pty->slavePath());
+    pty = OpenLine(registry, kPort);
 }
 
 } // namespace vorelin::testing

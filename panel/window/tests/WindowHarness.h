@@ -1,4 +1,4 @@
-// Test support: the panel as the program assembles it, over a pty registered as COM4.
+// Test support: the panel as the program assembles it, over a line at COM4 (a pty on both platforms).
 #pragma once
 
 #include "BoardLink.h"
@@ -6,7 +6,7 @@
 #include "MainWindow.h"
 #include "PanelAssembly.h"
 #include "PanelController.h"
-#include "PtyFixture.h"
+#include "TestLine.h"
 
 #include <QLabel>
 #include <QStringList>
@@ -38,11 +38,11 @@ public:
     void Click(const char* name) const;
     // Replaces the port box's text as a paste from its context menu would.
     void Paste(const QString& text) const;
-    // Swaps in a fresh pty under the same number, as a board plugged back in.
+    // Swaps in a fresh line under the same number, as a board plugged back in.
     void ReplaceDevice();
 
     Registry& registry;
-    std::unique_ptr<Pty> pty;
+    std::unique_ptr<TestLine> pty;
     std::unique_ptr<PanelAssembly> panel;
     MainWindow* window;
     BoardLink* link;
