@@ -5,6 +5,7 @@
 # emulator); --dlls names one more folder of DLLs the program loads (SDL2's).
 # The program finds Qt's DLLs and plugins, and the compiler's run-time DLLs, through WINEPATH and
 # QT_PLUGIN_PATH; WINE_RUN_KEEP_DISPLAY=1 keeps DISPLAY for programs that need a real X display.
+# A Qt Test program's results are printed once it has ended.
 # VORELIN_WINE_COM_PORTS="4 ..." makes those COM ports of the prefix raw ptys (pty-ports.py), and hands
 # the program the log of every byte it writes to them in VORELIN_COM_LOG, as a Windows path.
 set -euo pipefail
@@ -41,8 +42,18 @@ platform=()
 if [[ -n ${QT_QPA_PLATFORM:-} ]]; then
     platform=(-platform "$QT_QPA_PLATFORM")
 fi
+# Qt Test writes what it has to say for a console to the debugger's output under Wine, where nobody
+# sees it (passes, skips and failures alike): a Qt test program writes it to a file as well, shown here
+# once it has ended.
+results=()
+if grep -qa 'Qt6Test.dll' "$program"; then
+    results=(-o "$(wine_windows_path "$wine_test_root/results.txt"),txt")
+fi
 set +e
-wine "$program" "${platform[@]}" "$@"
+wine "$program" "${platform[@]}" "${results[@]}" "$@"
 status=$?
 set -e
+if [[ ${#results[@]} -gt 0 && -f $wine_test_root/results.txt ]]; then
+    cat "$wine_test_root/results.txt"
+fi
 exit "$status"
