@@ -114,8 +114,9 @@ private Q_SLOTS:
         QTest::mouseClick(journal.findChild<QPushButton*>(QStringLiteral("JournalReplay")), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!panel_->core().Replaying(), 5000);
         const Place replayed = Where();
-        QVERIFY2(std::abs(replayed.x - byHand.x) <= 1 && std::abs(replayed.y - byHand.y) <= 1
-                && std::abs(replayed.heading - byHand.heading) <= 1,
+        // Headings either side of north (359.6° and 0.3°) are less than a degree apart.
+        const double turnedApart = std::abs(std::remainder(replayed.heading - byHand.heading, 360.0));
+        QVERIFY2(std::abs(replayed.x - byHand.x) <= 1 && std::abs(replayed.y - byHand.y) <= 1 && turnedApart <= 1,
             qPrintable(QStringLiteral("by hand x %1 y %2 %3°, replayed x %4 y %5 %6°")
                            .arg(byHand.x)
                            .arg(byHand.y)
