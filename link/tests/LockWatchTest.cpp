@@ -387,11 +387,6 @@ struct HoldCase {
     const char* afterKill; // what the board gets once the panel is killed
 };
 
-std::ostream& operator<<(std::ostream& out, const HoldCase& c)
-{
-    return out << c.name;
-}
-
 class PanelKilled : public ::testing::TestWithParam<HoldCase> { };
 
 TEST_P(PanelKilled, StopsTheBoardOnlyDuringAHold)
