@@ -63,6 +63,16 @@ void BoardLink::SetHolding(bool holding)
     control_.SetHolding(holding);
 }
 
+std::size_t BoardLink::Backlog() const
+{
+    return control_.Backlog();
+}
+
+std::size_t BoardLink::DropBacklog()
+{
+    return control_.DropBacklog();
+}
+
 void BoardLink::SetPortLostHandler(std::function<void(const LinkError&)> handler)
 {
     control_.SetPortLostHandler(std::move(handler));

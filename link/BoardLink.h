@@ -30,6 +30,9 @@ public:
     // dies during a hold then still stops the board, where the line can do so (a real port on Linux).
     // Cheap and never waits: call it on every change of the hold.
     void SetHolding(bool holding);
+    // What the line holds that the board has not taken yet, and letting it go (before a stop).
+    [[nodiscard]] std::size_t Backlog() const;
+    std::size_t DropBacklog();
 
     // Told of each byte from the board as it arrives, read or not, with when it came.
     void SetArrivalListener(CommControl::ArrivalListener listener);

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -35,6 +36,11 @@ public:
     // Whether a drive is held now, for a line that can stop the board after the panel has died. A
     // line that ends with the panel's own process has nobody left to stop, and ignores it.
     virtual void SetHolding(bool /*holding*/) { }
+    // Bytes written that the board has not taken yet: what waits in the program and in the driver.
+    [[nodiscard]] virtual std::size_t Backlog() const { return 0; }
+    // Lets go of them, in the program and in the driver, so that what is written next goes first;
+    // returns how many there were.
+    virtual std::size_t DropBacklog() { return 0; }
     // Told of every byte from the board when it arrives, before anyone reads it and whether or not
     // anyone does, with the moment it arrived; what Input returns is unchanged.
     using ArrivalListener = std::function<void(char byte, std::chrono::steady_clock::time_point at)>;

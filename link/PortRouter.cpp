@@ -90,6 +90,16 @@ void PortRouter::SetHolding(bool holding)
     line_.SetHolding(holding);
 }
 
+std::size_t PortRouter::Backlog() const
+{
+    return Current().Backlog();
+}
+
+std::size_t PortRouter::DropBacklog()
+{
+    return Current().DropBacklog();
+}
+
 CommControl& PortRouter::Current() const
 {
     if (ports_.PortOpen()) {

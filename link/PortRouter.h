@@ -25,6 +25,8 @@ public:
     void SetPortLostHandler(std::function<void(const LinkError&)> handler) override;
     void SetPortBackHandler(std::function<void(int number)> handler) override;
     void SetHolding(bool holding) override;
+    [[nodiscard]] std::size_t Backlog() const override;
+    std::size_t DropBacklog() override;
     void SetArrivalListener(ArrivalListener listener) override;
 
 private:

@@ -5,6 +5,7 @@
 #include "LockFile.h"
 #include "LockWatch.h"
 #include "ModemLines.h"
+#include "OutputQueue.h"
 #include "OpenFailure.h"
 #include "PortNaming.h"
 #include "ReturnWatch.h"
@@ -19,7 +20,9 @@
 namespace vorelin {
 namespace {
 
-constexpr int kWriteTimeoutMs = 2000;
+// Where a write only starts an overlapped one (Windows), how long to give it to reach the driver: a
+// driver with room takes it at once, and a line that has stopped is the backlog's to tell.
+constexpr int kWriteStartMs = 20;
 
 // QSerialPort reports a vanished device (USB adapter pulled, pty master closed) as one of these.
 bool MeansDeviceGone(QSerialPort::SerialPortError error)
@@ -266,28 +269,48 @@ void SerialControl::SetOutput(const QString& text)
         // Errors raised while we write are answered here, not by the loss notification.
         const QSignalBlocker blocker(port_);
         if (port_->write(bytes) == bytes.size()) {
-            // write() only buffers; flush() hands the byte to the kernel. A slow line may leave
-            // some behind, so wait a bounded time for the rest.
+            // write() only buffers; flush() hands the byte to the driver as far as it has room, and
+            // never waits. A line that does not move keeps the rest in the backlog, which the panel
+            // watches: a stop lets it go and goes alone.
             port_->flush();
-            while (port_->bytesToWrite() > 0 && port_->waitForBytesWritten(kWriteTimeoutMs)) { }
+            if (WaitsForWriteStart(kThisPlatform) && port_->bytesToWrite() > 0) {
+                (void)port_->waitForBytesWritten(kWriteStartMs);
+            }
         }
     }
     const QSerialPort::SerialPortError error = port_->error();
     if (MeansDeviceGone(error)) {
         throw CloseAfterLoss(port_->errorString());
     }
-    if (port_->bytesToWrite() > 0 || error != QSerialPort::NoError) {
+    if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError) {
         LinkFacts facts = PortFacts();
-        if (error == QSerialPort::NoError) {
-            facts.cause = SystemCause::TimedOut;
-        } else {
-            NoteReason(facts, error, port_->errorString());
-        }
+        NoteReason(facts, error, port_->errorString());
         // Drop what did not leave, so that it cannot go out later as a byte nobody pressed for.
         port_->clear(QSerialPort::Output);
         port_->clearError();
         throw LinkError(LinkFailure::SendFailed, std::move(facts));
     }
+    port_->clearError();
+}
+
+std::size_t SerialControl::Backlog() const
+{
+    if (!port_->isOpen()) {
+        return 0;
+    }
+    return static_cast<std::size_t>(port_->bytesToWrite()) + DriverOutputQueue(port_->handle());
+}
+
+std::size_t SerialControl::DropBacklog()
+{
+    const std::size_t waiting = Backlog();
+    if (waiting > 0) {
+        const QSignalBlocker blocker(port_);
+        // Qt's buffer and the driver's queue both (tcflush, PurgeComm).
+        (void)port_->clear(QSerialPort::Output);
+        port_->clearError();
+    }
+    return waiting;
 }
 
 QString SerialControl::Input()

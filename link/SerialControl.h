@@ -46,8 +46,11 @@ public:
     void SetPortOpen(bool open) override;
     [[nodiscard]] bool PortOpen() const override;
 
-    // Every character leaves as one byte before this returns.
+    // Every character is one byte, handed to the driver at once where it has room and never waited
+    // for: what the driver cannot take yet stays in the backlog, written as the line moves.
     void SetOutput(const QString& text) override;
+    [[nodiscard]] std::size_t Backlog() const override;
+    std::size_t DropBacklog() override;
 
     // Everything received so far, including what is still in the kernel; never waits for more.
     [[nodiscard]] QString Input() override;

@@ -16,10 +16,15 @@ namespace {
 
 } // namespace
 
+// A replayed byte this much after its time means the panel was held up (stopped in a debugger, a
+// stuck main thread): what follows is no longer the drive recorded, and the board must stop.
+constexpr std::chrono::milliseconds kReplayTooLate{50};
+
 DriveCore::DriveCore(DriveOutlet& outlet, ShowDown show)
     : outlet_(outlet)
     , show_(std::move(show))
 {
+    outlet_.SetStallListener([this] { Stalled(); });
 }
 
 // Tells the owner of the timer when the next deadline is, once the outermost call is done.
@@ -56,11 +61,13 @@ void DriveCore::SetHoldListener(std::function<void(bool)> listener)
 void DriveCore::Press(const InputPress& press, DriveClock::time_point /*now*/)
 {
     const Wake wake(*this);
-    if (press.control == nullptr || press.shortcut) {
+    if (StaleRepeat(press) || press.control == nullptr || press.shortcut) {
         return;
     }
     if (Replaying()) {
-        // The operator's first touch during a replay is a stop, whatever it would do otherwise.
+        // The operator's first touch during a replay is a stop, whatever it would do otherwise; held
+        // on, the key must not drive once the replay has gone.
+        MarkStale(press.id);
         StopReplay(true);
         return;
     }
@@ -90,6 +97,11 @@ void DriveCore::Press(const InputPress& press, DriveClock::time_point /*now*/)
 void DriveCore::Release(InputId id, std::uint64_t stamp, DriveClock::time_point now)
 {
     const Wake wake(*this);
+    if (const auto stale = std::find_if(stale_.begin(), stale_.end(), [&](const Stale& each) { return each.id == id; });
+        stale != stale_.end()) {
+        stale->releasedStamp = stamp;
+        return;
+    }
     const auto held = std::find_if(held_.begin(), held_.end(), [&](const Held& each) { return each.id == id; });
     if (held == held_.end() || held->releasedStamp) {
         return; // pressed before the panel had the input, or already let go
@@ -168,6 +180,15 @@ void DriveCore::ApplyReleases(const std::function<bool(const Held&)>& due)
                 End();
                 return;
             }
+            // A hand-over would be moot, as the connect stops whatever drives; a stop due anyway goes first.
+            if (send && send->first.command != BoardCommand::Halt) {
+                send.reset();
+            }
+            if (send) {
+                Send(send->first, send->second);
+                send.reset();
+            }
+            StopBeforeConnect();
             Send(each.control->does, CauseOf(each.id.source));
         }
     }
@@ -189,15 +210,26 @@ void DriveCore::Click(const Does& does)
         StopReplay(true);
         return;
     }
+    if (does.role == Role::Connect) {
+        StopBeforeConnect();
+    }
     Send(does, SendCause::Click);
+}
+
+void DriveCore::StopBeforeConnect()
+{
+    // Every connect closes the port first; a board left driving there would go on with nobody at it.
+    if (DropAll()) {
+        Send(Drives(BoardCommand::Halt), SendCause::StopOnLoss);
+    }
+    UpdateHolding();
 }
 
 void DriveCore::LoseAll()
 {
     const Wake wake(*this);
-    if (Replaying() && replayMode_ == ReplayMode::WhileHeld) {
-        StopReplay(true);
-    }
+    // A replay is held in 「走行記録」, whose own loss lets go of it: the panel's keys going there is
+    // not one.
     if (DropAll()) {
         Send(Drives(BoardCommand::Halt), SendCause::StopOnLoss);
     }
@@ -228,6 +260,71 @@ void DriveCore::End()
     }
     UpdateHolding();
     Send(kExits, SendCause::Ending);
+}
+
+void DriveCore::StoppedByWatcher()
+{
+    const Wake wake(*this);
+    ++replayRun_;
+    if (Replaying()) {
+        replay_->stop();
+        EndReplay();
+    }
+    DropAll();
+    outlet_.WroteElsewhere(BoardCommand::Halt, SendCause::StopByWatcher);
+    UpdateHolding();
+}
+
+void DriveCore::Stalled()
+{
+    // Called from inside a send: the stop has gone, so this only lets go.
+    ++replayRun_;
+    if (Replaying()) {
+        replay_->stop();
+        EndReplay();
+    }
+    DropAll();
+    UpdateHolding();
+}
+
+void DriveCore::KeysDownOnReturn(const std::vector<InputId>& down)
+{
+    const Wake wake(*this);
+    const auto isDown = [&](InputId id) { return std::find(down.begin(), down.end(), id) != down.end(); };
+    // A stale key seen up now was let go while the window did not have it: its next press is a new one.
+    std::erase_if(stale_, [&](const Stale& each) { return each.id.source == InputSource::Key && !isDown(each.id); });
+    // A key pressed in another window and held into this one: its repeats are no press of ours.
+    for (const InputId id : down) {
+        const bool held = std::any_of(held_.begin(), held_.end(), [&](const Held& each) { return each.id == id; });
+        const bool stale = std::any_of(stale_.begin(), stale_.end(), [&](const Stale& each) { return each.id == id; });
+        if (!held && !stale) {
+            stale_.push_back({id, {}});
+        }
+    }
+}
+
+bool DriveCore::StaleRepeat(const InputPress& press)
+{
+    const auto stale = std::find_if(stale_.begin(), stale_.end(), [&](const Stale& each) { return each.id == press.id; });
+    if (stale == stale_.end()) {
+        return false;
+    }
+    if (!stale->releasedStamp || *stale->releasedStamp == press.stamp) {
+        // Pressed with no release seen, or X's release-and-press pair of one time stamp: still held.
+        stale->releasedStamp.reset();
+        return true;
+    }
+    stale_.erase(stale);
+    return false;
+}
+
+void DriveCore::MarkStale(InputId id, std::optional<std::uint64_t> releasedStamp)
+{
+    // A pad repeats nothing, and its own rules ask for neutral and a new LB after a loss.
+    if (id.source == InputSource::Key
+        && std::none_of(stale_.begin(), stale_.end(), [&](const Stale& each) { return each.id == id; })) {
+        stale_.push_back({id, releasedStamp});
+    }
 }
 
 void DriveCore::StartReplay(std::vector<ReplayStep> steps, ReplayMode mode, DriveClock::time_point now)
@@ -264,6 +361,12 @@ void DriveCore::SendDueReplay(DriveClock::time_point now)
 {
     if (!replay_ || replay_->state() != ReplayState::Running) {
         return;
+    }
+    if (replayMode_ == ReplayMode::WhileHeld) {
+        if (const auto dueAt = replay_->nextDueAt(); dueAt && now - *dueAt > kReplayTooLate) {
+            StopReplay(true);
+            return;
+        }
     }
     // Copied out first: a send that fails forgets the replay under the loop.
     const std::span<const ReplayStep> due = replay_->takeDue(now);
@@ -315,6 +418,9 @@ bool DriveCore::DropAll()
     const bool driving = std::any_of(
         held_.begin(), held_.end(), [](const Held& each) { return DrivesWhileHeld(*each.control); });
     const std::vector<Held> dropped = std::exchange(held_, {});
+    for (const Held& each : dropped) {
+        MarkStale(each.id, each.releasedStamp);
+    }
     for (const Held& each : dropped) {
         show_(*each.control, false);
     }

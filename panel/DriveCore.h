@@ -89,6 +89,13 @@ public:
     // The panel ends (終了, the window closed, a signal): a stop first if anything was driving, then
     // the end.
     void End();
+    // The panel was frozen during a hold and its watcher sent the stop meanwhile: everything lets go
+    // as on a loss, the replay is over for good, and nothing more is sent.
+    void StoppedByWatcher();
+    // The window has the keys again; `down` are the keys the window system says are down now, where it
+    // may repeat them as presses nobody can tell from new ones (X). A key down that the core does not
+    // hold counts only once it has been seen going up and down again; one that is up counts at its next press.
+    void KeysDownOnReturn(const std::vector<InputId>& down);
 
     [[nodiscard]] bool Holding() const { return holding_; }
 
@@ -110,8 +117,21 @@ private:
         std::optional<std::uint64_t> releasedStamp; // let go, not yet counted (see Release)
         DriveClock::time_point releasedAt{};
     };
+    // An input that was down at a loss (or that stopped a replay): its repeats, which some window
+    // systems send as plain presses, must not drive. It counts again once let go and pressed anew.
+    struct Stale {
+        InputId id;
+        std::optional<std::uint64_t> releasedStamp; // seen going up; a press of this stamp is X's repeat
+    };
 
     void Send(const Does& does, SendCause cause);
+    // A connect closes the line that drives: the stop goes first, on it.
+    void StopBeforeConnect();
+    // The line stalled and the outlet sent the stop instead of a byte: every hold lets go.
+    void Stalled();
+    // Whether a press is a stale input's repeat, which is dropped; forgets the input once it is pressed anew.
+    bool StaleRepeat(const InputPress& press);
+    void MarkStale(InputId id, std::optional<std::uint64_t> releasedStamp = {});
     // Counts the releases that are due, as one change: one stop or hand-over for all of them.
     void ApplyReleases(const std::function<bool(const Held&)>& due);
     void Drop(std::vector<Held>::iterator held);
@@ -131,6 +151,7 @@ private:
     std::chrono::milliseconds grace_ = kRepeatGrace;
     // In the order they went down; the last driving one held is the one that drives.
     std::vector<Held> held_;
+    std::vector<Stale> stale_;
     bool holding_ = false;
     std::optional<ReplaySchedule> replay_;
     ReplayMode replayMode_ = ReplayMode::Free;

@@ -28,6 +28,8 @@ constexpr std::array kCauseTokens{
     std::pair{SendCause::StopOnLoss, "stop-on-loss"},
     std::pair{SendCause::Replay, "replay"},
     std::pair{SendCause::Ending, "ending"},
+    std::pair{SendCause::StopOnStall, "stop-on-stall"},
+    std::pair{SendCause::StopByWatcher, "stop-by-watcher"},
 };
 
 constexpr std::array kEventTokens{

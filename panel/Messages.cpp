@@ -629,6 +629,10 @@ QString SendCauseWord(SendCause cause)
         return QStringLiteral("再生");
     case SendCause::Ending:
         return QStringLiteral("終了するので停止");
+    case SendCause::StopOnStall:
+        return QStringLiteral("回線が詰まったので停止");
+    case SendCause::StopByWatcher:
+        return QStringLiteral("パネルが止まっていたので見張りが停止");
     }
     return {};
 }

@@ -47,18 +47,15 @@ void PanelController::StartUp()
     }
 }
 
-void PanelController::Perform(const Does& does)
+bool PanelController::Perform(const Does& does)
 {
     switch (does.role) {
     case Role::Drive:
-        Drive(does.command);
-        break;
+        return Drive(does.command);
     case Role::Led:
-        LightLed(LedNumberOf(does.command));
-        break;
+        return LightLed(LedNumberOf(does.command));
     case Role::Speed:
-        Speed(does.command);
-        break;
+        return Speed(does.command);
     case Role::Connect:
         Connect();
         break;
@@ -70,32 +67,35 @@ void PanelController::Perform(const Does& does)
     case Role::PortText:
         break;
     }
+    return false;
 }
 
-void PanelController::Drive(BoardCommand command)
+bool PanelController::Drive(BoardCommand command)
 {
     const QString direction = DirectionCaption(command);
-    if (!direction.isEmpty()) {
-        ShowThenSend(PanelLabel::Houkou, direction, command);
-    }
+    return !direction.isEmpty() && ShowThenSend(PanelLabel::Houkou, direction, command);
 }
 
-void PanelController::LightLed(int n)
+bool PanelController::LightLed(int n)
 {
-    ShowThenSend(PanelLabel::LEDNumber, view_.ButtonCaption(n), LedCommand(n));
+    return ShowThenSend(PanelLabel::LEDNumber, view_.ButtonCaption(n), LedCommand(n));
 }
 
-void PanelController::Speed(BoardCommand command)
+bool PanelController::Speed(BoardCommand command)
 {
     if (!ReadsBack(command)) {
-        return;
+        return false;
     }
+    bool sent = false;
     try {
         link_.Send(command);
+        sent = true;
+        Sent();
         view_.SetCaption(PanelLabel::PWM_Value, link_.ReadPending());
     } catch (const LinkError& error) {
         Report(error);
     }
+    return sent;
 }
 
 void PanelController::Connect()
@@ -138,12 +138,24 @@ void PanelController::SetLineListener(std::function<void(LineChange, PortNumber)
     lineListener_ = std::move(listener);
 }
 
+void PanelController::SetSentListener(std::function<void()> listener)
+{
+    sentListener_ = std::move(listener);
+}
+
+void PanelController::Sent()
+{
+    if (sentListener_) {
+        sentListener_();
+    }
+}
+
 char16_t PanelController::KeyPress(char16_t code)
 {
     return FilterPortKey(code);
 }
 
-void PanelController::ShowThenSend(PanelLabel label, const QString& text, BoardCommand command)
+bool PanelController::ShowThenSend(PanelLabel label, const QString& text, BoardCommand command)
 {
     // The label changes first, and keeps its new text when the send fails.
     view_.SetCaption(label, text);
@@ -151,7 +163,10 @@ void PanelController::ShowThenSend(PanelLabel label, const QString& text, BoardC
         link_.Send(command);
     } catch (const LinkError& error) {
         Report(error);
+        return false;
     }
+    Sent();
+    return true;
 }
 
 void PanelController::Report(const LinkError& error)

@@ -23,25 +23,29 @@ public:
     PanelController& operator=(const PanelController&) = delete;
 
     void StartUp();
-    // What a press of a control with this role does.
-    void Perform(const Does& does);
+    // What a press of a control with this role does; returns whether a byte went to the board.
+    bool Perform(const Does& does);
     // A drive command (Forward ... RightSmall, Halt); any other command does nothing here.
-    void Drive(BoardCommand command);
-    void LightLed(int n);
+    bool Drive(BoardCommand command);
+    bool LightLed(int n);
     // SpeedUp or SpeedDown; any other command does nothing here.
-    void Speed(BoardCommand command);
+    bool Speed(BoardCommand command);
     void Connect();
     void Exit();
     // Told when the port is lost and when the same board's port opened again by itself, for a record
     // of the session; number 0 where the loss did not say which.
     enum class LineChange { Lost, Back };
     void SetLineListener(std::function<void(LineChange change, PortNumber number)> listener);
+    // Told the moment an action's byte has been written, before the action goes on (a speed press
+    // reads the reply next), so that a record of the session has the byte before its answer.
+    void SetSentListener(std::function<void()> listener);
 
     // Returns the code to let through, or 0 to discard the key.
     [[nodiscard]] static char16_t KeyPress(char16_t code);
 
 private:
-    void ShowThenSend(PanelLabel label, const QString& text, BoardCommand command);
+    bool ShowThenSend(PanelLabel label, const QString& text, BoardCommand command);
+    void Sent();
     void Report(const LinkError& error);
     void ReportNoPort(const LinkError& error);
     // The status line says no port, and the message why.
@@ -50,6 +54,7 @@ private:
     PanelView& view_;
     BoardLink& link_;
     std::function<void(LineChange, PortNumber)> lineListener_;
+    std::function<void()> sentListener_;
 };
 
 } // namespace vorelin

@@ -11,6 +11,8 @@ enum class SendCause {
     StopOnLoss, // focus gone, minimised, hidden, the port box focused, a pad removed
     Replay,
     Ending, // the panel ends with a drive input held
+    StopOnStall, // the line stopped taking bytes: what waited was let go and the stop went alone
+    StopByWatcher, // the panel was frozen during a hold and its watcher sent the stop
 };
 
 } // namespace vorelin

@@ -33,7 +33,7 @@ enum Scan : std::uint32_t {
     kAlt = 64,
 };
 
-enum class Op { Press, Release, LoseAll, Forget, End, Click };
+enum class Op { Press, Release, LoseAll, Forget, End, Click, Connect, LetGoOfReplay, Watcher, KeysBack };
 
 struct Step {
     Op op;
@@ -68,6 +68,11 @@ Step PadUp(std::uint32_t direction, int at)
 Step Event(Op op, int at)
 {
     return {op, at};
+}
+// The window has the keys again, with `scan` the one key the window system says is down (0: none).
+Step KeysBack(int at, std::uint32_t scan = 0)
+{
+    return {Op::KeysBack, at, scan};
 }
 
 // Byte per command; C and E for a connect and an exit, which send nothing themselves.
@@ -130,6 +135,19 @@ public:
             case Op::Click:
                 core_.Click(Drives(BoardCommand::Forward));
                 break;
+            case Op::Connect:
+                core_.Click(kConnects);
+                break;
+            case Op::LetGoOfReplay:
+                core_.LetGoOfReplay();
+                break;
+            case Op::Watcher:
+                core_.StoppedByWatcher();
+                break;
+            case Op::KeysBack:
+                core_.KeysDownOnReturn(
+                    step.scan == 0 ? std::vector<InputId>{} : std::vector<InputId>{{InputSource::Key, step.scan}});
+                break;
             }
         }
         return run_;
@@ -148,8 +166,16 @@ public:
         now_ = At(ms);
     }
 
+    // The timer fires only at `ms`, long after what fell due: the panel was held up.
+    void FireLate(int ms)
+    {
+        now_ = At(ms);
+        core_.Expire(now_);
+    }
+
     [[nodiscard]] const Run& run() const { return run_; }
     [[nodiscard]] DriveCore& core() { return core_; }
+    [[nodiscard]] DriveOutlet& outlet() { return outlet_; }
     [[nodiscard]] const std::vector<DriveClock::time_point>& times() const { return times_; }
     static DriveClock::time_point Time(int ms) { return At(ms); }
 
@@ -159,7 +185,11 @@ private:
     DriveClock::time_point now_{};
     Run run_;
     std::vector<DriveClock::time_point> times_;
-    DriveOutlet outlet_{[this](const Does& does) { run_.sent += Letter(does); }, [this] { return now_; }};
+    DriveOutlet outlet_{[this](const Does& does) {
+                            run_.sent += Letter(does);
+                            return true;
+                        },
+        [this] { return now_; }};
     DriveCore core_{outlet_, [this](const Control& control, bool down) {
                         if (down) {
                             run_.down.insert(control.name);
@@ -386,7 +416,8 @@ INSTANTIATE_TEST_SUITE_P(Replay, Interruptions,
         Interruption{"Clicked", ReplayMode::Free, {Event(Op::Click, 1150)}, "xas"},
         Interruption{"PadPushed", ReplayMode::Free, {PadDown(1, Qt::Key_Down, 1150), PadUp(1, 1200)}, "xas"},
         Interruption{"StopKey", ReplayMode::WhileHeld, {Down(kSpace, Qt::Key_Space, 1150), Up(kSpace, 1200)}, "xas"},
-        Interruption{"LostWhileHeld", ReplayMode::WhileHeld, {Event(Op::LoseAll, 1150)}, "xas"},
+        Interruption{"LetGoOf", ReplayMode::WhileHeld, {Event(Op::LetGoOfReplay, 1150)}, "xas"},
+        Interruption{"StoppedByTheWatcher", ReplayMode::WhileHeld, {Event(Op::Watcher, 1150)}, "xa"},
         // The line failed: the stop would fail too.
         Interruption{"LineFailed", ReplayMode::Free, {Event(Op::Forget, 1150)}, "xa"},
         Interruption{"Ended", ReplayMode::Free, {Event(Op::End, 1150)}, "xasE"}));
@@ -402,6 +433,31 @@ TEST(Replay, RunsOnWhileHeldAndStopsAtOnceWhenLetGo)
     EXPECT_EQ(drive.times().back(), Drive::Time(1300));
     drive.Advance(100'000);
     EXPECT_EQ(drive.run().sent, "xars");
+}
+
+// 再生 is held in 「走行記録」: the panel's keys going there, as its click moves the focus, is no loss of it.
+TEST(Replay, HeldReplayOutlivesThePanelsKeys)
+{
+    Drive drive;
+    drive.Advance(1000);
+    drive.core().StartReplay(RecordedDrive(), ReplayMode::WhileHeld, Drive::Time(1000));
+    drive.Play({Event(Op::LoseAll, 1050)});
+    drive.Advance(100'000);
+    EXPECT_EQ(drive.run().sent, "xar2xs");
+}
+
+// A real line's replay whose next byte is long overdue (the panel was stopped, its thread stuck) is over:
+// the stop goes, and none of the stale bytes.
+TEST(Replay, ALateReplayStopsInsteadOfCatchingUp)
+{
+    Drive drive;
+    drive.Advance(1000);
+    drive.core().StartReplay(RecordedDrive(), ReplayMode::WhileHeld, Drive::Time(1000));
+    drive.Advance(1120);
+    drive.FireLate(4000);
+    drive.Advance(100'000);
+    EXPECT_EQ(drive.run().sent, "xas");
+    EXPECT_FALSE(drive.core().Holding());
 }
 
 // On the simulated board the inputs may come and go while the replay is watched on the drawn vehicle.
@@ -432,6 +488,143 @@ TEST(Replay, OnARealLineBytesKeepACharactersTimeApart)
     ASSERT_EQ(drive.times().size(), 4U);
     EXPECT_EQ(drive.times()[1] - start, microseconds(1042));
     EXPECT_EQ(drive.times()[2] - start, microseconds(5000));
+}
+
+struct AfterLoss {
+    const char* name;
+    std::chrono::milliseconds grace; // zero where repeats come as presses alone
+    std::vector<Step> steps;
+    std::string sent;
+};
+
+void PrintTo(const AfterLoss& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class KeysAfterLoss : public ::testing::TestWithParam<AfterLoss> { };
+
+// A key still down after a loss drives again only once it has been seen going up and down again: its
+// repeats, whichever way the window system sends them, are not new presses.
+TEST_P(KeysAfterLoss, DriveOnlyOnANewPress)
+{
+    const AfterLoss& c = GetParam();
+    Drive drive(c.grace);
+    drive.Play(c.steps);
+    drive.Advance(100'000);
+    EXPECT_EQ(drive.run().sent, c.sent);
+    EXPECT_FALSE(drive.core().Holding());
+}
+
+constexpr auto kPressesAlone = std::chrono::milliseconds::zero();
+
+INSTANTIATE_TEST_SUITE_P(DriveCore, KeysAfterLoss,
+    ::testing::Values(
+        AfterLoss{"RepeatsAsPressesAlone", kPressesAlone,
+            {Down(kUp, Qt::Key_Up, 0), Event(Op::LoseAll, 100), Down(kUp, Qt::Key_Up, 140),
+                Down(kUp, Qt::Key_Up, 180), Up(kUp, 300), Down(kUp, Qt::Key_Up, 400), Up(kUp, 500)},
+            "xsxs"},
+        AfterLoss{"RepeatsAsReleaseAndPress", DriveCore::kRepeatGrace,
+            {Down(kUp, Qt::Key_Up, 0), Event(Op::LoseAll, 100), Up(kUp, 140), Down(kUp, Qt::Key_Up, 140),
+                Up(kUp, 180), Down(kUp, Qt::Key_Up, 180), Up(kUp, 300), Down(kUp, Qt::Key_Up, 400), Up(kUp, 500)},
+            "xsxs"},
+        // The port lost and back: the line failed, so no stop, and the repeats do not drive after it.
+        AfterLoss{"LineFailed", kPressesAlone,
+            {Down(kUp, Qt::Key_Up, 0), Event(Op::Forget, 100), Down(kUp, Qt::Key_Up, 140), Up(kUp, 300),
+                Down(kW, Qt::Key_W, 400), Up(kW, 500)},
+            "xxs"},
+        // Let go in another window, the key's next press here is a new one.
+        AfterLoss{"LetGoElsewhere", kPressesAlone,
+            {Down(kUp, Qt::Key_Up, 0), Event(Op::LoseAll, 100), KeysBack(300), Down(kUp, Qt::Key_Up, 400),
+                Up(kUp, 500)},
+            "xsxs"},
+        // Still down when the window has the keys back: its repeats do nothing.
+        AfterLoss{"StillDownOnReturn", kPressesAlone,
+            {Down(kUp, Qt::Key_Up, 0), Event(Op::LoseAll, 100), KeysBack(300, kUp), Down(kUp, Qt::Key_Up, 340),
+                Up(kUp, 500), Down(kUp, Qt::Key_Up, 600), Up(kUp, 700)},
+            "xsxs"},
+        // Pressed in another window and held into this one.
+        AfterLoss{"PressedElsewhere", kPressesAlone,
+            {KeysBack(0, kLeft), Down(kLeft, Qt::Key_Left, 40), Down(kLeft, Qt::Key_Left, 80), Up(kLeft, 200),
+                Down(kLeft, Qt::Key_Left, 300), Up(kLeft, 400)},
+            "as"},
+        // The frozen panel's watcher sent the stop: nothing more goes for the key held through it.
+        AfterLoss{"StoppedByTheWatcher", kPressesAlone,
+            {Down(kUp, Qt::Key_Up, 0), Event(Op::Watcher, 100), Down(kUp, Qt::Key_Up, 140), Up(kUp, 300)}, "x"},
+        // Every connect stops what drives, on the line it closes, and the key held through it waits for a new press.
+        AfterLoss{"Connect", kPressesAlone,
+            {Down(kUp, Qt::Key_Up, 0), Event(Op::Connect, 100), Down(kUp, Qt::Key_Up, 140), Up(kUp, 300)}, "xsC"},
+        AfterLoss{"ConnectByItsKey", kPressesAlone,
+            {Down(kUp, Qt::Key_Up, 0), Down(kReturn, Qt::Key_Return, 50, "Comm_Start"), Up(kReturn, 100),
+                Down(kUp, Qt::Key_Up, 140), Up(kUp, 300)},
+            "xsC"}));
+
+TEST(DriveCore, KeyThatStopsAReplayDoesNotDriveWhenHeldOn)
+{
+    Drive drive(kPressesAlone);
+    drive.Advance(1000);
+    drive.core().StartReplay(RecordedDrive(), ReplayMode::Free, Drive::Time(1000));
+    drive.Play({Down(kUp, Qt::Key_Up, 1050), Down(kUp, Qt::Key_Up, 1090), Down(kUp, Qt::Key_Up, 1130), Up(kUp, 1200),
+        Down(kUp, Qt::Key_Up, 1300), Up(kUp, 1400)});
+    drive.Advance(100'000);
+    EXPECT_EQ(drive.run().sent, "xsxs");
+}
+
+TEST(DriveCore, TheWatchersStopIsJournalledAndHoldsNoMore)
+{
+    Drive drive(kPressesAlone);
+    drive.Play({Down(kUp, Qt::Key_Up, 0), Event(Op::Watcher, 100)});
+    EXPECT_EQ(drive.run().sent, "x");
+    EXPECT_EQ(drive.run().causes, (std::vector<SendCause>{SendCause::Key, SendCause::StopByWatcher}));
+    EXPECT_EQ(drive.run().holds, (std::vector<bool>{true, false}));
+    EXPECT_EQ(drive.outlet().LastDrive(), BoardCommand::Halt);
+    EXPECT_TRUE(drive.run().down.empty());
+}
+
+// A line that stops taking bytes: a stop lets go of what waits and goes alone; a byte that finds the
+// line stalled goes as a stop instead, and whatever drives lets go.
+TEST(DriveCore, AStalledLineGetsTheStopAloneAndNothingStale)
+{
+    Drive drive(kPressesAlone);
+    std::size_t waiting = 0;
+    std::vector<std::size_t> dropped;
+    drive.outlet().SetBacklog({[&] { return waiting; }, [&] { return std::exchange(waiting, 0); }});
+    drive.outlet().SetDropListener([&](std::size_t bytes, DriveClock::time_point) { dropped.push_back(bytes); });
+    drive.Play({Down(kUp, Qt::Key_Up, 0)});
+    waiting = 3; // behind, not yet stalled: a press still goes
+    drive.Play({Down(kOne, Qt::Key_1, 50), Up(kOne, 60)});
+    EXPECT_EQ(drive.run().sent, "x0");
+    drive.Play({Up(kUp, 100)});
+    EXPECT_EQ(drive.run().sent, "x0s");
+    EXPECT_EQ(dropped, std::vector<std::size_t>{3});
+
+    drive.Play({Down(kUp, Qt::Key_Up, 200)});
+    waiting = DriveOutlet::kStalledBytes;
+    drive.Play({Down(kLeft, Qt::Key_Left, 250)});
+    EXPECT_EQ(drive.run().sent, "x0sxs");
+    EXPECT_EQ(drive.run().causes.back(), SendCause::StopOnStall);
+    EXPECT_EQ(dropped, (std::vector<std::size_t>{3, DriveOutlet::kStalledBytes}));
+    EXPECT_FALSE(drive.core().Holding());
+    EXPECT_TRUE(drive.run().down.empty());
+    // Held through it, neither key drives again until pressed anew.
+    drive.Play({Down(kUp, Qt::Key_Up, 300), Up(kLeft, 350), Up(kUp, 400), Down(kUp, Qt::Key_Up, 500)});
+    EXPECT_EQ(drive.run().sent, "x0sxsx");
+}
+
+// The same on a replay: the line falling behind ends it with the stop alone.
+TEST(Replay, AStalledLineEndsTheReplay)
+{
+    Drive drive;
+    std::size_t waiting = 0;
+    drive.outlet().SetBacklog({[&] { return waiting; }, [&] { return std::exchange(waiting, 0); }});
+    drive.Advance(1000);
+    drive.core().StartReplay(RecordedDrive(), ReplayMode::WhileHeld, Drive::Time(1000));
+    drive.Advance(1120);
+    waiting = 40;
+    drive.Advance(100'000);
+    EXPECT_EQ(drive.run().sent, "xas");
+    EXPECT_FALSE(drive.core().Replaying());
+    EXPECT_FALSE(drive.core().Holding());
 }
 
 TEST(PhysicalKey, ScanCodeThenVirtualKeyThenToolkitKey)

@@ -124,7 +124,11 @@ public:
 private:
     DriveClock::time_point now_{};
     Outcome run_;
-    DriveOutlet outlet_{[this](const Does& does) { run_.sent += CommandByte(does.command); }, [this] { return now_; }};
+    DriveOutlet outlet_{[this](const Does& does) {
+                            run_.sent += CommandByte(does.command);
+                            return true;
+                        },
+        [this] { return now_; }};
     DriveCore core_{outlet_, [this](const Control& control, bool down) {
                         if (down) {
                             run_.down.insert(control.name);

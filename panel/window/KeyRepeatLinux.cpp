@@ -43,6 +43,31 @@ bool AskXkb(xcb_connection_t* connection)
 
 } // namespace
 
+std::vector<std::uint32_t> KeysDownNow()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return {};
+    }
+    const auto* x11 = qGuiApp == nullptr ? nullptr : qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 == nullptr ? nullptr : x11->connection();
+    if (connection == nullptr) {
+        return {};
+    }
+    const ReplyPtr<xcb_query_keymap_reply_t> keymap(
+        xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr));
+    std::vector<std::uint32_t> down;
+    if (!keymap) {
+        return down;
+    }
+    // One bit a key code, which is what Qt's xcb plugin gives as a key event's scan code.
+    for (std::uint32_t code = 0; code < 256; ++code) {
+        if ((keymap->keys[code / 8] >> (code % 8)) & 1U) {
+            down.push_back(code);
+        }
+    }
+    return down;
+}
+
 bool AskForDetectableAutoRepeat()
 {
     // Wayland: no X server in between. Qt's Wayland plugin repeats a held key itself at the

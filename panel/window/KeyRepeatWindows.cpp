@@ -9,4 +9,9 @@ bool AskForDetectableAutoRepeat()
     return true;
 }
 
+std::vector<std::uint32_t> KeysDownNow()
+{
+    return {};
+}
+
 } // namespace vorelin

@@ -3,6 +3,7 @@
 
 #include "Controls.h"
 #include "DriveCore.h"
+#include "KeyRepeat.h"
 #include "Messages.h"
 #include "PanelController.h"
 #include "WindowFonts.h"
@@ -88,6 +89,46 @@ Qt::Alignment AlignmentOf(TextAlign align)
 bool IsPlainKey(const QKeyEvent& key)
 {
     return !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
+// A popup (a menu) grabs the keyboard without the window losing its activation, and a modal dialog may
+// show before the window hears that it lost it: either way, a key let go meanwhile never reaches the
+// panel. Told when one shows, and when it goes, of any window of the program; tooltips grab nothing.
+class GrabWatch : public QObject {
+public:
+    GrabWatch(QObject* parent, std::function<void()> grabbed, std::function<void()> released)
+        : QObject(parent)
+        , grabbed_(std::move(grabbed))
+        , released_(std::move(released))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const auto type = event->type();
+        if ((type == QEvent::Show || type == QEvent::Hide) && watched->isWidgetType()) {
+            const auto* widget = static_cast<const QWidget*>(watched);
+            if (widget->isWindow() && (widget->windowType() == Qt::Popup || widget->isModal())) {
+                (type == QEvent::Show ? grabbed_ : released_)();
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> grabbed_;
+    std::function<void()> released_;
+};
+
+std::vector<InputId> KeysDown()
+{
+    std::vector<InputId> down;
+    for (const std::uint32_t code : KeysDownNow()) {
+        down.push_back(PhysicalKey(code, 0, 0));
+    }
+    return down;
 }
 
 } // namespace
@@ -185,6 +226,8 @@ MainWindow::MainWindow(QWidget* parent)
         setTabOrder(focusable[i].second, focusable[i + 1].second);
     }
     focusable.front().second->setFocus();
+
+    new GrabWatch(this, [this] { LoseKeys(); }, [this] { KeysBack(); });
 
     releaseTimer_ = new QTimer(this);
     releaseTimer_->setSingleShot(true);
@@ -367,6 +410,8 @@ void MainWindow::changeEvent(QEvent* event)
     if ((event->type() == QEvent::ActivationChange && !isActiveWindow())
         || (event->type() == QEvent::WindowStateChange && isMinimized())) {
         LoseKeys();
+    } else if (event->type() == QEvent::ActivationChange) {
+        KeysBack();
     }
     QWidget::changeEvent(event);
 }
@@ -475,6 +520,13 @@ void MainWindow::ArmReleaseTimer(std::optional<DriveClock::time_point> deadline)
     }
     const auto wait = std::chrono::floor<std::chrono::milliseconds>(*deadline - DriveClock::now() - kWakeEarly);
     releaseTimer_->start(std::max(wait, std::chrono::milliseconds::zero()));
+}
+
+void MainWindow::KeysBack()
+{
+    if (core_ != nullptr) {
+        core_->KeysDownOnReturn(KeysDown());
+    }
 }
 
 void MainWindow::LoseKeys()

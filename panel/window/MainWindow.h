@@ -86,6 +86,8 @@ private:
     // The core's next deadline (a key's release grace, a replayed byte), on the window's one timer.
     void ArmReleaseTimer(std::optional<DriveClock::time_point> deadline);
     void LoseKeys();
+    // The keys are the window's again (activated, a popup gone): which are down tells which may be repeats.
+    void KeysBack();
     [[nodiscard]] QPushButton* ButtonOf(const Control& control) const;
     [[nodiscard]] const Control* ControlOf(const QWidget* widget) const;
 

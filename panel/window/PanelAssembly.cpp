@@ -36,6 +36,7 @@ PanelAssembly::PanelAssembly(Front front, std::function<DriveClock::time_point()
     journal_ = std::make_unique<DriveJournal>();
     outlet_ = std::make_unique<DriveOutlet>(
         [this](const Does& does) {
+            bool sent = false;
             switch (does.role) {
             case Role::Connect:
                 window_->RunBusy([&] { controller_->Perform(does); });
@@ -49,17 +50,24 @@ PanelAssembly::PanelAssembly(Front front, std::function<DriveClock::time_point()
                 }
                 break;
             case Role::Speed:
-                controller_->Perform(does);
-                // What the label was set to at the instant of the read; the journal has the true reply.
-                journal_->recordLabel(window_->findChild<QLabel*>(QStringLiteral("PWM_Value"))->text(), DriveClock::now());
-                JournalGrew();
+                sent = controller_->Perform(does);
+                if (sent) {
+                    // What the label was set to at the instant of the read; the journal has the true reply.
+                    journal_->recordLabel(
+                        window_->findChild<QLabel*>(QStringLiteral("PWM_Value"))->text(), DriveClock::now());
+                    JournalGrew();
+                }
                 break;
             default:
-                controller_->Perform(does);
+                sent = controller_->Perform(does);
                 break;
             }
+            return sent;
         },
         clock);
+    // The journal has a byte once it is written, and before the reply a speed press reads next.
+    controller_->SetSentListener([outlet = outlet_.get()] { outlet->Wrote(); });
+    outlet_->SetBacklog({[link = link_.get()] { return link->Backlog(); }, [link = link_.get()] { return link->DropBacklog(); }});
     outlet_->SetListener([this](const SentCommand& sent) {
         journal_->recordSent(sent.command, sent.cause, sent.at);
         JournalGrew();

@@ -25,7 +25,10 @@ constexpr Sint16 kFull = VirtualPad::kFull;
 // The drive core as the panel has it, its bytes written down instead of sent.
 struct Panel {
     std::string sent;
-    vorelin::DriveOutlet outlet{[this](const vorelin::Does& does) { sent += vorelin::CommandByte(does.command); }};
+    vorelin::DriveOutlet outlet{[this](const vorelin::Does& does) {
+        sent += vorelin::CommandByte(does.command);
+        return true;
+    }};
     vorelin::DriveCore core{outlet, [](const vorelin::Control&, bool) {}};
     vorelin::PadRules rules{core};
     vorelin::PadReader reader{rules};
