@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace vorelin {
 namespace {
@@ -24,10 +25,18 @@ namespace {
 // driver with room takes it at once, and a line that has stopped is the backlog's to tell.
 constexpr int kWriteStartMs = 20;
 
-// QSerialPort reports a vanished device (USB adapter pulled, pty master closed) as one of these.
-bool MeansDeviceGone(QSerialPort::SerialPortError error)
+// A line that takes nothing for now (its far end stopped, a driver with no room) answers a write
+// with EAGAIN, which Qt reports as a lost resource: the bytes stay in its buffer for the line to take.
+bool MeansLineFull(QSerialPort::SerialPortError error, const QString& reason)
 {
-    return error == QSerialPort::ResourceError || error == QSerialPort::ReadError || error == QSerialPort::WriteError;
+    return (error == QSerialPort::ResourceError || error == QSerialPort::WriteError) && SystemErrorOf(reason) == EAGAIN;
+}
+
+// QSerialPort reports a vanished device (USB adapter pulled, pty master closed) as one of these.
+bool MeansDeviceGone(QSerialPort::SerialPortError error, const QString& reason)
+{
+    return (error == QSerialPort::ResourceError || error == QSerialPort::ReadError || error == QSerialPort::WriteError)
+        && !MeansLineFull(error, reason);
 }
 
 // The system's reason as facts: its own text, what it means, and its number where it is the C library's.
@@ -279,10 +288,11 @@ void SerialControl::SetOutput(const QString& text)
         }
     }
     const QSerialPort::SerialPortError error = port_->error();
-    if (MeansDeviceGone(error)) {
-        throw CloseAfterLoss(port_->errorString());
+    const QString reason = port_->errorString();
+    if (MeansDeviceGone(error, reason)) {
+        throw CloseAfterLoss(reason);
     }
-    if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError) {
+    if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError && !MeansLineFull(error, reason)) {
         LinkFacts facts = PortFacts();
         NoteReason(facts, error, port_->errorString());
         // Drop what did not leave, so that it cannot go out later as a byte nobody pressed for.
@@ -340,7 +350,7 @@ QString SerialControl::Input()
     const QSerialPort::SerialPortError error = port_->error();
     const QString reason = port_->errorString();
     port_->clearError();
-    if (MeansDeviceGone(error) && bytes.isEmpty()) {
+    if (MeansDeviceGone(error, reason) && bytes.isEmpty()) {
         throw CloseAfterLoss(reason);
     }
     // With bytes in hand the loss, if any, is noticed on the event loop's next turn.
@@ -388,7 +398,11 @@ void SerialControl::OnPortError(QSerialPort::SerialPortError error)
 {
     // Qt keeps a vanished device "open" and repeats the error as fast as the event loop turns;
     // close on the first one.
-    if (!MeansDeviceGone(error) || !port_->isOpen()) {
+    if (MeansLineFull(error, port_->errorString())) {
+        port_->clearError();
+        return;
+    }
+    if (!MeansDeviceGone(error, port_->errorString()) || !port_->isOpen()) {
         return;
     }
     const LinkError lost = CloseAfterLoss(port_->errorString());
