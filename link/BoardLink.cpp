@@ -63,6 +63,16 @@ void BoardLink::SetHolding(bool holding)
     control_.SetHolding(holding);
 }
 
+void BoardLink::SetWatcherStopHandler(std::function<void()> handler)
+{
+    control_.SetWatcherStopHandler(std::move(handler));
+}
+
+void BoardLink::SetWatchLostHandler(std::function<void()> handler)
+{
+    control_.SetWatchLostHandler(std::move(handler));
+}
+
 void BoardLink::SetPortLostHandler(std::function<void(const LinkError&)> handler)
 {
     control_.SetPortLostHandler(std::move(handler));

@@ -25,6 +25,8 @@ public:
     void SetPortLostHandler(std::function<void(const LinkError&)> handler) override;
     void SetPortBackHandler(std::function<void(int number)> handler) override;
     void SetHolding(bool holding) override;
+    void SetWatcherStopHandler(std::function<void()> handler) override;
+    void SetWatchLostHandler(std::function<void()> handler) override;
     void SetArrivalListener(ArrivalListener listener) override;
 
 private:
