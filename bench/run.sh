@@ -29,6 +29,10 @@ echo "== connect: close, resolve, open and line set-up over a registered pty"
 build/bench/vorelin_connect_bench
 
 echo
+echo "== a panel frozen during a hold: freeze to the watcher's stop over a pty"
+build/bench/vorelin_freeze_bench
+
+echo
 echo "== read-back: BoardLink::ReadPending over a pty"
 # Median and spread of five repetitions; Time is the read alone, CPU also counts the fill before it.
 build/bench/vorelin_bench 2>&1 | grep -E '^(Benchmark|-+$|.*_(median|cv) )' | sed 's|/min_time:0.050/repeats:5/manual_time||'

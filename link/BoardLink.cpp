@@ -73,6 +73,16 @@ std::size_t BoardLink::DropBacklog()
     return control_.DropBacklog();
 }
 
+void BoardLink::SetWatcherStopHandler(std::function<void()> handler)
+{
+    control_.SetWatcherStopHandler(std::move(handler));
+}
+
+void BoardLink::SetWatchLostHandler(std::function<void()> handler)
+{
+    control_.SetWatchLostHandler(std::move(handler));
+}
+
 void BoardLink::SetPortLostHandler(std::function<void(const LinkError&)> handler)
 {
     control_.SetPortLostHandler(std::move(handler));

@@ -41,6 +41,12 @@ public:
     // Lets go of them, in the program and in the driver, so that what is written next goes first;
     // returns how many there were.
     virtual std::size_t DropBacklog() { return 0; }
+    // Told once, on the main thread when it runs again, that the line's watcher stopped the board
+    // while this process was frozen during a hold (stopped by a signal or a debugger, stuck).
+    virtual void SetWatcherStopHandler(std::function<void()> /*handler*/) { }
+    // Told when the line's watcher ended and none could take its place: from then on a panel that dies
+    // during a hold leaves the board driving.
+    virtual void SetWatchLostHandler(std::function<void()> /*handler*/) { }
     // Told of every byte from the board when it arrives, before anyone reads it and whether or not
     // anyone does, with the moment it arrived; what Input returns is unchanged.
     using ArrivalListener = std::function<void(char byte, std::chrono::steady_clock::time_point at)>;

@@ -5,6 +5,7 @@
 #include "LockFile.h"
 
 #include <QFile>
+#include <QSocketNotifier>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,16 +15,18 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
 #include <new>
+#include <optional>
 
 namespace vorelin {
 namespace {
@@ -82,9 +85,11 @@ void RemoveIfStillThePanels(int held, const char* path, pid_t panel)
     (void)::unlink(path);
 }
 
-// The port is Qt's, opened non-blocking: a full output queue is waited out once, for a while.
+// The port is Qt's, opened non-blocking. What the driver still holds of the panel's bytes goes first:
+// a stop queued behind a drive would reach the board after it. A full queue is then waited out once.
 void SendHalt(int port)
 {
+    (void)::tcflush(port, TCOFLUSH);
     const char halt = CommandByte(BoardCommand::Halt);
     bool waited = false;
     for (;;) {
@@ -102,13 +107,26 @@ void SendHalt(int port)
     }
 }
 
-// Whether a drive is held, on a page that the panel and its watcher share: the panel's every change
-// is one store, which no scheduling of the watcher can delay or lose, and the watcher looks only once
-// the panel is gone. Lock-free, so the same in both processes.
-using HoldFlag = std::atomic<bool>;
-static_assert(HoldFlag::is_always_lock_free);
+// Sleeps until the panel writes on the link (the page changed), the panel is gone, or `wait` has passed;
+// false once the panel is gone.
+bool SleepOnLink(int link, std::optional<std::chrono::nanoseconds> wait)
+{
+    timespec limit{};
+    if (wait) {
+        limit.tv_sec = static_cast<time_t>(wait->count() / 1'000'000'000);
+        limit.tv_nsec = static_cast<long>(wait->count() % 1'000'000'000);
+    }
+    pollfd readable{link, POLLIN, 0};
+    const int ready = ::ppoll(&readable, 1, wait ? &limit : nullptr, nullptr);
+    if (ready <= 0) {
+        return ready == 0 || errno == EINTR;
+    }
+    std::array<char, 64> wakes{};
+    const ssize_t size = ::read(link, wakes.data(), wakes.size());
+    return size > 0 || (size < 0 && (errno == EINTR || errno == EAGAIN));
+}
 
-[[noreturn]] void RunWatcher(int link, int held, int port, const char* path, pid_t panel, const HoldFlag& holding)
+[[noreturn]] void RunWatcher(int link, int held, int port, const char* path, pid_t panel, WatchPage& page)
 {
     // A session of its own: Ctrl+C or a closed terminal are the panel's to answer, and the watcher
     // must still be there when the panel has gone.
@@ -118,19 +136,32 @@ static_assert(HoldFlag::is_always_lock_free);
     for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE}) {
         (void)::sigaction(signal, &ignore, nullptr);
     }
-    (void)::prctl(PR_SET_NAME, "vorelin-lock", 0, 0, 0);
+    (void)::prctl(PR_SET_NAME, WatcherName(Platform::Linux).data(), 0, 0, 0);
     CloseAllBut({link, held, port});
     // Until this byte is read the panel waits: a device it closes right after the fork must not
     // linger in our copy of its descriptors (a pty's master, say, whose close is a hang-up).
     char byte = 0;
     (void)!::write(link, &byte, 1);
-    // Returns only when the other end is gone: the panel, whichever way it ended.
-    while (::read(link, &byte, 1) < 0 && errno == EINTR) { }
+    // Returns only when the other end is gone: the panel, whichever way it ended. Meanwhile a hold
+    // whose marks stop coming is a frozen panel's.
+    for (;;) {
+        const WatchStep step = NextWatchStep(LookAt(page), WatchClockNow());
+        if (step.stop) {
+            if (port >= 0) {
+                SendHalt(port);
+            }
+            page.stopped.store(1);
+            continue;
+        }
+        if (!SleepOnLink(link, step.wait)) {
+            break;
+        }
+    }
     // In the order of Qt's close, so that the port is free by the time its lock is gone. The line
     // still has the panel's settings: the port stays open in this process, so no last close has
     // reset it, and closing it here lets the driver drain the stop before it lets go.
     if (port >= 0) {
-        if (holding.load()) {
+        if (StopsAtPanelEnd(LookAt(page))) {
             SendHalt(port);
         }
         (void)::ioctl(port, TIOCNXCL);
@@ -142,89 +173,113 @@ static_assert(HoldFlag::is_always_lock_free);
 
 } // namespace
 
-LockWatch::LockWatch(QObject* parent)
-    : QObject(parent)
+bool LockWatch::MapPage(QString& reason)
 {
+    if (page_ != nullptr) {
+        return true;
+    }
+    void* page = ::mmap(nullptr, sizeof(WatchPage), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) {
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    page_ = new (page) WatchPage;
+    page_->holding.store(holding_ ? 1 : 0);
+    page_->heartbeat.store(WatchClockNow());
+    return true;
 }
 
-LockWatch::~LockWatch()
+void LockWatch::UnmapPage()
 {
-    Stop();
-}
-
-void LockWatch::Watch(const QString& lockFile, qintptr port)
-{
-    Stop();
-    if (lockFile.isEmpty()) {
+    if (page_ == nullptr) {
         return;
     }
-    const QByteArray path = QFile::encodeName(lockFile);
+    page_->~WatchPage();
+    ::munmap(page_, sizeof(WatchPage));
+    page_ = nullptr;
+}
+
+bool LockWatch::StartWatcher(QString& reason)
+{
+    if (lockFile_.isEmpty()) {
+        return false;
+    }
+    const QByteArray path = QFile::encodeName(lockFile_);
     const pid_t panel = ::getpid();
     const int held = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (held < 0) {
-        return;
+        return false;
     }
     std::array<char, 64> head{};
     const ssize_t size = ::pread(held, head.data(), head.size(), 0);
-    std::array<int, 2> ends{-1, -1};
-    void* page = MAP_FAILED;
-    if (size <= 0 || !LockNames(std::string_view(head.data(), static_cast<std::size_t>(size)), panel)
-        || (page = ::mmap(nullptr, sizeof(HoldFlag), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0))
-            == MAP_FAILED
-        || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()) != 0) {
-        if (page != MAP_FAILED) {
-            ::munmap(page, sizeof(HoldFlag));
-        }
+    if (size <= 0 || !LockNames(std::string_view(head.data(), static_cast<std::size_t>(size)), panel)) {
         ::close(held);
-        return;
+        return false;
     }
-    auto* holding = new (page) HoldFlag(holding_);
+    std::array<int, 2> ends{-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()) != 0) {
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+        ::close(held);
+        return false;
+    }
     const pid_t child = ::fork();
     const int forkErrno = errno;
     if (child == 0) {
         ::close(ends[1]);
-        RunWatcher(ends[0], held, static_cast<int>(port), path.constData(), panel, *holding);
+        RunWatcher(ends[0], held, static_cast<int>(port_), path.constData(), panel, *page_);
     }
     ::close(ends[0]);
     ::close(held);
     if (child < 0) {
         ::close(ends[1]);
-        ::munmap(page, sizeof(HoldFlag));
-        Q_EMIT watcherNotStarted(lockFile, QString::fromLocal8Bit(std::strerror(forkErrno)));
-        return;
+        reason = QString::fromLocal8Bit(std::strerror(forkErrno));
+        return false;
     }
     char ready = 0;
     while (::read(ends[1], &ready, 1) < 0 && errno == EINTR) { }
     watcher_ = child;
-    linkEnd_ = ends[1];
-    sharedHold_ = holding;
+    link_ = ends[1];
+    // The watcher never writes again: the socket turns readable only at its end, and costs nothing
+    // until then.
+    auto* gone = new QSocketNotifier(link_, QSocketNotifier::Read, this);
+    connect(gone, &QSocketNotifier::activated, this, [this] {
+        std::array<char, 64> bytes{};
+        const ssize_t got = ::recv(static_cast<int>(link_), bytes.data(), bytes.size(), MSG_DONTWAIT);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
+            OnWatcherGone();
+        }
+    });
+    goneNotifier_ = gone;
+    return true;
 }
 
-void LockWatch::Stop()
+void LockWatch::EndWatcher()
 {
-    if (watcher_ <= 0) {
-        return;
-    }
     // Killed, not told by closing the socket: a watcher that saw the socket close would go and check
     // a lock that is no longer its business. Waited for, so that its copy of the port is closed
     // when this returns.
-    const auto watcher = static_cast<pid_t>(watcher_);
-    (void)::kill(watcher, SIGKILL);
-    while (::waitpid(watcher, nullptr, 0) < 0 && errno == EINTR) { }
-    ::close(linkEnd_);
-    linkEnd_ = -1;
-    watcher_ = 0;
-    static_cast<HoldFlag*>(sharedHold_)->~HoldFlag();
-    ::munmap(sharedHold_, sizeof(HoldFlag));
-    sharedHold_ = nullptr;
+    (void)::kill(static_cast<pid_t>(watcher_), SIGKILL);
+    ForgetDeadWatcher();
 }
 
-void LockWatch::SetHolding(bool holding)
+void LockWatch::ForgetDeadWatcher()
 {
-    holding_ = holding;
-    if (sharedHold_ != nullptr) {
-        static_cast<HoldFlag*>(sharedHold_)->store(holding);
-    }
+    // Perhaps from within its own signal: let go of it once that has returned.
+    static_cast<QSocketNotifier*>(goneNotifier_)->setEnabled(false);
+    goneNotifier_->deleteLater();
+    goneNotifier_ = nullptr;
+    const auto watcher = static_cast<pid_t>(watcher_);
+    while (::waitpid(watcher, nullptr, 0) < 0 && errno == EINTR) { }
+    ::close(static_cast<int>(link_));
+    link_ = -1;
+    watcher_ = 0;
+}
+
+// One byte that wakes the watcher's poll; a full socket means it has a wake-up pending already.
+void LockWatch::WakeWatcher()
+{
+    const char wake = 0;
+    (void)::send(static_cast<int>(link_), &wake, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
 }
 
 } // namespace vorelin

@@ -100,6 +100,18 @@ std::size_t PortRouter::DropBacklog()
     return Current().DropBacklog();
 }
 
+void PortRouter::SetWatcherStopHandler(std::function<void()> handler)
+{
+    ports_.SetWatcherStopHandler(handler);
+    line_.SetWatcherStopHandler(std::move(handler));
+}
+
+void PortRouter::SetWatchLostHandler(std::function<void()> handler)
+{
+    ports_.SetWatchLostHandler(handler);
+    line_.SetWatchLostHandler(std::move(handler));
+}
+
 CommControl& PortRouter::Current() const
 {
     if (ports_.PortOpen()) {

@@ -27,6 +27,8 @@ public:
     void SetHolding(bool holding) override;
     [[nodiscard]] std::size_t Backlog() const override;
     std::size_t DropBacklog() override;
+    void SetWatcherStopHandler(std::function<void()> handler) override;
+    void SetWatchLostHandler(std::function<void()> handler) override;
     void SetArrivalListener(ArrivalListener listener) override;
 
 private:

@@ -118,6 +118,16 @@ SerialControl::SerialControl(QObject* parent)
         ReportArrivals();
     });
     connect(lockWatch_, &LockWatch::watcherNotStarted, this, &SerialControl::lockWatchNotStarted);
+    connect(lockWatch_, &LockWatch::boardStoppedByWatcher, this, [this] {
+        if (watcherStopHandler_) {
+            watcherStopHandler_();
+        }
+    });
+    connect(lockWatch_, &LockWatch::watcherLost, this, [this] {
+        if (watchLostHandler_) {
+            watchLostHandler_();
+        }
+    });
 }
 
 SerialControl::~SerialControl() = default;
@@ -372,6 +382,16 @@ void SerialControl::SetHolding(bool holding)
     lockWatch_->SetHolding(holding);
 }
 
+void SerialControl::SetWatcherStopHandler(std::function<void()> handler)
+{
+    watcherStopHandler_ = std::move(handler);
+}
+
+void SerialControl::SetWatchLostHandler(std::function<void()> handler)
+{
+    watchLostHandler_ = std::move(handler);
+}
+
 bool SerialControl::ReopenReturned(const QString& device)
 {
     if (port_->isOpen()) {
@@ -434,7 +454,7 @@ void SerialControl::SettleOpenedPort(std::optional<UsbId> usb)
     }
     decoder_.resetState();
     hangupWatch_->Watch(WatchableHandle(port_->handle()), device_);
-    lockWatch_->Watch(HeldLockFile(device_, LockDirectories(kThisPlatform)), WatchableHandle(port_->handle()));
+    lockWatch_->Watch(HeldLockFile(device_, LockDirectories(kThisPlatform)), WatchedPort(port_->handle()));
 }
 
 void SerialControl::DropOldestPending()

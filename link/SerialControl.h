@@ -63,8 +63,14 @@ public:
     void SetPortBackHandler(std::function<void(int number)> handler) override;
 
     // Told when a hold starts and ends: a panel that dies meanwhile (SIGKILL, a crash, Qt's _exit) has
-    // the Halt byte sent by the lock watcher on Linux. Cheap, and never waits; kept across opens.
+    // the Halt byte sent by the lock watcher, as has a panel frozen meanwhile. Cheap, and never waits;
+    // kept across opens.
     void SetHolding(bool holding) override;
+    // The lock watcher stopped the board while the panel was frozen during a hold: told once, when the
+    // event loop runs again.
+    void SetWatcherStopHandler(std::function<void()> handler) override;
+    // The lock watcher died and no other would start; lockWatchNotStarted has the system's reason.
+    void SetWatchLostHandler(std::function<void()> handler) override;
 
     void SetArrivalListener(ArrivalListener listener) override;
 
@@ -112,6 +118,8 @@ private:
     BoardIdentity identity_; // of the board at the last open, to know it again after a loss
     std::function<void(const LinkError&)> lostHandler_;
     std::function<void(int)> backHandler_;
+    std::function<void()> watcherStopHandler_;
+    std::function<void()> watchLostHandler_;
     ArrivalListener arrivalListener_;
     qint64 reported_ = 0; // of the bytes in Qt's buffer, the ones the arrival listener has been told of
 };

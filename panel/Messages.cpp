@@ -524,6 +524,11 @@ QString LockWatchWarning(const QString& lockFile, const QString& reason)
         .arg(reason, lockFile);
 }
 
+QString WatchLostWarning()
+{
+    return QStringLiteral("vorelin: 見張りのプロセスが止まり、代わりを始められません。今パネルが強制終了されると、走行中の車両は止まりません。");
+}
+
 QString FailureMessage(const LinkError& error, Platform platform)
 {
     const LinkFacts& facts = error.facts();

@@ -70,6 +70,8 @@ namespace vorelin {
 
 // The lock watcher could not be started for `lockFile`, with the system's reason.
 [[nodiscard]] QString LockWatchWarning(const QString& lockFile, const QString& reason);
+// The lock watcher died and no other would start: a panel killed now leaves a driving board driving.
+[[nodiscard]] QString WatchLostWarning();
 
 // The one message for a failure, in Japanese: what happened, and the exact fix.
 [[nodiscard]] QString FailureMessage(const LinkError& error, Platform platform);

@@ -368,6 +368,16 @@ void MainWindow::ShowFailure(const QString& message)
     }
 }
 
+void MainWindow::ShowWarning(const QString& message)
+{
+    LoseKeys();
+    if (failureSink_) {
+        failureSink_(QStringLiteral("Vorelin"), message);
+    } else {
+        ShowFailureBox(message);
+    }
+}
+
 void MainWindow::ShowFailureBox(const QString& message)
 {
     // Made here rather than by QMessageBox::warning, so that WithdrawFailure finds it by its name;

@@ -61,6 +61,9 @@ public:
     [[nodiscard]] QString PortText() const override;
     void EndProgram() override;
     void ShowFailure(const QString& message) override;
+    // A warning about the panel itself while the line works: what drives stops first, as for any
+    // message that takes the keys, and the stop goes out.
+    void ShowWarning(const QString& message);
     void WithdrawFailure() override;
 
 Q_SIGNALS:

@@ -7,6 +7,7 @@
 #include "DriveJournal.h"
 #include "JournalWindow.h"
 #include "KeyRepeat.h"
+#include "Messages.h"
 #include "MainWindow.h"
 #include "PadReader.h"
 #include "PadRules.h"
@@ -101,6 +102,13 @@ PanelAssembly::PanelAssembly(Front front, std::function<DriveClock::time_point()
             journalWindow_->ShowReplayReport(replay);
         }
     });
+    // The panel was frozen during a hold and its watcher stopped the board: everything lets go, and the
+    // journal has the stop with its cause.
+    link_->SetWatcherStopHandler([this] {
+        core_->StoppedByWatcher();
+        padRules_->Disarm();
+    });
+    link_->SetWatchLostHandler([this] { window_->ShowWarning(WatchLostWarning()); });
     window_->Attach(*core_);
     QObject::connect(window_.get(), &MainWindow::journalAsked, window_.get(), [this] { ShowJournal(); });
 }

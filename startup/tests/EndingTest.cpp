@@ -36,7 +36,9 @@ constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;
 constexpr int kTimeoutMs = 20000;
 
-enum class Ending { Signal, WindowDestroyed, DisplayLost };
+// Frozen: stopped by SIGSTOP for a while, then killed. WatcherKilledFirst: the lock's watcher killed,
+// and once another has taken its place, the panel.
+enum class Ending { Signal, WindowDestroyed, DisplayLost, Frozen, WatcherKilledFirst };
 
 struct EndingCase {
     const char* name;
@@ -160,6 +162,30 @@ private:
     std::string path_;
 };
 
+// The panel's lock watcher: its child that shows under the watcher's name; 0 when there is none.
+pid_t WatcherOf(pid_t panel)
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        QFile stat(QString::fromStdString(entry.path().string() + "/stat"));
+        if (!stat.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QByteArray line = stat.readAll();
+        const auto close = line.lastIndexOf(')');
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (close > 0 && fields.size() > 1 && fields[0] != "Z" && fields[1].toInt() == panel
+            && line.contains("(vorelin-lock)")) {
+            return static_cast<pid_t>(std::stoi(pid));
+        }
+    }
+    return 0;
+}
+
 class EndingFromOutside : public ::testing::TestWithParam<EndingCase> { };
 
 TEST_P(EndingFromOutside, ClosesThePortForAnotherUserAndSendsNothing)
@@ -224,9 +250,31 @@ TEST_P(EndingFromOutside, ClosesThePortForAnotherUserAndSendsNothing)
     case Ending::DisplayLost:
         x.Stop();
         break;
+    case Ending::Frozen: {
+        const auto frozen = std::chrono::steady_clock::now();
+        ASSERT_EQ(::kill(static_cast<pid_t>(panel.processId()), SIGSTOP), 0);
+        if (c.holding) {
+            EXPECT_EQ(pty.Read(1, 1s), "s");
+            const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - frozen);
+            EXPECT_LT(took, 300ms) << "the stop came " << took.count() << " ms after the freeze";
+        }
+        EXPECT_EQ(pty.ReadRest(400ms), "") << "sent while the panel was frozen";
+        ASSERT_EQ(::kill(static_cast<pid_t>(panel.processId()), c.signal), 0);
+        break;
+    }
+    case Ending::WatcherKilledFirst: {
+        const auto panelPid = static_cast<pid_t>(panel.processId());
+        const pid_t first = WatcherOf(panelPid);
+        ASSERT_GT(first, 0) << "the panel runs no watcher";
+        ASSERT_EQ(::kill(first, SIGKILL), 0);
+        ASSERT_TRUE(WaitFor([&] { return WatcherOf(panelPid) > 0 && WatcherOf(panelPid) != first; }, 1s))
+            << "no watcher took the killed one's place within a second";
+        ASSERT_EQ(::kill(panelPid, c.signal), 0);
+        break;
+    }
     }
     ASSERT_TRUE(panel.waitForFinished(kTimeoutMs)) << "the panel lives on";
-    const bool killed = c.ending == Ending::Signal && c.signal == c.exitCode;
+    const bool killed = c.ending != Ending::WindowDestroyed && c.ending != Ending::DisplayLost && c.signal == c.exitCode;
     EXPECT_EQ(panel.exitStatus(), killed ? QProcess::CrashExit : QProcess::NormalExit)
         << "ended with " << panel.exitCode();
     EXPECT_EQ(panel.exitCode(), c.exitCode);
@@ -236,7 +284,8 @@ TEST_P(EndingFromOutside, ClosesThePortForAnotherUserAndSendsNothing)
     const bool asNobody = ::geteuid() == 0;
     EXPECT_EQ(OpenAsSecondUser(pty.slavePath(), asNobody), 0)
         << "10: could not drop privileges, 11: no probe, 12: no copy of the probe, 1: refused";
-    EXPECT_EQ(pty.ReadRest(), c.holding ? "s" : "");
+    // A frozen panel's stop was read while it was frozen.
+    EXPECT_EQ(pty.ReadRest(), c.holding && c.ending != Ending::Frozen ? "s" : "");
     if (!asNobody) {
         GTEST_SKIP() << "reopened as the same user only: a child that runs as nobody needs root";
     }
@@ -257,7 +306,12 @@ INSTANTIATE_TEST_SUITE_P(Panel, EndingFromOutside,
         EndingCase{"DisplayLostWithUpHeld", Ending::DisplayLost, 0, 1, true},
         // No code of the panel runs: the lock's watcher sends the stop.
         EndingCase{"SIGKILLWithUpHeld", Ending::Signal, SIGKILL, SIGKILL, true},
-        EndingCase{"CrashWithUpHeld", Ending::Signal, SIGSEGV, SIGSEGV, true}),
+        EndingCase{"CrashWithUpHeld", Ending::Signal, SIGSEGV, SIGSEGV, true},
+        // Stopped (a debugger, SIGSTOP): the watcher sees the marks of the hold stop coming.
+        EndingCase{"FrozenWithUpHeld", Ending::Frozen, SIGKILL, SIGKILL, true},
+        EndingCase{"Frozen", Ending::Frozen, SIGKILL, SIGKILL},
+        EndingCase{"WatcherKilledThenSIGKILLWithUpHeld", Ending::WatcherKilledFirst, SIGKILL, SIGKILL, true},
+        EndingCase{"WatcherKilledThenSIGKILL", Ending::WatcherKilledFirst, SIGKILL, SIGKILL}),
     vorelin::testing::RowName());
 
 // A display number that nothing serves: high above where X servers pick theirs, and checked free.

@@ -12,6 +12,7 @@ top=$(basename "$zip" .zip)
 
 expected=$(sort <<EOF_LIST
 $top/vorelin.exe
+$top/vorelin-watch.exe
 $top/vorelin-simulated-board.cmd
 $top/Qt6Core.dll
 $top/Qt6Gui.dll
