@@ -90,13 +90,14 @@ private:
         PadId id = 0;
         StickDirection direction = StickDirection::None;
         bool armed = false;
+        bool stopHeld = false; // B
         const Control* driving = nullptr; // the direction held in the core
     };
 
     Pad& PadOf(PadId id);
     void Steer(Pad& pad);
-    // The dead-man let go or the pad gone while it drove: one stop for everything, keys included, and
-    // every pad disarmed.
+    // The dead-man let go, B, or the pad gone while it drove: one stop for everything, keys included,
+    // and every pad disarmed.
     void LoseEverything();
     void Tell();
 
