@@ -149,7 +149,8 @@ void PadRules::Removed(PadId id)
     if (found == pads_.end()) {
         return;
     }
-    const bool driving = found->driving != nullptr;
+    const bool driving = found->driving != nullptr
+        || (found->letGoAt && clock_() - *found->letGoAt <= kGoneAfterLetGo);
     pads_.erase(found);
     if (driving) {
         LoseEverything();
@@ -261,6 +262,8 @@ void PadRules::Steer(Pad& pad)
     const Control* was = std::exchange(pad.driving, wanted);
     if (wanted != nullptr) {
         Press(pad, *wanted);
+    } else {
+        pad.letGoAt = clock_();
     }
     if (was != nullptr) {
         Release(pad, *was);
