@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <array>
 #include <optional>
-#include <span>
 #include <utility>
 
 namespace vorelin {
@@ -147,41 +146,17 @@ void PadReader::Read()
     readQueued_ = false;
     reading_ = true;
     SDL_GameControllerUpdate();
-    std::array<SDL_Event, 32> events{};
-    int count = 0;
-    while ((count = SDL_PeepEvents(events.data(), static_cast<int>(events.size()), SDL_GETEVENT, SDL_FIRSTEVENT,
-                SDL_LASTEVENT))
-        > 0) {
-        for (const SDL_Event& event : std::span(events.data(), static_cast<std::size_t>(count))) {
-            switch (event.type) {
-            case SDL_CONTROLLERDEVICEADDED:
-                Take(event.cdevice.which);
-                break;
-            case SDL_CONTROLLERDEVICEREMOVED:
-                Drop(event.cdevice.which);
-                break;
-            case SDL_CONTROLLERAXISMOTION:
-                if (const auto axis = AxisOf(event.caxis.axis); axis && IsOpen(event.caxis.which)) {
-                    const PadId id = event.caxis.which;
-                    const auto held = std::find_if(motion_.begin(), motion_.end(),
-                        [&](const Motion& each) { return each.id == id && each.axis == *axis; });
-                    if (held != motion_.end()) {
-                        held->value = event.caxis.value;
-                    } else {
-                        motion_.push_back({id, *axis, event.caxis.value});
-                    }
-                }
-                break;
-            case SDL_CONTROLLERBUTTONDOWN:
-            case SDL_CONTROLLERBUTTONUP:
-                if (const auto button = ButtonOf(event.cbutton.button); button && IsOpen(event.cbutton.which)) {
-                    Flush(event.cbutton.which);
-                    rules_.Button(event.cbutton.which, *button, event.type == SDL_CONTROLLERBUTTONDOWN);
-                }
-                break;
-            default:
-                break;
-            }
+    // The whole read before any of it: SDL centres a pad's sticks and lets go of its buttons just before
+    // it tells of the pad's removal, and that let-go, seen first, would hand the drive to a key held
+    // meanwhile instead of stopping everything. A pad taken meanwhile updates SDL once more: what that
+    // leaves in the queue is read at once too.
+    while (TakeQueue()) {
+        FindGone();
+        for (const SDL_Event& event : batch_) {
+            Handle(event);
+        }
+        for (const PadId id : gone_) {
+            Drop(id); // detached with nothing of its own in the read
         }
     }
     FlushAll();
@@ -197,6 +172,83 @@ void PadReader::Read()
     if (!readTimer_->isActive() || readTimer_->intervalAsDuration() != every) {
         readTimer_->start(every);
     }
+}
+
+bool PadReader::TakeQueue()
+{
+    batch_.clear();
+    std::array<SDL_Event, 32> events{};
+    int count = 0;
+    while ((count = SDL_PeepEvents(events.data(), static_cast<int>(events.size()), SDL_GETEVENT, SDL_FIRSTEVENT,
+                SDL_LASTEVENT))
+        > 0) {
+        batch_.insert(batch_.end(), events.begin(), events.begin() + count);
+    }
+    return !batch_.empty();
+}
+
+void PadReader::FindGone()
+{
+    gone_.clear();
+    for (const SDL_Event& event : batch_) {
+        if (event.type == SDL_CONTROLLERDEVICEREMOVED) {
+            gone_.push_back(event.cdevice.which);
+        }
+    }
+    // SDL marks a pad detached as it centres it, before it queues the removal.
+    for (const Open& pad : pads_) {
+        if (SDL_GameControllerGetAttached(pad.controller) == SDL_FALSE) {
+            gone_.push_back(pad.id);
+        }
+    }
+}
+
+void PadReader::Handle(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_CONTROLLERDEVICEADDED:
+        Take(event.cdevice.which);
+        break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+        Drop(event.cdevice.which);
+        break;
+    case SDL_CONTROLLERAXISMOTION:
+        if (const auto axis = AxisOf(event.caxis.axis);
+            axis && IsOpen(event.caxis.which) && !DroppedAsGone(event.caxis.which)) {
+            const PadId id = event.caxis.which;
+            const auto held = std::find_if(motion_.begin(), motion_.end(),
+                [&](const Motion& each) { return each.id == id && each.axis == *axis; });
+            if (held != motion_.end()) {
+                held->value = event.caxis.value;
+            } else {
+                motion_.push_back({id, *axis, event.caxis.value});
+            }
+        }
+        break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+        if (const auto button = ButtonOf(event.cbutton.button); button && IsOpen(event.cbutton.which)) {
+            const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
+            if (!down && DroppedAsGone(event.cbutton.which)) {
+                break;
+            }
+            Flush(event.cbutton.which);
+            rules_.Button(event.cbutton.which, *button, down);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+bool PadReader::DroppedAsGone(PadId id)
+{
+    if (std::find(gone_.begin(), gone_.end(), id) == gone_.end()) {
+        return false;
+    }
+    // What it pressed before still counts, in its order; from its first let-go on, it is gone.
+    Drop(id);
+    return true;
 }
 
 std::chrono::milliseconds PadReader::Spacing() const

@@ -36,6 +36,8 @@ private Q_SLOTS:
     void shoulderArmsAndTheStickDrivesLikeItsKey();
     void shoulderLetGoWithTheStickHeldStopsAtOnce();
     void removedWhileDrivingStopsAndBackWithTheStickHeldDrivesNothing();
+    void removedWithAKeyHeldStopsTheKeyToo_data();
+    void removedWithAKeyHeldStopsTheKeyToo();
     void attachedAtStartWithEverythingHeldDrivesNothing();
     void losingTheFocusStopsAndDisarms();
     void reconnectingThePortDisarms();
@@ -278,6 +280,46 @@ void PadDriveTest::removedWhileDrivingStopsAndBackWithTheStickHeldDrivesNothing(
     Arm(*pad);
     pad->Stick(0, kFull);
     QCOMPARE(QByteArray::fromStdString(Next(1)), QByteArray("w"));
+}
+
+void PadDriveTest::removedWithAKeyHeldStopsTheKeyToo_data()
+{
+    QTest::addColumn<bool>("dpad");
+    QTest::newRow("stick") << false;
+    QTest::newRow("d-pad") << true;
+}
+
+// SDL centres the pad and lets go of its buttons just before it tells of the removal: that let-go must
+// not hand the drive to the key. One stop, and the key counts again only on a new press.
+void PadDriveTest::removedWithAKeyHeldStopsTheKeyToo()
+{
+    QFETCH(bool, dpad);
+    Connect();
+    auto pad = std::make_unique<VirtualPad>();
+    QVERIFY(WaitShown(true, false));
+    QTest::simulateEvent(h_->window->windowHandle(), true, Qt::Key_Up, {}, {}, false);
+    QCOMPARE(QByteArray::fromStdString(Next(1)), QByteArray("x"));
+    Arm(*pad);
+    if (dpad) {
+        pad->Button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+    } else {
+        pad->Stick(-kFull, 0);
+    }
+    QCOMPARE(QByteArray::fromStdString(Next(1)), QByteArray("a"));
+
+    pad->Detach();
+    QCOMPARE(QByteArray::fromStdString(Next(1)), QByteArray("s"));
+    QVERIFY(WaitShown(false, false));
+    QCOMPARE(Direction(), QStringLiteral("停止"));
+    QVERIFY(!h_->Control<QPushButton>("GO")->isDown());
+    QVERIFY(!h_->Control<QPushButton>("Left_Small")->isDown());
+    QCOMPARE(QByteArray::fromStdString(h_->pty->ReadRest()), QByteArray());
+
+    QTest::simulateEvent(h_->window->windowHandle(), false, Qt::Key_Up, {}, {}, false);
+    QVERIFY(QTest::qWaitFor([this] { return !h_->panel->core().Deadline(); }));
+    QCOMPARE(QByteArray::fromStdString(h_->pty->ReadRest()), QByteArray());
+    QTest::simulateEvent(h_->window->windowHandle(), true, Qt::Key_Up, {}, {}, false);
+    QCOMPARE(QByteArray::fromStdString(Next(1)), QByteArray("x"));
 }
 
 // A pad attached before the panel started, LB and the stick already held.
