@@ -60,14 +60,14 @@ private:
     };
 
     static int Watch(void* reader, SDL_Event* event);
-    // Moves everything SDL has queued into batch_; false when there was nothing.
-    [[nodiscard]] bool TakeQueue();
+    // Everything SDL has queued; none when there was nothing.
+    [[nodiscard]] static std::vector<SDL_Event> TakeQueue();
     // The pads that SDL let go of in this batch: their removal is in it, or they are detached already.
-    void FindGone();
-    void Handle(const SDL_Event& event);
+    [[nodiscard]] std::vector<PadId> Gone(const std::vector<SDL_Event>& batch) const;
+    void Handle(const SDL_Event& event, const std::vector<PadId>& gone);
     // A let-go (a button up, any stick motion) of a pad gone in this batch: its removal instead, so that
     // it is a removal while driving, which stops everything, and not a let-go and then a removal.
-    [[nodiscard]] bool DroppedAsGone(PadId id);
+    [[nodiscard]] bool DroppedAsGone(PadId id, const std::vector<PadId>& gone);
     // Reports left in SDL's queue by a pad that went before this reader took it are not the rules' business.
     [[nodiscard]] bool IsOpen(PadId id) const;
     void Take(int deviceIndex);
@@ -83,8 +83,6 @@ private:
     std::unique_ptr<DeviceWatch> devices_;
     std::vector<Open> pads_;
     std::vector<Motion> motion_;
-    std::vector<SDL_Event> batch_; // one read's events, its storage kept from read to read
-    std::vector<PadId> gone_;
     std::atomic<bool> readQueued_{false};
     std::uint64_t reads_ = 0;
     bool started_ = false;
