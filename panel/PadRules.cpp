@@ -149,7 +149,8 @@ void PadRules::Removed(PadId id)
     if (found == pads_.end()) {
         return;
     }
-    const bool driving = found->driving != nullptr;
+    const bool driving = found->driving != nullptr
+        || (found->letGoAt && clock_() - *found->letGoAt <= kGoneAfterLetGo);
     pads_.erase(found);
     if (driving) {
         LoseEverything();
@@ -196,12 +197,17 @@ void PadRules::Button(PadId id, PadButton button, bool down)
         break;
     case PadButton::East: {
         const Control& stop = ControlNamed("Stop");
-        if (down) {
+        // B reported down again while held is no new press: it would stop what a key drives meanwhile.
+        if (down == std::exchange(pad.stopHeld, down)) {
+            break;
+        }
+        if (down && pad.driving != nullptr) {
+            // One change, one stop: the direction let go and the stop pressed would each send one (and a
+            // key held beneath would take over between the two).
+            LoseEverything();
+        } else if (down) {
             // Stopped by hand, the pad is disarmed like after any loss: the stick, still pushed, would
             // otherwise drive again at its next change.
-            if (pad.driving != nullptr) {
-                Release(pad, *std::exchange(pad.driving, nullptr));
-            }
             pad.armed = false;
             Press(pad, stop);
         } else {
@@ -256,6 +262,8 @@ void PadRules::Steer(Pad& pad)
     const Control* was = std::exchange(pad.driving, wanted);
     if (wanted != nullptr) {
         Press(pad, *wanted);
+    } else {
+        pad.letGoAt = clock_();
     }
     if (was != nullptr) {
         Release(pad, *was);

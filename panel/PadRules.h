@@ -5,8 +5,10 @@
 
 #include "DriveOutlet.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace vorelin {
@@ -64,12 +66,17 @@ public:
     static constexpr int kEnter = 16'384; // half the travel
     static constexpr int kLeave = 10'923; // a third
     static constexpr int kTakeOver = 4'096; // an eighth beyond the held axis
+    // A pad that went this soon after its direction was let go still counts as gone while it drove:
+    // what looked like a let-go was most likely the system centring a pad already on its way out (its
+    // last report at rest, or its centring read a read ahead of its removal).
+    static constexpr std::chrono::milliseconds kGoneAfterLetGo{250};
 
     explicit PadRules(DriveCore& core, std::function<DriveClock::time_point()> clock = &DriveClock::now);
 
     // What it holds was held before the panel saw it: none of it arms or drives.
     void Added(PadId pad, const PadHeld& held = {});
-    // Unplugged, out of range, its battery gone: a stop at once if it was driving.
+    // Unplugged, out of range, its battery gone: a stop at once, for everything, if it was driving or
+    // let go of its direction within kGoneAfterLetGo.
     void Removed(PadId pad);
     void Button(PadId pad, PadButton button, bool down);
     void Axis(PadId pad, PadAxis axis, int value);
@@ -90,13 +97,15 @@ private:
         PadId id = 0;
         StickDirection direction = StickDirection::None;
         bool armed = false;
+        bool stopHeld = false; // B
         const Control* driving = nullptr; // the direction held in the core
+        std::optional<DriveClock::time_point> letGoAt; // when the stick or d-pad last let go of a direction
     };
 
     Pad& PadOf(PadId id);
     void Steer(Pad& pad);
-    // The dead-man let go or the pad gone while it drove: one stop for everything, keys included, and
-    // every pad disarmed.
+    // The dead-man let go, B, or the pad gone while it drove: one stop for everything, keys included,
+    // and every pad disarmed.
     void LoseEverything();
     void Tell();
 

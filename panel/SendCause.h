@@ -8,7 +8,8 @@ enum class SendCause {
     Key,
     Pad,
     StopOnRelease, // the last drive input held was let go
-    StopOnLoss, // focus gone, minimised, hidden, the port box focused, a pad removed
+    StopOnLoss, // focus gone, minimised, hidden, the port box focused, a pad removed, its LB let go or its B
+                // pressed while it drove
     Replay,
     Ending, // the panel ends with a drive input held
     StopOnStall, // the line stopped taking bytes: what waited was let go and the stop went alone

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <array>
 #include <optional>
-#include <span>
 #include <utility>
 
 namespace vorelin {
@@ -147,41 +146,18 @@ void PadReader::Read()
     readQueued_ = false;
     reading_ = true;
     SDL_GameControllerUpdate();
-    std::array<SDL_Event, 32> events{};
-    int count = 0;
-    while ((count = SDL_PeepEvents(events.data(), static_cast<int>(events.size()), SDL_GETEVENT, SDL_FIRSTEVENT,
-                SDL_LASTEVENT))
-        > 0) {
-        for (const SDL_Event& event : std::span(events.data(), static_cast<std::size_t>(count))) {
-            switch (event.type) {
-            case SDL_CONTROLLERDEVICEADDED:
-                Take(event.cdevice.which);
-                break;
-            case SDL_CONTROLLERDEVICEREMOVED:
-                Drop(event.cdevice.which);
-                break;
-            case SDL_CONTROLLERAXISMOTION:
-                if (const auto axis = AxisOf(event.caxis.axis); axis && IsOpen(event.caxis.which)) {
-                    const PadId id = event.caxis.which;
-                    const auto held = std::find_if(motion_.begin(), motion_.end(),
-                        [&](const Motion& each) { return each.id == id && each.axis == *axis; });
-                    if (held != motion_.end()) {
-                        held->value = event.caxis.value;
-                    } else {
-                        motion_.push_back({id, *axis, event.caxis.value});
-                    }
-                }
-                break;
-            case SDL_CONTROLLERBUTTONDOWN:
-            case SDL_CONTROLLERBUTTONUP:
-                if (const auto button = ButtonOf(event.cbutton.button); button && IsOpen(event.cbutton.which)) {
-                    Flush(event.cbutton.which);
-                    rules_.Button(event.cbutton.which, *button, event.type == SDL_CONTROLLERBUTTONDOWN);
-                }
-                break;
-            default:
-                break;
-            }
+    // The whole read before any of it: SDL centres a pad's sticks and lets go of its buttons just before
+    // it tells of the pad's removal, and that let-go, seen first, would hand the drive to a key held
+    // meanwhile instead of stopping everything. A pad taken meanwhile updates SDL once more: what that
+    // leaves in the queue is read at once too. Each batch is the read's own: a failure message's event
+    // loop, run from a send, may read again meanwhile.
+    for (std::vector<SDL_Event> batch = TakeQueue(); !batch.empty(); batch = TakeQueue()) {
+        const std::vector<PadId> gone = Gone(batch);
+        for (const SDL_Event& event : batch) {
+            Handle(event, gone);
+        }
+        for (const PadId id : gone) {
+            Drop(id); // detached with nothing of its own in the read
         }
     }
     FlushAll();
@@ -197,6 +173,84 @@ void PadReader::Read()
     if (!readTimer_->isActive() || readTimer_->intervalAsDuration() != every) {
         readTimer_->start(every);
     }
+}
+
+std::vector<SDL_Event> PadReader::TakeQueue()
+{
+    std::vector<SDL_Event> batch;
+    std::array<SDL_Event, 32> events{};
+    int count = 0;
+    while ((count = SDL_PeepEvents(events.data(), static_cast<int>(events.size()), SDL_GETEVENT, SDL_FIRSTEVENT,
+                SDL_LASTEVENT))
+        > 0) {
+        batch.insert(batch.end(), events.begin(), events.begin() + count);
+    }
+    return batch;
+}
+
+std::vector<PadId> PadReader::Gone(const std::vector<SDL_Event>& batch) const
+{
+    std::vector<PadId> gone;
+    for (const SDL_Event& event : batch) {
+        if (event.type == SDL_CONTROLLERDEVICEREMOVED) {
+            gone.push_back(event.cdevice.which);
+        }
+    }
+    // SDL marks a pad detached as it centres it, before it queues the removal.
+    for (const Open& pad : pads_) {
+        if (SDL_GameControllerGetAttached(pad.controller) == SDL_FALSE) {
+            gone.push_back(pad.id);
+        }
+    }
+    return gone;
+}
+
+void PadReader::Handle(const SDL_Event& event, const std::vector<PadId>& gone)
+{
+    switch (event.type) {
+    case SDL_CONTROLLERDEVICEADDED:
+        Take(event.cdevice.which);
+        break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+        Drop(event.cdevice.which);
+        break;
+    case SDL_CONTROLLERAXISMOTION:
+        if (const auto axis = AxisOf(event.caxis.axis);
+            axis && IsOpen(event.caxis.which) && !DroppedAsGone(event.caxis.which, gone)) {
+            const PadId id = event.caxis.which;
+            const auto held = std::find_if(motion_.begin(), motion_.end(),
+                [&](const Motion& each) { return each.id == id && each.axis == *axis; });
+            if (held != motion_.end()) {
+                held->value = event.caxis.value;
+            } else {
+                motion_.push_back({id, *axis, event.caxis.value});
+            }
+        }
+        break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+        if (const auto button = ButtonOf(event.cbutton.button); button && IsOpen(event.cbutton.which)) {
+            const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
+            if (!down && DroppedAsGone(event.cbutton.which, gone)) {
+                break;
+            }
+            Flush(event.cbutton.which);
+            rules_.Button(event.cbutton.which, *button, down);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+bool PadReader::DroppedAsGone(PadId id, const std::vector<PadId>& gone)
+{
+    if (std::find(gone.begin(), gone.end(), id) == gone.end()) {
+        return false;
+    }
+    // What it pressed before still counts, in its order; from its first let-go on, it is gone.
+    Drop(id);
+    return true;
 }
 
 std::chrono::milliseconds PadReader::Spacing() const
@@ -247,13 +301,13 @@ void PadReader::Drop(PadId id)
 
 void PadReader::Flush(PadId id)
 {
-    for (auto each = motion_.begin(); each != motion_.end();) {
-        if (each->id == id) {
-            rules_.Axis(each->id, each->axis, each->value);
-            each = motion_.erase(each);
-        } else {
-            ++each;
-        }
+    // Taken out before any is handed on, as in FlushAll: a read run meanwhile adds to motion_.
+    const auto its = std::stable_partition(
+        motion_.begin(), motion_.end(), [id](const Motion& each) { return each.id != id; });
+    const std::vector<Motion> motion(its, motion_.end());
+    motion_.erase(its, motion_.end());
+    for (const Motion& each : motion) {
+        rules_.Axis(each.id, each.axis, each.value);
     }
 }
 

@@ -60,6 +60,14 @@ private:
     };
 
     static int Watch(void* reader, SDL_Event* event);
+    // Everything SDL has queued; none when there was nothing.
+    [[nodiscard]] static std::vector<SDL_Event> TakeQueue();
+    // The pads that SDL let go of in this batch: their removal is in it, or they are detached already.
+    [[nodiscard]] std::vector<PadId> Gone(const std::vector<SDL_Event>& batch) const;
+    void Handle(const SDL_Event& event, const std::vector<PadId>& gone);
+    // A let-go (a button up, any stick motion) of a pad gone in this batch: its removal instead, so that
+    // it is a removal while driving, which stops everything, and not a let-go and then a removal.
+    [[nodiscard]] bool DroppedAsGone(PadId id, const std::vector<PadId>& gone);
     // Reports left in SDL's queue by a pad that went before this reader took it are not the rules' business.
     [[nodiscard]] bool IsOpen(PadId id) const;
     void Take(int deviceIndex);

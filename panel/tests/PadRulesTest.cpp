@@ -17,7 +17,7 @@ namespace {
 
 using enum PadButton;
 
-enum class Op { Add, Remove, Button, Axis, Disarm, LoseKeys, KeyDown, KeyUp };
+enum class Op { Add, Remove, Button, Axis, Disarm, LoseKeys, KeyDown, KeyUp, Wait };
 
 struct Step {
     Op op;
@@ -63,6 +63,11 @@ Step Y(int value, PadId pad = 1)
 Step Event(Op op)
 {
     return {op};
+}
+// Nothing happens for this long (in milliseconds) beyond the step's own 10.
+Step Wait(int ms)
+{
+    return {Op::Wait, 1, {}, LeftShoulder, false, PadAxis::LeftX, ms};
 }
 
 struct Outcome {
@@ -110,6 +115,10 @@ public:
                 break;
             case Op::KeyUp:
                 core_.Release({InputSource::Key, kKeyUp}, 2, now_);
+                break;
+            case Op::Wait:
+                now_ += std::chrono::milliseconds(step.value);
+                core_.Expire(now_);
                 break;
             }
         }
@@ -233,7 +242,17 @@ INSTANTIATE_TEST_SUITE_P(Safety, Sequences,
         Sequence{"PortConnectedWhileDriving", {Add(), Down(LeftShoulder), Y(-kFull), Event(Op::Disarm), Y(0), Y(-kFull)},
             "xs"},
         Sequence{"StopAtRest", {Add(), Down(East), Up(East)}, "s"},
-        Sequence{"StopWhileDriving", {Add(), Down(LeftShoulder), Y(-kFull), Down(East), Up(East), X(-kFull)}, "xss"},
+        // B while driving is one change: one stop, not the direction's and then the stop's own.
+        Sequence{"StopWhileDriving", {Add(), Down(LeftShoulder), Y(-kFull), Down(East), Up(East), X(-kFull)}, "xs"},
+        // The system may tell of one press twice; the second is no press of its own.
+        Sequence{"StopWhileDrivingToldTwice",
+            {Add(), Event(Op::KeyDown), Down(LeftShoulder), X(-kFull), Down(East), Down(East), Up(East), Up(East)},
+            "xas"},
+        Sequence{"StopWhileDrivingOnTheDpad", {Add(), Down(LeftShoulder), Down(DpadLeft), Down(East), Up(DpadLeft)}, "as"},
+        Sequence{"StopWhileDrivingThenNeutralAndShoulderAnew",
+            {Add(), Down(LeftShoulder), Y(-kFull), Down(East), Up(East), Y(0), Up(LeftShoulder), Down(LeftShoulder),
+                Y(kFull)},
+            "xsw", {"Back"}, true},
         Sequence{"StopUnarmedWhileAKeyDrives", {Add(), Event(Op::KeyDown), Down(East), Up(East)}, "xs", {"GO"}}));
 
 // Keys and pad feed one core: the loss of either stops the vehicle; the other drives again only on a new press.
@@ -247,6 +266,27 @@ INSTANTIATE_TEST_SUITE_P(KeysAndPad, Sequences,
             {Add(), Event(Op::KeyDown), Down(LeftShoulder), X(-kFull), Up(LeftShoulder), Event(Op::KeyUp)}, "xas"},
         Sequence{"RemovedWithAKeyHeldStopsBoth",
             {Add(), Event(Op::KeyDown), Down(LeftShoulder), X(-kFull), Remove(), Event(Op::KeyUp)}, "xas"},
+        // The system centred the stick and let go of LB a read before it told of the removal: the key took
+        // over for that moment, and the removal still stops it.
+        Sequence{"RemovedJustAfterItsCentringStopsTheKeyToo",
+            {Add(), Event(Op::KeyDown), Down(LeftShoulder), X(-kFull), X(0), Up(LeftShoulder), Remove()}, "xaxs"},
+        Sequence{"KeyDrivesAgainOnlyOnANewPressAfterTheRemoval",
+            {Add(), Event(Op::KeyDown), Down(LeftShoulder), X(-kFull), X(0), Remove(), Event(Op::KeyUp), Wait(100),
+                Event(Op::KeyDown)},
+            "xaxsx", {"GO"}},
+        Sequence{"RemovedWellAfterItsLetGoLeavesTheKeyDriving",
+            {Add(), Event(Op::KeyDown), Down(LeftShoulder), X(-kFull), X(0),
+                Wait(static_cast<int>(PadRules::kGoneAfterLetGo.count())), Remove()},
+            "xax", {"GO"}},
+        Sequence{"RemovedJustAfterItsLetGoAloneSendsNoSecondStop",
+            {Add(), Down(LeftShoulder), X(-kFull), X(0), Remove()}, "as"},
+        // B while the pad drives over a held key: one stop, and the key counts again only on a new press.
+        Sequence{"StopWhileDrivingOverAKey",
+            {Add(), Event(Op::KeyDown), Down(LeftShoulder), X(-kFull), Down(East), Up(East), Event(Op::KeyUp)}, "xas"},
+        Sequence{"KeyAgainAfterTheStop",
+            {Add(), Event(Op::KeyDown), Down(LeftShoulder), X(-kFull), Down(East), Event(Op::KeyUp), Wait(100),
+                Event(Op::KeyDown)},
+            "xasx", {"GO"}},
         Sequence{"KeyLostStopsThePadToo",
             {Add(), Down(LeftShoulder), X(-kFull), Event(Op::KeyDown), Event(Op::LoseKeys), X(0), X(-kFull)}, "axs"}));
 
@@ -322,10 +362,12 @@ TEST(PadRules, EachByteCarriesItsCause)
 {
     Drive drive;
     const Outcome& run = drive.Play({Add(), Down(LeftShoulder), Y(-kFull), Y(0), Down(North), Y(kFull), Up(LeftShoulder),
-        Down(East), Y(0), Down(LeftShoulder), X(kFull), Remove()});
-    EXPECT_EQ(run.sent, "xsrwssds");
+        Down(East), Y(0), Down(LeftShoulder), X(kFull), Remove(), Add(2), Down(LeftShoulder, 2), X(-kFull, 2),
+        Down(East, 2)});
+    EXPECT_EQ(run.sent, "xsrwssdsas");
     using enum SendCause;
-    EXPECT_EQ(run.causes, (std::vector<SendCause>{Pad, StopOnRelease, Pad, Pad, StopOnLoss, Pad, Pad, StopOnLoss}));
+    EXPECT_EQ(run.causes,
+        (std::vector<SendCause>{Pad, StopOnRelease, Pad, Pad, StopOnLoss, Pad, Pad, StopOnLoss, Pad, StopOnLoss}));
 }
 
 TEST(PadRules, ShowsWhetherAPadIsThereAndArmed)

@@ -12,6 +12,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <utility>
@@ -61,6 +62,8 @@ private Q_SLOTS:
 
     void drivesOnlyWhileArmedAndStopsWhenLetGo();
     void removedWhileDrivingStopsAndBackHoldingDrivesNothing();
+    void removedOverAHeldKeyStopsBoth_data();
+    void removedOverAHeldKeyStopsBoth();
     void stickMotionBetweenReadsCountsAsItsLatest();
     void eastStopsUnarmed();
     void readsNothingWithoutAPad();
@@ -137,6 +140,49 @@ void PadReaderTest::removedWhileDrivingStopsAndBackHoldingDrivesNothing()
     QVERIFY(panel_->Wait(true, true));
     pad->Stick(kFull, 0);
     QCOMPARE(panel_->Taken(), std::string("d"));
+}
+
+void PadReaderTest::removedOverAHeldKeyStopsBoth_data()
+{
+    QTest::addColumn<bool>("removalLater");
+    QTest::newRow("removal in the same read") << false;
+    QTest::newRow("removal told a read later") << true;
+}
+
+// SDL centres a pad and lets go of its buttons as it detaches it, then tells of the removal: however the
+// two fall into reads, the centring is no let-go that hands the drive to the key.
+void PadReaderTest::removedOverAHeldKeyStopsBoth()
+{
+    QFETCH(bool, removalLater);
+    const vorelin::InputId key{vorelin::InputSource::Key, 111};
+    panel_->core.Press({key, &vorelin::ControlNamed("GO"), 1, false}, vorelin::DriveClock::now());
+    auto pad = std::make_unique<VirtualPad>();
+    QVERIFY(panel_->Wait(true, false));
+    pad->Button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true);
+    QVERIFY(panel_->Wait(true, true));
+    pad->Stick(kFull, 0);
+    QCOMPARE(panel_->Taken(), std::string("xd"));
+
+    pad->Detach();
+    // Every copy: SDL tells each game-controller watcher's worth, one more for every panel this test
+    // process has started.
+    std::array<SDL_Event, 16> removals{};
+    int removed = 0;
+    if (removalLater) {
+        removed = SDL_PeepEvents(removals.data(), static_cast<int>(removals.size()), SDL_GETEVENT,
+            SDL_CONTROLLERDEVICEREMOVED, SDL_CONTROLLERDEVICEREMOVED);
+        QVERIFY(removed > 0);
+    }
+    QVERIFY(panel_->Wait(false, false));
+    QCOMPARE(panel_->sent, std::string("s"));
+    QVERIFY(!panel_->core.Holding());
+    for (int each = 0; each < removed; ++each) {
+        QCOMPARE(SDL_PushEvent(&removals.at(static_cast<std::size_t>(each))), 1);
+    }
+    panel_->reader.Read();
+    panel_->core.Release(key, 2, vorelin::DriveClock::now() + std::chrono::seconds(1));
+    panel_->core.Expire(vorelin::DriveClock::now() + std::chrono::seconds(1));
+    QCOMPARE(panel_->sent, std::string("s"));
 }
 
 // The stick swept up, left and down between two reads: one byte, for where it is now, not a queue of

@@ -36,12 +36,16 @@ private Q_SLOTS:
     void shoulderArmsAndTheStickDrivesLikeItsKey();
     void shoulderLetGoWithTheStickHeldStopsAtOnce();
     void removedWhileDrivingStopsAndBackWithTheStickHeldDrivesNothing();
+    void removedWithAKeyHeldStopsTheKeyToo_data();
+    void removedWithAKeyHeldStopsTheKeyToo();
     void attachedAtStartWithEverythingHeldDrivesNothing();
     void losingTheFocusStopsAndDisarms();
     void reconnectingThePortDisarms();
     void failureMessageDisarms();
     void stickRestingAtAThresholdSendsOneByte();
     void eastStopsArmedOrNot();
+    void eastWhileThePadDrivesSendsOneStop_data();
+    void eastWhileThePadDrivesSendsOneStop();
     void keysAndPadTogether();
 
 private:
@@ -278,6 +282,46 @@ void PadDriveTest::removedWhileDrivingStopsAndBackWithTheStickHeldDrivesNothing(
     QCOMPARE(QByteArray::fromStdString(Next(1)), QByteArray("w"));
 }
 
+void PadDriveTest::removedWithAKeyHeldStopsTheKeyToo_data()
+{
+    QTest::addColumn<bool>("dpad");
+    QTest::newRow("stick") << false;
+    QTest::newRow("d-pad") << true;
+}
+
+// SDL centres the pad and lets go of its buttons just before it tells of the removal: that let-go must
+// not hand the drive to the key. One stop, and the key counts again only on a new press.
+void PadDriveTest::removedWithAKeyHeldStopsTheKeyToo()
+{
+    QFETCH(bool, dpad);
+    Connect();
+    auto pad = std::make_unique<VirtualPad>();
+    QVERIFY(WaitShown(true, false));
+    QTest::simulateEvent(h_->window->windowHandle(), true, Qt::Key_Up, {}, {}, false);
+    QCOMPARE(QByteArray::fromStdString(Next(1)), QByteArray("x"));
+    Arm(*pad);
+    if (dpad) {
+        pad->Button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+    } else {
+        pad->Stick(-kFull, 0);
+    }
+    QCOMPARE(QByteArray::fromStdString(Next(1)), QByteArray("a"));
+
+    pad->Detach();
+    QCOMPARE(QByteArray::fromStdString(Next(1)), QByteArray("s"));
+    QVERIFY(WaitShown(false, false));
+    QCOMPARE(Direction(), QStringLiteral("停止"));
+    QVERIFY(!h_->Control<QPushButton>("GO")->isDown());
+    QVERIFY(!h_->Control<QPushButton>("Left_Small")->isDown());
+    QCOMPARE(QByteArray::fromStdString(h_->pty->ReadRest()), QByteArray());
+
+    QTest::simulateEvent(h_->window->windowHandle(), false, Qt::Key_Up, {}, {}, false);
+    QVERIFY(QTest::qWaitFor([this] { return !h_->panel->core().Deadline(); }));
+    QCOMPARE(QByteArray::fromStdString(h_->pty->ReadRest()), QByteArray());
+    QTest::simulateEvent(h_->window->windowHandle(), true, Qt::Key_Up, {}, {}, false);
+    QCOMPARE(QByteArray::fromStdString(Next(1)), QByteArray("x"));
+}
+
 // A pad attached before the panel started, LB and the stick already held.
 void PadDriveTest::attachedAtStartWithEverythingHeldDrivesNothing()
 {
@@ -409,19 +453,48 @@ void PadDriveTest::eastStopsArmedOrNot()
     QCOMPARE(QByteArray::fromStdString(Next(1)), QByteArray("s"));
     pad.Button(SDL_CONTROLLER_BUTTON_B, false);
     QCOMPARE(QByteArray::fromStdString(Sent()), QByteArray());
+}
 
+void PadDriveTest::eastWhileThePadDrivesSendsOneStop_data()
+{
+    QTest::addColumn<bool>("keyHeld");
+    QTest::newRow("the pad alone") << false;
+    QTest::newRow("a key held beneath") << true;
+}
+
+// The direction let go and the stop are one change: one stop, and with a key held beneath, no hand-over
+// to it between the two; the key counts again only on a new press.
+void PadDriveTest::eastWhileThePadDrivesSendsOneStop()
+{
+    QFETCH(bool, keyHeld);
+    Connect();
+    VirtualPad pad;
+    QVERIFY(WaitShown(true, false));
+    if (keyHeld) {
+        QTest::simulateEvent(h_->window->windowHandle(), true, Qt::Key_Up, {}, {}, false);
+        QCOMPARE(QByteArray::fromStdString(Next(1)), QByteArray("x"));
+    }
     Arm(pad);
     pad.Stick(-kFull, 0);
     QCOMPARE(QByteArray::fromStdString(Next(1)), QByteArray("a"));
-    // The direction let go, then the stop's own byte, as Space does while a drive key is held.
     pad.Button(SDL_CONTROLLER_BUTTON_B, true);
-    QCOMPARE(QByteArray::fromStdString(Next(2)), QByteArray("ss"));
+    QCOMPARE(QByteArray::fromStdString(Next(1)), QByteArray("s"));
+    QCOMPARE(QByteArray::fromStdString(Sent()), QByteArray());
     QCOMPARE(Direction(), QStringLiteral("停止"));
+    QVERIFY(!h_->Control<QPushButton>("Left_Small")->isDown());
+    QVERIFY(!h_->Control<QPushButton>("GO")->isDown());
     pad.Button(SDL_CONTROLLER_BUTTON_B, false);
     // Stopped by hand: disarmed, whatever the stick does next.
     QVERIFY(WaitShown(true, false));
     pad.Stick(kFull, 0);
     QCOMPARE(QByteArray::fromStdString(Sent()), QByteArray());
+    if (keyHeld) {
+        QTest::simulateEvent(h_->window->windowHandle(), false, Qt::Key_Up, {}, {}, false);
+        QVERIFY(QTest::qWaitFor([this] { return !h_->panel->core().Deadline(); }));
+        QCOMPARE(QByteArray::fromStdString(Sent()), QByteArray());
+        QTest::simulateEvent(h_->window->windowHandle(), true, Qt::Key_Up, {}, {}, false);
+        QCOMPARE(QByteArray::fromStdString(Next(1)), QByteArray("x"));
+    }
 }
 
 // One core for both: a key held while the pad drives takes over when the pad lets go; the pad lost, the
