@@ -271,7 +271,9 @@ void DriveCore::StoppedByWatcher()
         EndReplay();
     }
     DropAll();
-    outlet_.WroteElsewhere(BoardCommand::Halt, SendCause::StopByWatcher);
+    // The watcher's stop went while the panel stood still; a press the panel took on waking, before
+    // it heard of the stop, may have gone after it. The panel's own stop settles it.
+    Send(Drives(BoardCommand::Halt), SendCause::StopByWatcher);
     UpdateHolding();
 }
 

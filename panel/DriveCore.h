@@ -90,7 +90,8 @@ public:
     // the end.
     void End();
     // The panel was frozen during a hold and its watcher sent the stop meanwhile: everything lets go
-    // as on a loss, the replay is over for good, and nothing more is sent.
+    // as on a loss, the replay is over for good, and the stop goes again, after whatever the panel
+    // sent on waking.
     void StoppedByWatcher();
     // The window has the keys again; `down` are the keys the window system says are down now, where it
     // may repeat them as presses nobody can tell from new ones (X). A key down that the core does not

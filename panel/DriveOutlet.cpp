@@ -73,16 +73,6 @@ void DriveOutlet::Wrote()
     }
 }
 
-void DriveOutlet::WroteElsewhere(BoardCommand command, SendCause cause)
-{
-    if (DoesOf(command).role == Role::Drive) {
-        lastDrive_ = command;
-    }
-    if (listener_) {
-        listener_({command, cause, clock_()});
-    }
-}
-
 void DriveOutlet::DropBacklog()
 {
     const std::size_t dropped = backlog_.drop ? backlog_.drop() : 0;

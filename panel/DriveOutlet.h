@@ -60,9 +60,6 @@ public:
 
     // The drive command that went out last, for as long as the board it went to is connected.
     [[nodiscard]] std::optional<BoardCommand> LastDrive() const { return lastDrive_; }
-    // A byte that someone else wrote on the panel's behalf (the watcher of a frozen panel): its
-    // listeners hear of it as of one of the panel's own.
-    void WroteElsewhere(BoardCommand command, SendCause cause);
 
 private:
     bool Perform(const Does& does, SendCause cause);

@@ -417,7 +417,7 @@ INSTANTIATE_TEST_SUITE_P(Replay, Interruptions,
         Interruption{"PadPushed", ReplayMode::Free, {PadDown(1, Qt::Key_Down, 1150), PadUp(1, 1200)}, "xas"},
         Interruption{"StopKey", ReplayMode::WhileHeld, {Down(kSpace, Qt::Key_Space, 1150), Up(kSpace, 1200)}, "xas"},
         Interruption{"LetGoOf", ReplayMode::WhileHeld, {Event(Op::LetGoOfReplay, 1150)}, "xas"},
-        Interruption{"StoppedByTheWatcher", ReplayMode::WhileHeld, {Event(Op::Watcher, 1150)}, "xa"},
+        Interruption{"StoppedByTheWatcher", ReplayMode::WhileHeld, {Event(Op::Watcher, 1150)}, "xas"},
         // The line failed: the stop would fail too.
         Interruption{"LineFailed", ReplayMode::Free, {Event(Op::Forget, 1150)}, "xa"},
         Interruption{"Ended", ReplayMode::Free, {Event(Op::End, 1150)}, "xasE"}));
@@ -548,9 +548,10 @@ INSTANTIATE_TEST_SUITE_P(DriveCore, KeysAfterLoss,
             {KeysBack(0, kLeft), Down(kLeft, Qt::Key_Left, 40), Down(kLeft, Qt::Key_Left, 80), Up(kLeft, 200),
                 Down(kLeft, Qt::Key_Left, 300), Up(kLeft, 400)},
             "as"},
-        // The frozen panel's watcher sent the stop: nothing more goes for the key held through it.
+        // The frozen panel's watcher sent the stop: the panel's own follows, and nothing more for the key
+        // held through it.
         AfterLoss{"StoppedByTheWatcher", kPressesAlone,
-            {Down(kUp, Qt::Key_Up, 0), Event(Op::Watcher, 100), Down(kUp, Qt::Key_Up, 140), Up(kUp, 300)}, "x"},
+            {Down(kUp, Qt::Key_Up, 0), Event(Op::Watcher, 100), Down(kUp, Qt::Key_Up, 140), Up(kUp, 300)}, "xs"},
         // Every connect stops what drives, on the line it closes, and the key held through it waits for a new press.
         AfterLoss{"Connect", kPressesAlone,
             {Down(kUp, Qt::Key_Up, 0), Event(Op::Connect, 100), Down(kUp, Qt::Key_Up, 140), Up(kUp, 300)}, "xsC"},
@@ -574,7 +575,7 @@ TEST(DriveCore, TheWatchersStopIsJournalledAndHoldsNoMore)
 {
     Drive drive(kPressesAlone);
     drive.Play({Down(kUp, Qt::Key_Up, 0), Event(Op::Watcher, 100)});
-    EXPECT_EQ(drive.run().sent, "x");
+    EXPECT_EQ(drive.run().sent, "xs");
     EXPECT_EQ(drive.run().causes, (std::vector<SendCause>{SendCause::Key, SendCause::StopByWatcher}));
     EXPECT_EQ(drive.run().holds, (std::vector<bool>{true, false}));
     EXPECT_EQ(drive.outlet().LastDrive(), BoardCommand::Halt);

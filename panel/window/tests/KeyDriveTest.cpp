@@ -1,6 +1,10 @@
 // Driving from the keyboard: real key events on the real window, the bytes read off a pty.
 #include "WindowHarness.h"
 
+#include "DriveJournal.h"
+#include "LockWatch.h"
+#include "SerialControl.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -9,6 +13,10 @@
 #include <QTest>
 
 #include <memory>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using vorelin::testing::Registry;
 using vorelin::testing::WindowHarness;
@@ -41,6 +49,7 @@ private Q_SLOTS:
     void endingWithADriveKeyHeldStopsFirst();
     void spaceOnAFocusedButtonStopsInsteadOfClickingIt();
     void heldKeyWithThePortClosedFailsOnce();
+    void frozenWithAKeyHeldTheWatcherStopsAndTheKeyDrivesNoMore();
     void mouseStillSendsOnePerClickAndNothingOnRelease();
     void tooltipNamesTheKeys_data();
     void tooltipNamesTheKeys();
@@ -382,6 +391,43 @@ struct NativeKey {
     Qt::KeyboardModifiers modifiers;
 };
 Q_DECLARE_METATYPE(QList<NativeKey>)
+
+// This very process stopped (as a debugger or SIGSTOP would) with W held: its watcher stops the board,
+// and once it runs again the panel lets go of everything and sends its own stop after the watcher's.
+void KeyDriveTest::frozenWithAKeyHeldTheWatcherStopsAndTheKeyDrivesNoMore()
+{
+    Connect();
+    const auto* watch = h_->panel->serialControl().findChild<vorelin::LockWatch*>();
+    if (watch == nullptr || watch->WatcherProcess() == 0) {
+        QSKIP("no lock file here, so no watcher for the port");
+    }
+    Press(Qt::Key_W, QStringLiteral("w"));
+    QCOMPARE(QByteArray::fromStdString(h_->pty->Read(1)), QByteArray("x"));
+    const pid_t self = ::getpid();
+    const pid_t thaw = ::fork();
+    QVERIFY(thaw >= 0);
+    if (thaw == 0) {
+        (void)::kill(self, SIGSTOP);
+        ::usleep(600'000);
+        (void)::kill(self, SIGCONT);
+        ::_exit(0);
+    }
+    QVERIFY(::waitpid(thaw, nullptr, 0) == thaw);
+    QTRY_VERIFY_WITH_TIMEOUT(!h_->panel->core().Holding(), 2000);
+    QCOMPARE(QByteArray::fromStdString(h_->pty->ReadRest()), QByteArray("ss"));
+    QVERIFY(!h_->Control<QPushButton>("GO")->isDown());
+    const vorelin::JournalRow last = h_->panel->journal().at(h_->panel->journal().size() - 1);
+    QCOMPARE(last.cause, vorelin::SendCause::StopByWatcher);
+
+    // Held through the freeze, W drives again only once let go and pressed anew.
+    Press(Qt::Key_W, QStringLiteral("w"));
+    Release(Qt::Key_W, QStringLiteral("w"));
+    QCOMPARE(QByteArray::fromStdString(Sent()), QByteArray());
+    Press(Qt::Key_W, QStringLiteral("w"));
+    QCOMPARE(QByteArray::fromStdString(h_->pty->Read(1)), QByteArray("x"));
+    Release(Qt::Key_W, QStringLiteral("w"));
+    QCOMPARE(QByteArray::fromStdString(Sent()), QByteArray("s"));
+}
 
 void KeyDriveTest::modifiersAroundAHeldKeyLoseNoStop_data()
 {
