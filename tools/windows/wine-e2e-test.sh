@@ -151,6 +151,41 @@ end_panel "the panel"
 echo "wine e2e: COM12 received, in order: $expected12"
 echo "wine e2e: COM4 received, in order: $expected4"
 
+# W held, then the panel ended from Task Manager's way (taskkill /f), then frozen (every thread of its
+# Wine process stopped): its watcher, vorelin-watch.exe, stops the board either way.
+held_w_panel() {
+    wine "$app/vorelin.exe" >"$wine_test_root/panel-$1.log" 2>&1 &
+    panel=$!
+    window=$(window_wait '^Vorelin Produced by Team Morvaine$' 90) || fail "the panel's window did not appear ($1)"
+    wait_painted 30 "$window" || fail "the panel's window was never drawn ($1)"
+    click "${x[Comm_Start]}" "${y[Comm_Start]}" # with the box's own 4
+    before=$(bytes COM4)
+    xdotool keydown w
+    wait_bytes COM4 "${before}0x78 " || fail "W held sent '$(bytes COM4)' after '$before' ($1)"
+}
+held_w_panel taskkill
+wine taskkill /f /im vorelin.exe >/dev/null 2>&1 || true
+wait_bytes COM4 "${before}0x78 0x73 " || fail "taskkill /f with W held: COM4 received '$(bytes COM4)' after '$before'"
+xdotool keyup w
+wait "$panel" || true
+echo "wine e2e: taskkill /f with W held: the watcher sent the stop"
+
+held_w_panel frozen
+mapfile -t frozen < <(pgrep -f 'vorelin\.exe')
+((${#frozen[@]} > 0)) || fail "no process of vorelin.exe to freeze"
+kill -STOP "${frozen[@]}"
+wait_bytes COM4 "${before}0x78 0x73 " ||
+    { kill -CONT "${frozen[@]}"; fail "frozen with W held: COM4 received '$(bytes COM4)' after '$before'"; }
+kill -CONT "${frozen[@]}"
+xdotool keyup w
+sleep 1
+after=$(bytes COM4)
+# Once it runs again the panel sends its own stop after the watcher's, and nothing that drives.
+[[ $after == "${before}0x78 0x73 " || $after == "${before}0x78 0x73 0x73 " ]] ||
+    fail "after the freeze COM4 received '$after' after '$before'"
+end_panel "the panel after a freeze"
+echo "wine e2e: frozen with W held: the watcher sent the stop"
+
 # In-process: the board's window beside the panel's, and every press in the board's log.
 wine "$app/vorelin.exe" --simulated-board >"$wine_test_root/in-process.log" 2>&1 &
 panel=$!
