@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 namespace vorelin {
 
@@ -36,8 +37,9 @@ public:
     // line that ends with the panel's own process has nobody left to stop, and ignores it.
     virtual void SetHolding(bool /*holding*/) { }
     // Told of every byte from the board when it arrives, before anyone reads it and whether or not
-    // anyone does, with the moment it arrived; what Input returns is unchanged.
-    using ArrivalListener = std::function<void(char byte, std::chrono::steady_clock::time_point at)>;
+    // anyone does, with the moment it arrived; what Input returns is unchanged. The bytes that came
+    // together are told in one call: a board that floods the line costs a call a read, not a call a byte.
+    using ArrivalListener = std::function<void(std::string_view bytes, std::chrono::steady_clock::time_point at)>;
     virtual void SetArrivalListener(ArrivalListener listener) = 0;
 };
 
