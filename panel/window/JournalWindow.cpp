@@ -277,7 +277,7 @@ JournalWindow::JournalWindow(DriveJournal& journal, DriveCore& core, std::functi
         model_->CatchUp();
         report_->clear();
     });
-    // The mouse held on 再生, or Space held with it focused: a button's own pressed and released.
+    // The mouse held on 再生: a button's own pressed and released.
     connect(replay_, &QPushButton::pressed, this, &JournalWindow::StartReplay);
     connect(replay_, &QPushButton::released, this, [this] { core_.LetGoOfReplay(); });
 }
@@ -374,10 +374,13 @@ void JournalWindow::showEvent(QShowEvent* event)
 
 bool JournalWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    // Enter held on a focused 再生 holds it down as Space does.
+    // Space or Enter held on a focused 再生 holds it down as the mouse does. The button's own Space
+    // would start the replay again at every repeat that X reports as a plain press (with detectable
+    // auto-repeat, which Qt 6.4 does not mark as a repeat): a press while it is down is no new hold.
     if (watched == replay_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        if (key->key() == Qt::Key_Space || key->key() == Qt::Key_Select || key->key() == Qt::Key_Return
+            || key->key() == Qt::Key_Enter) {
             if (!key->isAutoRepeat() && replay_->isEnabled()) {
                 const bool down = event->type() == QEvent::KeyPress;
                 if (down != replay_->isDown()) {

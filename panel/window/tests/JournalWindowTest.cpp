@@ -65,6 +65,8 @@ private Q_SLOTS:
     void savedSessionOpensAsItsDrive();
     void replayRunsOnlyWhile_Held();
     void anInputDuringReplayStopsIt();
+    void heldSpaceWhoseRepeatsArePressesPlaysOnce_data();
+    void heldSpaceWhoseRepeatsArePressesPlaysOnce();
     void aFloodKeepsTheTableBoundedWithTheLetGoRowFirst();
     void portLostDuringReplayNeverResumes();
     void fileThatIsNotADriveIsRefusedAndNothingSent_data();
@@ -216,6 +218,43 @@ void JournalWindowTest::replayRunsOnlyWhile_Held()
     QTRY_VERIFY(!Replaying());
     QTest::mouseRelease(ReplayButton(), Qt::LeftButton);
     QCOMPARE(Sent(0, 100ms), "");
+}
+
+void JournalWindowTest::heldSpaceWhoseRepeatsArePressesPlaysOnce_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Space") << int(Qt::Key_Space);
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+}
+
+// Under X with detectable auto-repeat a held key's repeats come as presses without releases, and
+// Qt 6.4 does not mark them as repeats: one hold all the same, the drive once, and one stop at its end.
+void JournalWindowTest::heldSpaceWhoseRepeatsArePressesPlaysOnce()
+{
+    QFETCH(int, key);
+    vorelin::DriveJournal drive;
+    const auto start = std::chrono::steady_clock::now();
+    drive.recordSent(vorelin::BoardCommand::Forward, vorelin::SendCause::Key, start);
+    drive.recordSent(vorelin::BoardCommand::LeftSmall, vorelin::SendCause::Key, start + 150ms);
+    drive.recordSent(vorelin::BoardCommand::Led2, vorelin::SendCause::Click, start + 300ms);
+    drive.recordSent(vorelin::BoardCommand::Reverse, vorelin::SendCause::Click, start + 450ms);
+    QVERIFY(journal_->OpenDrive(Write("drive.csv", vorelin::JournalText(drive))));
+    ReplayButton()->setFocus();
+    QTRY_VERIFY(ReplayButton()->hasFocus());
+    const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r");
+    QWindow* window = journal_->windowHandle();
+    QTest::simulateEvent(window, true, key, {}, text, false);
+    std::string sent;
+    const auto until = std::chrono::steady_clock::now() + 2s;
+    while (std::chrono::steady_clock::now() < until) {
+        // X's repeat rate: 33 a second.
+        sent += Sent(0, 30ms);
+        QTest::simulateEvent(window, true, key, {}, text, false);
+    }
+    QTest::simulateEvent(window, false, key, {}, text, false);
+    sent += Sent(0, 200ms);
+    QCOMPARE(QString::fromStdString(sent), QStringLiteral("xa2ws"));
+    QVERIFY(!Replaying());
 }
 
 void JournalWindowTest::anInputDuringReplayStopsIt()
