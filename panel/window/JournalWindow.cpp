@@ -50,30 +50,32 @@ public:
     {
         const std::uint64_t letGo = journal_.letGo();
         const auto rows = static_cast<int>(journal_.size());
-        if (letGo < shownLetGo_ || (letGo == shownLetGo_ && rows < shown_)) {
+        if (letGo < first_ || (letGo == first_ && rows < shown_)) {
             beginResetModel();
             shown_ = rows;
-            shownLetGo_ = letGo;
+            first_ = letGo;
+            marker_ = letGo > 0;
             lateness_.clear();
             endResetModel();
             return;
         }
-        if (letGo > shownLetGo_) {
+        if (letGo > first_) {
             const int marker = Marker();
-            const auto gone = static_cast<int>(std::min<std::uint64_t>(letGo - shownLetGo_, static_cast<std::uint64_t>(shown_ - marker)));
+            const auto gone =
+                static_cast<int>(std::min<std::uint64_t>(letGo - first_, static_cast<std::uint64_t>(shown_ - marker)));
             if (gone > 0) {
                 beginRemoveRows({}, marker, marker + gone - 1);
                 shown_ -= gone;
-                shownLetGo_ += static_cast<std::uint64_t>(gone);
+                first_ += static_cast<std::uint64_t>(gone);
                 endRemoveRows();
             }
-            if (marker == 0) {
+            first_ = letGo; // where more went than were shown, the next row shown is the journal's first
+            if (!marker_) {
                 beginInsertRows({}, 0, 0);
+                marker_ = true;
                 ++shown_;
-                shownLetGo_ = letGo;
                 endInsertRows();
             } else {
-                shownLetGo_ = letGo;
                 Q_EMIT dataChanged(index(0, 0), index(0, columnCount({}) - 1), {Qt::DisplayRole});
             }
             std::erase_if(lateness_, [letGo](const auto& each) { return each.first < letGo; });
@@ -125,7 +127,7 @@ public:
                 return {};
             }
         }
-        const std::uint64_t number = shownLetGo_ + static_cast<std::uint64_t>(index.row() - Marker());
+        const std::uint64_t number = first_ + static_cast<std::uint64_t>(index.row() - Marker());
         const auto at = journal_.indexOf(number);
         if (!at) {
             return {}; // let go since the last batch: gone at the next
@@ -170,19 +172,20 @@ private:
     static constexpr int kLatenessColumn = 6;
 
     // The row saying how many went before, while the table shows one.
-    [[nodiscard]] int Marker() const { return shownLetGo_ > 0 ? 1 : 0; }
+    [[nodiscard]] int Marker() const { return marker_ ? 1 : 0; }
     [[nodiscard]] std::optional<int> RowOf(std::uint64_t number) const
     {
-        if (number < shownLetGo_ || number - shownLetGo_ >= static_cast<std::uint64_t>(shown_ - Marker())) {
+        if (number < first_ || number - first_ >= static_cast<std::uint64_t>(shown_ - Marker())) {
             return std::nullopt;
         }
-        return static_cast<int>(number - shownLetGo_) + Marker();
+        return static_cast<int>(number - first_) + Marker();
     }
 
     const DriveJournal& journal_;
     QStringList titles_;
     int shown_ = 0;
-    std::uint64_t shownLetGo_ = 0; // the journal's letGo() when the table last caught up
+    std::uint64_t first_ = 0; // the journal's number of the first row shown after the LetGo row
+    bool marker_ = false; // the table shows the LetGo row
     std::unordered_map<std::uint64_t, std::chrono::microseconds> lateness_; // by row number
 };
 

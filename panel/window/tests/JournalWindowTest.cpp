@@ -178,6 +178,18 @@ void JournalWindowTest::aFloodKeepsTheTableBoundedWithTheLetGoRowFirst()
         QCOMPARE(cell(model->rowCount() - 2, 5), QString(64, u'5'));
     }
     QCOMPARE(journal.letGo(), std::uint64_t{1 + 3 * 64'001} - vorelin::kJournalRowsKept);
+    // Closed meanwhile, the window finds on opening more rows gone than it showed.
+    journal_->hide();
+    for (int i = 0; i < 2000; ++i) {
+        at += 4ms;
+        journal.recordReceived(run, at);
+    }
+    journal.recordReceived("180\r\n", at);
+    journal_->show();
+    QCOMPARE(journal_->ShownRows(), static_cast<int>(journal.size()));
+    QCOMPARE(cell(model->rowCount() - 1, 5), QStringLiteral("180\\r\\n"));
+    QCOMPARE(cell(1, 5), QString(64, u'5'));
+    QVERIFY2(cell(0, 5).contains(QString::number(journal.letGo())), qPrintable(cell(0, 5)));
     // Saved, it opens again.
     QVERIFY(journal_->SaveTo(dir_.filePath(QStringLiteral("flood.csv"))));
     QVERIFY(journal_->OpenDrive(dir_.filePath(QStringLiteral("flood.csv"))));
