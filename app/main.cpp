@@ -104,7 +104,10 @@ int main(int argc, char* argv[])
     if (commandLine.journal) {
         vorelin::JournalWindow& journal = panel.ShowJournal();
         if (!commandLine.journalFile.isEmpty()) {
-            journal.OpenDrive(commandLine.journalFile);
+            // Once the event loop runs: a refusal's message box waits in a loop of its own, and a signal
+            // that ends the panel then ends both; before the main loop, it would end only the box's.
+            QMetaObject::invokeMethod(
+                &journal, [&journal, path = commandLine.journalFile] { journal.OpenDrive(path); }, Qt::QueuedConnection);
         }
     }
     return QApplication::exec();

@@ -2,6 +2,7 @@
 // recorded offset from the first, and the whole drive's length, optionally with every core kept busy.
 // vorelin_replay_bench [--seconds S] [--load]
 #include "BoardLink.h"
+#include "ConnectedPanel.h"
 #include "Controls.h"
 #include "DriveCore.h"
 #include "DriveJournal.h"
@@ -91,15 +92,7 @@ int main(int argc, char* argv[])
         vorelin::testing::Pty pty;
         registry.Register(kPort, pty.slavePath());
         vorelin::PanelAssembly panel;
-        panel.window().SetFailureSink([](const QString&, const QString& message) {
-            throw std::runtime_error("the panel failed: " + message.toStdString());
-        });
-        panel.StartUp();
-        panel.window().show();
-        panel.core().Click(vorelin::kConnects);
-        if (!panel.link().IsOpen()) {
-            throw std::runtime_error("COM4 did not open");
-        }
+        vorelin::bench::StartConnected(panel);
 
         const auto steps = HandDrive(std::chrono::seconds(seconds));
         QTemporaryDir dir;

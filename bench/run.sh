@@ -71,6 +71,10 @@ echo "== gamepad: a virtual controller's report to the byte on a pty, and the id
 QT_QPA_PLATFORM=offscreen build/bench/vorelin_pad_bench | tail -n +2
 
 echo
+echo "== a reply flood of 1 MB/s for 60 s into a pty with 「走行記録」 open: memory, and ↑ let go to s"
+QT_QPA_PLATFORM=offscreen build/bench/vorelin_flood_bench 2>&1 | grep -v -e propagateSizeHints -e 'support raise'
+
+echo
 echo "== wake-ups while idle, the vehicle stopped, under Xvfb (context switches of all threads)"
 # Each program as a user starts it, left alone for a while after its windows are up.
 idle_wakeups() {

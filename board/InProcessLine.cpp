@@ -36,11 +36,8 @@ void InProcessLine::SetArrivalListener(ArrivalListener listener)
 void InProcessLine::TakeArrivals()
 {
     const std::string due = replies_.TakeDue(board_.Now());
-    if (arrivalListener_) {
-        const auto at = std::chrono::steady_clock::now();
-        for (const char byte : due) {
-            arrivalListener_(byte, at);
-        }
+    if (arrivalListener_ && !due.empty()) {
+        arrivalListener_(due, std::chrono::steady_clock::now());
     }
     arrived_ += due;
     ArmArrivals();

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 namespace vorelin {
 
@@ -48,8 +49,9 @@ public:
     // during a hold leaves the board driving.
     virtual void SetWatchLostHandler(std::function<void()> /*handler*/) { }
     // Told of every byte from the board when it arrives, before anyone reads it and whether or not
-    // anyone does, with the moment it arrived; what Input returns is unchanged.
-    using ArrivalListener = std::function<void(char byte, std::chrono::steady_clock::time_point at)>;
+    // anyone does, with the moment it arrived; what Input returns is unchanged. The bytes that came
+    // together are told in one call: a board that floods the line costs a call a read, not a call a byte.
+    using ArrivalListener = std::function<void(std::string_view bytes, std::chrono::steady_clock::time_point at)>;
     virtual void SetArrivalListener(ArrivalListener listener) = 0;
 };
 

@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string_view>
+#include <utility>
 
 namespace vorelin {
 namespace {
@@ -484,10 +486,10 @@ void SerialControl::ReportArrivals()
     }
     const auto at = std::chrono::steady_clock::now();
     const QByteArray buffered = port_->peek(available);
-    for (qint64 i = reported_; i < buffered.size(); ++i) {
-        arrivalListener_(buffered[i], at);
+    const qint64 told = std::exchange(reported_, buffered.size());
+    if (told < buffered.size()) {
+        arrivalListener_(std::string_view(buffered.constData() + told, static_cast<std::size_t>(buffered.size() - told)), at);
     }
-    reported_ = buffered.size();
 }
 
 LinkError SerialControl::CloseAfterLoss(const QString& reason)

@@ -1,12 +1,20 @@
-// The session's rows: appended as they happen, in the order they came.
+// The session's rows: appended as they happen, in the order they came, the oldest let go past the cap.
 #include "DriveJournal.h"
+
+#include <algorithm>
 
 namespace vorelin {
 namespace {
 
 // A sent row keeps its cause and its command in one number.
-constexpr std::int32_t kCommandSpan = 32;
+constexpr std::uint32_t kCommandSpan = 32;
 static_assert(kCommandTable.size() <= kCommandSpan);
+static_assert(kReceivedRowBytes <= UINT16_MAX);
+
+std::uint32_t SentDetail(SendCause cause, BoardCommand command)
+{
+    return static_cast<std::uint32_t>(cause) * kCommandSpan + static_cast<std::uint32_t>(command);
+}
 
 } // namespace
 
@@ -22,43 +30,75 @@ std::int64_t DriveJournal::sinceOrigin(Clock::time_point at)
     return micros < floor ? floor : micros;
 }
 
-void DriveJournal::push(std::int64_t micros, JournalEvent event, std::int32_t detail, char byte)
+void DriveJournal::push(std::int64_t micros, JournalEvent event, std::uint32_t detail, char byte, std::uint16_t length)
 {
     static_assert(sizeof(Stored) == 16);
-    rows_.push_back(Stored{micros, detail, event, byte});
+    rows_.push_back(Stored{micros, detail, length, event, byte});
+    if (rows_.size() > kJournalRowsKept) {
+        letGoOfOldest();
+    }
+}
+
+void DriveJournal::pushReceived(std::int64_t micros, std::string_view bytes)
+{
+    for (std::size_t from = 0; from < bytes.size(); from += kReceivedRowBytes) {
+        const std::string_view piece = bytes.substr(from, kReceivedRowBytes);
+        const auto start = static_cast<std::uint32_t>(firstReceived_ + received_.size());
+        received_.insert(received_.end(), piece.begin(), piece.end());
+        push(micros, JournalEvent::Received, start, 0, static_cast<std::uint16_t>(piece.size()));
+    }
+}
+
+void DriveJournal::pushLabel(std::int64_t micros, const QString& text)
+{
+    const auto number = static_cast<std::uint32_t>(firstText_ + texts_.size());
+    texts_.push_back(text);
+    push(micros, JournalEvent::Label, number);
+}
+
+void DriveJournal::letGoOfOldest()
+{
+    const Stored& oldest = rows_.front();
+    if (oldest.event == JournalEvent::Received) {
+        received_.erase(received_.begin(), received_.begin() + oldest.length);
+        firstReceived_ += oldest.length;
+    } else if (oldest.event == JournalEvent::Label) {
+        texts_.pop_front();
+        ++firstText_;
+    }
+    letGoMicros_ = oldest.micros;
+    ++letGo_;
+    rows_.pop_front();
 }
 
 void DriveJournal::recordSent(BoardCommand command, SendCause cause, Clock::time_point at)
 {
-    const auto detail = static_cast<std::int32_t>(cause) * kCommandSpan + static_cast<std::int32_t>(command);
-    push(sinceOrigin(at), JournalEvent::Sent, detail, CommandByte(command));
+    push(sinceOrigin(at), JournalEvent::Sent, SentDetail(cause, command), CommandByte(command));
 }
 
-void DriveJournal::recordReceived(char byte, Clock::time_point at)
+void DriveJournal::recordReceived(std::string_view bytes, Clock::time_point at)
 {
-    push(sinceOrigin(at), JournalEvent::Received, 0, byte);
+    pushReceived(sinceOrigin(at), bytes);
 }
 
 void DriveJournal::recordLabel(const QString& text, Clock::time_point at)
 {
-    const auto micros = sinceOrigin(at);
-    texts_.push_back(text);
-    push(micros, JournalEvent::Label, static_cast<std::int32_t>(texts_.size() - 1), 0);
+    pushLabel(sinceOrigin(at), text);
 }
 
 void DriveJournal::recordConnected(PortNumber port, Clock::time_point at)
 {
-    push(sinceOrigin(at), JournalEvent::Connected, port, 0);
+    push(sinceOrigin(at), JournalEvent::Connected, static_cast<std::uint32_t>(port));
 }
 
 void DriveJournal::recordLost(PortNumber port, Clock::time_point at)
 {
-    push(sinceOrigin(at), JournalEvent::Lost, port, 0);
+    push(sinceOrigin(at), JournalEvent::Lost, static_cast<std::uint32_t>(port));
 }
 
 void DriveJournal::recordReconnected(PortNumber port, Clock::time_point at)
 {
-    push(sinceOrigin(at), JournalEvent::Reconnected, port, 0);
+    push(sinceOrigin(at), JournalEvent::Reconnected, static_cast<std::uint32_t>(port));
 }
 
 void DriveJournal::append(const JournalRow& row)
@@ -66,21 +106,22 @@ void DriveJournal::append(const JournalRow& row)
     const std::int64_t micros = row.time.count();
     switch (row.event) {
     case JournalEvent::Sent:
-        push(micros, row.event,
-            static_cast<std::int32_t>(row.cause) * kCommandSpan + static_cast<std::int32_t>(row.command),
-            CommandByte(row.command));
+        push(micros, row.event, SentDetail(row.cause, row.command), CommandByte(row.command));
         return;
     case JournalEvent::Received:
-        push(micros, row.event, 0, row.byte);
+        pushReceived(micros, std::string_view(row.bytes.constData(), static_cast<std::size_t>(row.bytes.size())));
         return;
     case JournalEvent::Label:
-        texts_.push_back(row.text);
-        push(micros, row.event, static_cast<std::int32_t>(texts_.size() - 1), 0);
+        pushLabel(micros, row.text);
         return;
     case JournalEvent::Connected:
     case JournalEvent::Lost:
     case JournalEvent::Reconnected:
-        push(micros, row.event, row.port, 0);
+        push(micros, row.event, static_cast<std::uint32_t>(row.port));
+        return;
+    case JournalEvent::LetGo:
+        letGo_ += row.count;
+        letGoMicros_ = micros;
         return;
     }
 }
@@ -89,12 +130,26 @@ void DriveJournal::clear()
 {
     rows_.clear();
     texts_.clear();
+    received_.clear();
+    firstText_ = 0;
+    firstReceived_ = 0;
+    letGo_ = 0;
+    letGoMicros_ = 0;
 }
 
 JournalRow DriveJournal::at(std::size_t index) const
 {
-    const Stored& stored = rows_.at(index);
     JournalRow row;
+    if (letGo_ > 0) {
+        if (index == 0) {
+            row.time = std::chrono::microseconds{letGoMicros_};
+            row.event = JournalEvent::LetGo;
+            row.count = letGo_;
+            return row;
+        }
+        --index;
+    }
+    const Stored& stored = rows_.at(index);
     row.time = std::chrono::microseconds{stored.micros};
     row.event = stored.event;
     switch (stored.event) {
@@ -103,19 +158,32 @@ JournalRow DriveJournal::at(std::size_t index) const
         row.command = static_cast<BoardCommand>(stored.detail % kCommandSpan);
         row.byte = stored.byte;
         break;
-    case JournalEvent::Received:
-        row.byte = stored.byte;
+    case JournalEvent::Received: {
+        const auto begin = received_.begin() + static_cast<std::uint32_t>(stored.detail - firstReceived_);
+        row.bytes.resize(stored.length);
+        std::copy(begin, begin + stored.length, row.bytes.begin());
         break;
+    }
     case JournalEvent::Label:
-        row.text = texts_[static_cast<std::size_t>(stored.detail)];
+        row.text = texts_[static_cast<std::uint32_t>(stored.detail - firstText_)];
         break;
     case JournalEvent::Connected:
     case JournalEvent::Lost:
     case JournalEvent::Reconnected:
         row.port = static_cast<PortNumber>(stored.detail);
         break;
+    case JournalEvent::LetGo:
+        break;
     }
     return row;
+}
+
+std::optional<std::size_t> DriveJournal::indexOf(std::uint64_t number) const
+{
+    if (number < letGo_ || number >= nextNumber()) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(number - letGo_) + (letGo_ > 0 ? 1 : 0);
 }
 
 std::vector<ReplayStep> ReplayStepsOf(const DriveJournal& journal)

@@ -4,11 +4,14 @@
 #include "BoardCommand.h"
 #include "SendCause.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace vorelin {
@@ -20,7 +23,14 @@ enum class JournalEvent : std::uint8_t {
     Connected,
     Lost,
     Reconnected,
+    LetGo, // the first row, once older rows have been let go: how many
 };
+
+// Rows the journal keeps: one fewer than a file may hold, so that with the row that says how many
+// went before them every session saved still opens.
+inline constexpr std::size_t kJournalRowsKept = 99'999;
+// Bytes of one received row: a run that came together and is longer is split over rows of this.
+inline constexpr std::size_t kReceivedRowBytes = 64;
 
 // One row as the journal gives it out; only the fields of its event mean anything.
 struct JournalRow {
@@ -28,9 +38,11 @@ struct JournalRow {
     JournalEvent event = JournalEvent::Sent;
     SendCause cause = SendCause::Click; // Sent
     BoardCommand command = BoardCommand::Halt; // Sent
-    char byte = 0; // Sent, Received
+    char byte = 0; // Sent
+    QByteArray bytes; // Received: the bytes that came together, in order
     PortNumber port = 0; // Connected, Lost, Reconnected
     QString text; // Label
+    std::uint64_t count = 0; // LetGo: the older rows no longer kept
 
     friend bool operator==(const JournalRow&, const JournalRow&) = default;
 };
@@ -43,42 +55,66 @@ struct ReplayStep {
     friend bool operator==(const ReplayStep&, const ReplayStep&) = default;
 };
 
+// Bounded whatever the board sends: past kJournalRowsKept the oldest rows go, and the first row
+// says how many went. Rows live in chunks (deques), so that growing never moves what is there: an
+// append costs the same at the millionth byte of a flood as at the first.
 class DriveJournal {
 public:
     using Clock = std::chrono::steady_clock;
 
     // Shaped as the listener of the panel's one outlet for sent bytes.
     void recordSent(BoardCommand command, SendCause cause, Clock::time_point at);
-    void recordReceived(char byte, Clock::time_point at);
+    // Bytes that arrived together: one row, or one per kReceivedRowBytes of a longer run.
+    void recordReceived(std::string_view bytes, Clock::time_point at);
     void recordLabel(const QString& text, Clock::time_point at);
     void recordConnected(PortNumber port, Clock::time_point at);
     void recordLost(PortNumber port, Clock::time_point at);
     void recordReconnected(PortNumber port, Clock::time_point at);
 
-    // A row whose time is already relative, as a saved file gives it; the caller keeps times in order.
+    // A row whose time is already relative, as a saved file gives it; the caller keeps times in order
+    // and gives a LetGo row only first.
     void append(const JournalRow& row);
 
     // Forgets the rows but not when the port was opened: times keep counting from there.
     void clear();
 
-    [[nodiscard]] std::size_t size() const { return rows_.size(); }
-    [[nodiscard]] bool empty() const { return rows_.empty(); }
+    // The rows to show, the LetGo row first once there is one.
+    [[nodiscard]] std::size_t size() const { return rows_.size() + (letGo_ > 0 ? 1 : 0); }
+    [[nodiscard]] bool empty() const { return size() == 0; }
     [[nodiscard]] JournalRow at(std::size_t index) const;
 
+    // Every row since the last clear has a number that stays its own while older rows go: the rows
+    // shown are numbered from letGo() on, the LetGo row apart.
+    [[nodiscard]] std::uint64_t letGo() const { return letGo_; }
+    [[nodiscard]] std::uint64_t nextNumber() const { return letGo_ + rows_.size(); }
+    // The row with that number, where it is still kept.
+    [[nodiscard]] std::optional<std::size_t> indexOf(std::uint64_t number) const;
+
 private:
-    // Sixteen bytes a row, the texts apart: a long session of replies stays small.
+    // Sixteen bytes a row; a label's text and a run's bytes are kept apart, in order of their rows.
     struct Stored {
         std::int64_t micros;
-        std::int32_t detail; // the cause's and the command's numbers, the port, or the text's index
+        // The cause's and the command's numbers, or the port; for a label or a run, where its text or
+        // its bytes begin, counted since the last clear and wrapping, as fewer than 2^32 are ever kept.
+        std::uint32_t detail;
+        std::uint16_t length; // a run's bytes
         JournalEvent event;
         char byte;
     };
 
     std::int64_t sinceOrigin(Clock::time_point at);
-    void push(std::int64_t micros, JournalEvent event, std::int32_t detail, char byte);
+    void push(std::int64_t micros, JournalEvent event, std::uint32_t detail, char byte = 0, std::uint16_t length = 0);
+    void pushReceived(std::int64_t micros, std::string_view bytes);
+    void pushLabel(std::int64_t micros, const QString& text);
+    void letGoOfOldest();
 
-    std::vector<Stored> rows_;
-    std::vector<QString> texts_;
+    std::deque<Stored> rows_;
+    std::deque<QString> texts_;
+    std::deque<char> received_;
+    std::uint32_t firstText_ = 0; // the number of texts_.front()
+    std::uint32_t firstReceived_ = 0; // and of received_.front()
+    std::uint64_t letGo_ = 0;
+    std::int64_t letGoMicros_ = 0; // the time of the newest row let go
     std::optional<Clock::time_point> origin_;
 };
 

@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <array>
@@ -39,6 +40,7 @@ constexpr std::array kEventTokens{
     std::pair{JournalEvent::Connected, "connected"},
     std::pair{JournalEvent::Lost, "lost"},
     std::pair{JournalEvent::Reconnected, "reconnected"},
+    std::pair{JournalEvent::LetGo, "dropped"},
 };
 
 template <typename Table, typename Key>
@@ -80,8 +82,8 @@ QStringList EveryToken(const Table& table)
     return tokens;
 }
 
-// One character of a text field: control characters and the backslash escaped, so that every row stays
-// one line; quotes doubled for the field's own quotes.
+// One character of a text: control characters, the line and paragraph separators and the backslash
+// escaped, so that every row stays one line (an editor or a spreadsheet breaks lines at U+2028 too).
 QByteArray EscapedCharacter(QStringView character)
 {
     const char16_t c = character.front().unicode();
@@ -94,21 +96,38 @@ QByteArray EscapedCharacter(QStringView character)
         return "\\n";
     case u'\t':
         return "\\t";
-    case u'"':
-        return "\"\"";
     default:
         break;
     }
-    if (character.size() == 1 && character.front().category() == QChar::Other_Control && c < 0x100) {
-        return "\\x" + QByteArray::number(static_cast<int>(c), 16).rightJustified(2, '0');
+    if (character.size() == 1) {
+        const QChar::Category category = character.front().category();
+        if (category == QChar::Other_Control && c < 0x100) {
+            return "\\x" + QByteArray::number(static_cast<int>(c), 16).rightJustified(2, '0');
+        }
+        if (category == QChar::Separator_Line || category == QChar::Separator_Paragraph) {
+            return "\\u" + QByteArray::number(static_cast<int>(c), 16).rightJustified(4, '0');
+        }
     }
     return character.toUtf8();
+}
+
+// Calls each(piece) for every character of text, a surrogate pair as one, a half pair alone.
+template <typename Each> void ForEachCharacter(const QString& text, Each each)
+{
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype length =
+            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+        if (!each(QStringView(text).mid(i, length))) {
+            return;
+        }
+        i += length;
+    }
 }
 
 // A spreadsheet takes a cell starting with one of these as a formula (the full-width ones too, in
 // Japanese spreadsheets); a leading apostrophe makes it text. An apostrophe of the text's own is
 // doubled in the same way, so that reading strips exactly one.
-bool NeedsNeutralising(QChar first)
+bool StartsAFormula(QChar first)
 {
     switch (first.unicode()) {
     case u'=':
@@ -126,32 +145,46 @@ bool NeedsNeutralising(QChar first)
     }
 }
 
+// Spreadsheets trim spaces, and show no zero-width ones (U+200B, the BOM U+FEFF, …), before they look
+// for a formula: the first character that counts is the first one past those.
+bool NeedsNeutralising(const QString& text)
+{
+    for (const QChar c : text) {
+        const QChar::Category category = c.category();
+        if (category != QChar::Separator_Space && category != QChar::Other_Format) {
+            return StartsAFormula(c);
+        }
+    }
+    return false;
+}
+
 // The text as a quoted field in at most budget bytes, cut at a character and ended with "…" where
-// it does not fit whole.
+// it does not fit whole; quotes doubled for the field's own.
 QByteArray TextField(const QString& text, qsizetype budget)
 {
     QByteArray field = "\"";
-    if (!text.isEmpty() && NeedsNeutralising(text.front())) {
+    if (NeedsNeutralising(text)) {
         field += '\'';
     }
     const qsizetype room = budget - 1; // the closing quote
     const qsizetype cutRoom = room - static_cast<qsizetype>(sizeof kEllipsis - 1);
     qsizetype cutAt = -1;
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype length =
-            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
-        const QByteArray piece = EscapedCharacter(QStringView(text).mid(i, length));
+    ForEachCharacter(text, [&](QStringView character) {
+        QByteArray piece = EscapedCharacter(character);
+        if (piece == "\"") {
+            piece += '"';
+        }
         if (cutAt < 0 && field.size() + piece.size() > cutRoom) {
             cutAt = field.size();
         }
         if (field.size() + piece.size() > room) {
             field.truncate(cutAt);
             field += kEllipsis;
-            break;
+            return false;
         }
         field += piece;
-        i += length;
-    }
+        return true;
+    });
     return field + '"';
 }
 
@@ -163,15 +196,11 @@ QByteArray RowLine(const JournalRow& row)
         line += QByteArray(CauseToken(row.cause)) + ',' + JournalByteText(CommandByte(row.command)) + ','
             + WordOf(row.command).toUtf8() + ",,";
         break;
-    case JournalEvent::Received: {
-        line += ',' + JournalByteText(row.byte) + ",,,";
-        // The byte as a character too, where it is one, for reading the board's answers down a column.
-        const auto value = static_cast<unsigned char>(row.byte);
-        if (value >= 0x20 && value < 0x7f) {
-            line += TextField(QString(QLatin1Char(row.byte)), kJournalMaxLineBytes - line.size());
-        }
+    case JournalEvent::Received:
+        // The bytes as characters too, for reading the board's answers down a column.
+        line += ',' + JournalBytesText(row.bytes) + ",,,";
+        line += TextField(QString::fromLatin1(row.bytes), kJournalMaxLineBytes - line.size());
         break;
-    }
     case JournalEvent::Label:
         line += ",,,,";
         line += TextField(row.text, kJournalMaxLineBytes - line.size());
@@ -180,6 +209,9 @@ QByteArray RowLine(const JournalRow& row)
     case JournalEvent::Lost:
     case JournalEvent::Reconnected:
         line += ",,," + QByteArray::number(row.port) + ',';
+        break;
+    case JournalEvent::LetGo:
+        line += ",,,," + QByteArray::number(row.count);
         break;
     }
     return line + "\r\n";
@@ -309,13 +341,26 @@ std::optional<std::int64_t> ParseTime(const QString& text)
     return whole.toLongLong() * 1000 + (fraction.isEmpty() ? 0 : fraction.leftJustified(3, u'0').toLongLong());
 }
 
-std::optional<char> ParseByte(const QString& text)
+std::optional<char> ParseByte(QStringView text)
 {
-    if (text.size() != 4 || !text.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive)
-        || !AllDigits(QStringView(text).mid(2), 16)) {
+    if (text.size() != 4 || !text.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive) || !AllDigits(text.mid(2), 16)) {
         return std::nullopt;
     }
-    return static_cast<char>(QStringView(text).mid(2).toUInt(nullptr, 16));
+    return static_cast<char>(text.mid(2).toUInt(nullptr, 16));
+}
+
+// A received run, one byte or several apart by single spaces.
+std::optional<QByteArray> ParseBytes(const QString& text)
+{
+    QByteArray bytes;
+    for (const QStringView each : QStringView(text).split(u' ')) {
+        const auto byte = ParseByte(each);
+        if (!byte) {
+            return std::nullopt;
+        }
+        bytes += *byte;
+    }
+    return bytes;
 }
 
 QString UnescapedText(const QString& field)
@@ -335,10 +380,11 @@ QString UnescapedText(const QString& field)
             ++i;
             continue;
         }
-        const QStringView hex = QStringView(text).mid(i + 2, 2);
-        if (next == u'x' && hex.size() == 2 && AllDigits(hex, 16)) {
+        const qsizetype digits = next == u'x' ? 2 : next == u'u' ? 4 : 0;
+        const QStringView hex = QStringView(text).mid(i + 2, digits);
+        if (digits > 0 && hex.size() == digits && AllDigits(hex, 16)) {
             plain += QChar(static_cast<char16_t>(hex.toUInt(nullptr, 16)));
-            i += 3;
+            i += 1 + digits;
             continue;
         }
         // Not one of ours: kept as written, since a label's text is only shown.
@@ -400,11 +446,11 @@ RowReading ParseRow(const QStringList& fields, qint64 lineNumber)
         break;
     }
     case JournalEvent::Received: {
-        const auto byte = ParseByte(byteText);
-        if (!byte) {
+        auto bytes = ParseBytes(byteText);
+        if (!bytes) {
             return refuse(JournalFault::BadByte, byteText);
         }
-        reading.row.byte = *byte;
+        reading.row.bytes = std::move(*bytes);
         break;
     }
     case JournalEvent::Label:
@@ -420,6 +466,12 @@ RowReading ParseRow(const QStringList& fields, qint64 lineNumber)
         reading.row.port = static_cast<PortNumber>(port);
         break;
     }
+    case JournalEvent::LetGo:
+        if (text.size() > 18 || !AllDigits(text) || text.toULongLong() == 0) {
+            return refuse(JournalFault::BadCount, text);
+        }
+        reading.row.count = text.toULongLong();
+        break;
     }
     return reading;
 }
@@ -435,6 +487,61 @@ JournalReading Refused(JournalFault fault, qint64 line, const QString& found = {
 {
     return Refused(JournalRefusal{fault, line, found, {}, 0});
 }
+
+// The lines of a file, ended by CR LF, LF or a CR alone (as an editor of the old Mac line ends saves
+// them), read a chunk at a time and never more than one line's limit ahead.
+class LineReader {
+public:
+    enum class Outcome { Line, End, TooLong };
+
+    explicit LineReader(QIODevice& device)
+        : device_(device)
+    {
+    }
+
+    // The next line without its ending.
+    Outcome Next(QByteArray& line)
+    {
+        while (true) {
+            if (afterCr_ && at_ < buffer_.size()) {
+                at_ += buffer_.at(at_) == '\n' ? 1 : 0;
+                afterCr_ = false;
+            }
+            qsizetype end = at_;
+            while (end < buffer_.size() && buffer_.at(end) != '\r' && buffer_.at(end) != '\n') {
+                ++end;
+            }
+            if (end - at_ > kJournalMaxLineBytes) {
+                return Outcome::TooLong;
+            }
+            if (end < buffer_.size()) {
+                line = buffer_.mid(at_, end - at_);
+                afterCr_ = buffer_.at(end) == '\r';
+                at_ = end + 1;
+                return Outcome::Line;
+            }
+            const QByteArray more = device_.atEnd() ? QByteArray() : device_.read(kChunk);
+            if (more.isEmpty()) {
+                if (at_ == buffer_.size()) {
+                    return Outcome::End;
+                }
+                line = buffer_.mid(at_);
+                at_ = buffer_.size();
+                return Outcome::Line;
+            }
+            buffer_ = buffer_.mid(at_) + more;
+            at_ = 0;
+        }
+    }
+
+private:
+    static constexpr qint64 kChunk = 16 * 1024;
+
+    QIODevice& device_;
+    QByteArray buffer_;
+    qsizetype at_ = 0;
+    bool afterCr_ = false; // the last line ended with a CR: an LF right after it belongs to that ending
+};
 
 } // namespace
 
@@ -469,6 +576,30 @@ QByteArray JournalByteText(char byte)
     return "0x" + QByteArray::number(static_cast<unsigned char>(byte), 16).rightJustified(2, '0');
 }
 
+QByteArray JournalBytesText(QByteArrayView bytes)
+{
+    QByteArray text;
+    text.reserve(bytes.size() * 5);
+    for (const char byte : bytes) {
+        if (!text.isEmpty()) {
+            text += ' ';
+        }
+        text += JournalByteText(byte);
+    }
+    return text;
+}
+
+QString JournalVisibleText(const QString& text)
+{
+    QString visible;
+    visible.reserve(text.size());
+    ForEachCharacter(text, [&](QStringView character) {
+        visible += QString::fromUtf8(EscapedCharacter(character));
+        return true;
+    });
+    return visible;
+}
+
 QByteArray JournalText(const DriveJournal& journal)
 {
     QByteArray text = QByteArray(kBom) + kJournalHeader + "\r\n";
@@ -484,29 +615,36 @@ JournalReading ReadJournal(QIODevice& device)
         device.skip(kBomSize);
     }
     JournalReading reading;
+    LineReader lines(device);
     qint64 lineNumber = 0;
+    qint64 blankSince = 0; // the first of the blank lines just read, which only the end may follow
     std::int64_t previous = 0;
     QString previousText;
-    // A line of the limit with its CRLF, and one byte more to see that a longer line is longer.
-    constexpr qint64 kReadSize = kJournalMaxLineBytes + 3;
-    while (!device.atEnd()) {
+    std::optional<std::int64_t> previousSent;
+    QString previousSentText;
+    while (true) {
+        QByteArray bytes;
+        const LineReader::Outcome outcome = lines.Next(bytes);
+        if (outcome == LineReader::Outcome::End) {
+            break;
+        }
         ++lineNumber;
+        if (outcome == LineReader::Outcome::TooLong) {
+            return Refused(JournalFault::LineTooLong, lineNumber);
+        }
+        // An editor that saves the file again may leave a blank line or a few at its end.
+        if (bytes.isEmpty() && lineNumber > 1) {
+            blankSince = blankSince == 0 ? lineNumber : blankSince;
+            if (lineNumber - blankSince >= kJournalMaxRows) {
+                return Refused(JournalFault::TooManyRows, lineNumber);
+            }
+            continue;
+        }
+        if (blankSince != 0) {
+            return Refused(JournalRefusal{JournalFault::WrongColumnCount, blankSince, {}, {}, 0});
+        }
         if (lineNumber > kJournalMaxRows + 1) {
             return Refused(JournalFault::TooManyRows, lineNumber);
-        }
-        QByteArray bytes = device.readLine(kReadSize);
-        const bool ended = bytes.endsWith('\n');
-        if (!ended && !device.atEnd()) {
-            return Refused(JournalFault::LineTooLong, lineNumber);
-        }
-        if (ended) {
-            bytes.chop(1);
-            if (bytes.endsWith('\r')) {
-                bytes.chop(1);
-            }
-        }
-        if (bytes.size() > kJournalMaxLineBytes) {
-            return Refused(JournalFault::LineTooLong, lineNumber);
         }
         if (!IsUtf8(bytes)) {
             return Refused(JournalFault::NotUtf8, lineNumber);
@@ -521,7 +659,7 @@ JournalReading ReadJournal(QIODevice& device)
             }
             continue;
         }
-        const auto fields = line.isEmpty() ? std::optional<QStringList>(QStringList()) : SplitFields(line);
+        const auto fields = SplitFields(line);
         if (!fields) {
             return Refused(JournalFault::BadQuotes, lineNumber);
         }
@@ -533,10 +671,21 @@ JournalReading ReadJournal(QIODevice& device)
         if (row.refusal) {
             return Refused(*row.refusal);
         }
-        if (row.row.time.count() < previous) {
+        const std::int64_t micros = row.row.time.count();
+        if (micros < previous) {
             return Refused(JournalRefusal{JournalFault::TimeBackwards, lineNumber, fields->at(0), previousText, 0});
         }
-        previous = row.row.time.count();
+        if (row.row.event == JournalEvent::LetGo && lineNumber != 2) {
+            return Refused(JournalFault::LetGoNotFirst, lineNumber);
+        }
+        if (row.row.event == JournalEvent::Sent) {
+            if (previousSent && micros - *previousSent > std::chrono::microseconds(kReplayMaxGap).count()) {
+                return Refused(JournalRefusal{JournalFault::GapTooLong, lineNumber, fields->at(0), previousSentText, 0});
+            }
+            previousSent = micros;
+            previousSentText = fields->at(0);
+        }
+        previous = micros;
         previousText = fields->at(0);
         reading.journal.append(row.row);
     }
@@ -565,6 +714,11 @@ std::optional<JournalFileError> SaveJournal(const DriveJournal& journal, const Q
 
 JournalOpening OpenJournal(const QString& path)
 {
+    // Asked by name before opening: opening a FIFO waits for a writer, and the window with it.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        return JournalOpening{JournalFileError{path, {}, true}, {}};
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return JournalOpening{JournalFileError{path, file.errorString()}, {}};

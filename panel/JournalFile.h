@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <optional>
 
 class QIODevice;
@@ -20,6 +21,10 @@ inline constexpr int kJournalColumns = 7;
 // Rows after the header that a file may hold, and bytes a line may hold without its line ending.
 inline constexpr int kJournalMaxRows = 100000;
 inline constexpr int kJournalMaxLineBytes = 1024;
+static_assert(kJournalRowsKept + 1 <= kJournalMaxRows, "a whole journal, its LetGo row too, must open again");
+// The longest wait between two sent bytes that a replay can keep: Qt's timers count milliseconds in an
+// int, which runs out at 24.8 days, and a longer wait would never end.
+inline constexpr std::chrono::hours kReplayMaxGap{24 * 24};
 
 enum class JournalFault {
     Empty, // no header line at all
@@ -38,6 +43,9 @@ enum class JournalFault {
     CommandMismatch, // the command word names another command than the byte
     BadByte, // a received byte not written as 0x00 to 0xff
     BadPort,
+    GapTooLong, // more than kReplayMaxGap between two sent bytes
+    LetGoNotFirst, // a row saying how many went before, anywhere but first
+    BadCount, // how many went before, not written as a number
 };
 
 // Why a file is not a journal: where, what, and what was found there.
@@ -45,7 +53,8 @@ struct JournalRefusal {
     JournalFault fault = JournalFault::Empty;
     qint64 line = 0; // one-based, the header being line 1
     QString found; // the offending field as the file has it (cut short), where there is one
-    QString context; // TimeBackwards: the row before's time; CommandMismatch: the byte's own word
+    QString context; // TimeBackwards: the row before's time; GapTooLong: the sent byte's before;
+                     // CommandMismatch: the byte's own word
     int count = 0; // WrongColumnCount: the columns found
 };
 
@@ -66,9 +75,12 @@ struct JournalReading {
 struct JournalFileError {
     QString path;
     QString reason; // the system's words, as Qt gives them
+    // A FIFO, a device, a folder: nothing is opened, as opening a FIFO waits for a writer forever.
+    bool notAFile = false;
 };
 [[nodiscard]] std::optional<JournalFileError> SaveJournal(const DriveJournal& journal, const QString& path);
-// A file that cannot be opened comes back as the error; one that opens is read and maybe refused.
+// A file that cannot be opened, or is no regular file, comes back as the error; one that opens is
+// read and maybe refused.
 struct JournalOpening {
     std::optional<JournalFileError> error;
     JournalReading reading;
@@ -84,5 +96,10 @@ struct JournalOpening {
 // A time and a byte as the file writes them ("1234.567", "0x78"), for anything that shows rows the same way.
 [[nodiscard]] QByteArray JournalTimeText(std::chrono::microseconds time);
 [[nodiscard]] QByteArray JournalByteText(char byte);
+// A received run's bytes ("0x31 0x35 0x30"), and a text with every control character, line separator
+// and backslash written out as the file writes them (\r, \n, \t, \xHH, \uHHHH, \\), so that it shows
+// on one line.
+[[nodiscard]] QByteArray JournalBytesText(QByteArrayView bytes);
+[[nodiscard]] QString JournalVisibleText(const QString& text);
 
 } // namespace vorelin

@@ -613,6 +613,8 @@ QString JournalEventWord(JournalEvent event)
         return QStringLiteral("切断");
     case JournalEvent::Reconnected:
         return QStringLiteral("再接続");
+    case JournalEvent::LetGo:
+        return QStringLiteral("省略");
     }
     return {};
 }
@@ -700,6 +702,14 @@ QString JournalFaultText(const JournalRefusal& refusal)
             .arg(found)
             .arg(kLowestPortNumber)
             .arg(kHighestPortNumber);
+    case JournalFault::GapTooLong:
+        return QStringLiteral("時刻 %1 ms の送信が、前の送信（%2 ms）から %3 日より長くあいています（再生で待てるのは %3 日までです）")
+            .arg(Quote(refusal.found), Quote(refusal.context))
+            .arg(std::chrono::duration_cast<std::chrono::days>(kReplayMaxGap).count());
+    case JournalFault::LetGoNotFirst:
+        return QStringLiteral("dropped（省いた行の数）の行は、見出しのすぐ次にしか書けません");
+    case JournalFault::BadCount:
+        return QStringLiteral("dropped の行の text の列の%1は、省いた行の数として読めません").arg(found);
     }
     return {};
 }
@@ -721,7 +731,19 @@ QString JournalSaveFailedMessage(const JournalFileError& error)
 
 QString JournalOpenFailedMessage(const JournalFileError& error)
 {
+    if (error.notAFile) {
+        return QStringLiteral("%1 はふつうのファイルではない（名前付きパイプ、デバイス、フォルダーなど）ので開きません。"
+                              "「保存…」で保存した走行記録のファイルを選んでください。")
+            .arg(error.path);
+    }
     return QStringLiteral("%1 を開けませんでした。\n理由: %2").arg(error.path, error.reason);
+}
+
+QString JournalLetGoText(std::uint64_t count)
+{
+    return QStringLiteral("これより前の %1 行は消しました（残すのは新しい %2 行までです）")
+        .arg(static_cast<qulonglong>(count))
+        .arg(static_cast<qulonglong>(kJournalRowsKept));
 }
 
 QString JournalWindowWord(JournalWord word)

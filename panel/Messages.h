@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <QStringList>
 
 namespace vorelin {
@@ -89,6 +90,8 @@ namespace vorelin {
 [[nodiscard]] QString JournalRefusalMessage(const JournalRefusal& refusal);
 [[nodiscard]] QString JournalSaveFailedMessage(const JournalFileError& error);
 [[nodiscard]] QString JournalOpenFailedMessage(const JournalFileError& error);
+// What the journal's first row says once older rows have gone.
+[[nodiscard]] QString JournalLetGoText(std::uint64_t count);
 // The journal window's own words: its title, buttons, columns, and the menu entry that opens it.
 enum class JournalWord { Title, OpenFromPanel, Save, Open, Replay, Clear, SaveTitle, OpenTitle, FileKinds };
 [[nodiscard]] QString JournalWindowWord(JournalWord word);

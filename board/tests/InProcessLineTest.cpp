@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vorelin::board {
@@ -116,8 +117,9 @@ TEST(InProcessArrivals, EachCharacterIsToldWhenItFallsDueReadOrNot)
     InProcessLine line{board};
     std::string told;
     std::vector<std::chrono::steady_clock::time_point> times;
-    line.SetArrivalListener([&](char byte, std::chrono::steady_clock::time_point at) {
-        told += byte;
+    line.SetArrivalListener([&](std::string_view bytes, std::chrono::steady_clock::time_point at) {
+        EXPECT_FALSE(bytes.empty());
+        told += bytes;
         times.push_back(at);
     });
     line.SetCommPort(kInProcessPort);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include <chrono>
 
@@ -171,8 +172,9 @@ TEST_F(BoardLinkTest, EveryArrivalIsToldOnceWhetherTheEventLoopOrAReadSeesItFirs
 {
     std::string told;
     std::vector<std::chrono::steady_clock::time_point> times;
-    link_.SetArrivalListener([&](char byte, std::chrono::steady_clock::time_point at) {
-        told += byte;
+    link_.SetArrivalListener([&](std::string_view bytes, std::chrono::steady_clock::time_point at) {
+        EXPECT_FALSE(bytes.empty());
+        told += bytes;
         times.push_back(at);
     });
     Connect();

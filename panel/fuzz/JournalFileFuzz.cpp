@@ -6,9 +6,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -60,9 +62,13 @@ void CheckWriting(const std::uint8_t* data, std::size_t size)
             journal.recordSent(static_cast<BoardCommand>(value % kCommandTable.size()),
                 static_cast<SendCause>(kind / 4 % 7), at);
             break;
-        case 1:
-            journal.recordReceived(static_cast<char>(value), at);
+        case 1: {
+            // A run of bytes that came together, longer than a row holds now and then.
+            const std::size_t length = std::min<std::size_t>(1 + value % 100, size - i);
+            journal.recordReceived(std::string_view(reinterpret_cast<const char*>(data + i), length), at);
+            i += length;
             break;
+        }
         case 2: {
             const std::size_t length = std::min<std::size_t>(value * 2, (size - i) / 2 * 2);
             journal.recordLabel(QString(reinterpret_cast<const QChar*>(data + i), static_cast<qsizetype>(length / 2)), at);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 namespace vorelin {
 namespace {
@@ -58,7 +59,7 @@ TEST(DriveJournal, ARowStampedBeforeTheOneBeforeTakesThatOnesTime)
     DriveJournal journal;
     journal.recordConnected(4, kOpened);
     journal.recordSent(BoardCommand::SpeedUp, SendCause::Click, kOpened + 10ms);
-    journal.recordReceived('1', kOpened + 9ms);
+    journal.recordReceived("1", kOpened + 9ms);
     EXPECT_EQ(journal.at(2).time, 10ms);
     EXPECT_FALSE(ReadJournal(JournalText(journal)).refusal);
 }
@@ -68,7 +69,7 @@ TEST(DriveJournal, KeepsEachEventsFields)
     DriveJournal journal;
     journal.recordConnected(7, kOpened);
     journal.recordSent(BoardCommand::RightSmall, SendCause::StopOnLoss, kOpened + 1ms);
-    journal.recordReceived('\xff', kOpened + 2ms);
+    journal.recordReceived("\xff", kOpened + 2ms);
     journal.recordLabel(Q("スピード 150"), kOpened + 3ms);
 
     EXPECT_EQ(journal.at(0).event, JournalEvent::Connected);
@@ -78,29 +79,107 @@ TEST(DriveJournal, KeepsEachEventsFields)
     EXPECT_EQ(sent.command, BoardCommand::RightSmall);
     EXPECT_EQ(sent.cause, SendCause::StopOnLoss);
     EXPECT_EQ(sent.byte, 'd');
-    EXPECT_EQ(journal.at(2).byte, '\xff');
+    EXPECT_EQ(journal.at(2).bytes, QByteArray("\xff"));
     EXPECT_EQ(journal.at(3).text, Q("スピード 150"));
 }
 
-TEST(DriveJournal, AHundredThousandClicksAreAllKept)
+TEST(DriveJournal, EveryRowUpToTheCapIsKept)
 {
+    constexpr int kClicks = static_cast<int>(kJournalRowsKept) - 1;
     DriveJournal journal;
     journal.recordConnected(4, kOpened);
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < kClicks; ++i) {
         journal.recordSent(i % 2 ? BoardCommand::Halt : BoardCommand::Forward, SendCause::Click,
             kOpened + std::chrono::microseconds{i * 50});
     }
-    ASSERT_EQ(journal.size(), 100001u);
-    EXPECT_EQ(journal.at(100000).command, BoardCommand::Halt);
-    EXPECT_EQ(journal.at(100000).time, 99999 * 50us);
-    EXPECT_EQ(ReplayStepsOf(journal).size(), 100000u);
+    ASSERT_EQ(journal.size(), kJournalRowsKept);
+    EXPECT_EQ(journal.letGo(), 0u);
+    EXPECT_EQ(journal.at(0).event, JournalEvent::Connected);
+    EXPECT_EQ(journal.at(kJournalRowsKept - 1).command, BoardCommand::Halt);
+    EXPECT_EQ(journal.at(kJournalRowsKept - 1).time, (kClicks - 1) * 50us);
+    EXPECT_EQ(ReplayStepsOf(journal).size(), static_cast<std::size_t>(kClicks));
+}
+
+// What arrived together is one row, and a run longer than a row holds goes on over the next rows.
+TEST(DriveJournal, ARunOfReceivedBytesIsOneRowOfAtMostARowsBytes)
+{
+    std::string run;
+    for (int i = 0; i < 150; ++i) {
+        run += static_cast<char>('0' + i % 10);
+    }
+    DriveJournal journal;
+    journal.recordReceived("150\r\n", kOpened);
+    journal.recordReceived(run, kOpened + 1ms);
+    ASSERT_EQ(journal.size(), 4u);
+    EXPECT_EQ(journal.at(0).bytes, QByteArray("150\r\n"));
+    EXPECT_EQ(journal.at(1).bytes.size(), static_cast<qsizetype>(kReceivedRowBytes));
+    EXPECT_EQ(journal.at(3).bytes.size(), static_cast<qsizetype>(150 - 2 * kReceivedRowBytes));
+    EXPECT_EQ(journal.at(1).bytes + journal.at(2).bytes + journal.at(3).bytes, QByteArray::fromStdString(run));
+    EXPECT_EQ(journal.at(3).time, 1ms);
+}
+
+// A board that floods the line (a native USB one ignores the baud rate): the journal keeps the
+// newest rows, and its first row says how many older ones went; saved, it opens as the same rows.
+TEST(DriveJournal, AFloodKeepsTheNewestRowsAndSaysHowManyWentBefore)
+{
+    constexpr std::size_t kRun = 4096; // about what one read of a flooded port brings
+    constexpr std::size_t kRuns = 4000; // 16 MiB: some 2.6 times what the journal keeps
+    constexpr std::size_t kRowsARun = kRun / kReceivedRowBytes;
+    DriveJournal journal;
+    journal.recordConnected(4, kOpened);
+    std::string run(kRun, '\0');
+    auto at = kOpened;
+    for (std::size_t i = 0; i < kRuns; ++i) {
+        for (std::size_t k = 0; k < kRun; ++k) {
+            run[k] = static_cast<char>((i + k) % 251);
+        }
+        at += 4ms;
+        journal.recordReceived(run, at);
+        if (i == kRuns - 10) {
+            journal.recordSent(BoardCommand::Forward, SendCause::Key, at);
+        } else if (i == kRuns - 5) {
+            journal.recordSent(BoardCommand::Halt, SendCause::StopOnRelease, at);
+        }
+    }
+    const std::uint64_t recorded = 1 + kRuns * kRowsARun + 2;
+    ASSERT_EQ(journal.size(), kJournalRowsKept + 1);
+    EXPECT_EQ(journal.letGo(), recorded - kJournalRowsKept);
+    EXPECT_EQ(journal.nextNumber(), recorded);
+    const JournalRow first = journal.at(0);
+    EXPECT_EQ(first.event, JournalEvent::LetGo);
+    EXPECT_EQ(first.count, journal.letGo());
+    EXPECT_LE(first.time, journal.at(1).time);
+    // The newest rows are whole and in order: the last run's bytes, after the stop.
+    EXPECT_EQ(journal.at(journal.size() - 1).bytes, QByteArray::fromStdString(run.substr(kRun - kReceivedRowBytes)));
+    EXPECT_EQ(journal.indexOf(recorded - 1), journal.size() - 1);
+    EXPECT_FALSE(journal.indexOf(journal.letGo() - 1));
+    EXPECT_EQ(journal.indexOf(journal.letGo()), 1u);
+    const std::vector<ReplayStep> drive{{0us, BoardCommand::Forward}, {20ms, BoardCommand::Halt}};
+    EXPECT_EQ(ReplayStepsOf(journal), drive);
+
+    const JournalReading back = ReadJournal(JournalText(journal));
+    ASSERT_FALSE(back.refusal) << JournalRefusalMessage(*back.refusal).toStdString();
+    ASSERT_EQ(back.journal.size(), journal.size());
+    for (std::size_t i = 0; i < journal.size(); i += 997) {
+        EXPECT_EQ(back.journal.at(i), journal.at(i)) << "row " << i;
+    }
+    EXPECT_EQ(back.journal.at(0), journal.at(0));
+    EXPECT_EQ(ReplayStepsOf(back.journal), drive);
+    EXPECT_TRUE(JournalLetGoText(first.count).contains(QString::number(first.count)));
+
+    journal.clear();
+    EXPECT_TRUE(journal.empty());
+    EXPECT_EQ(journal.letGo(), 0u);
+    journal.recordReceived("1", at + 1s);
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(journal.at(0).bytes, QByteArray("1"));
 }
 
 TEST(DriveJournal, TheReplayStartsAtTheFirstSentByte)
 {
     DriveJournal journal;
     journal.recordConnected(4, kOpened);
-    journal.recordReceived('x', kOpened + 4s);
+    journal.recordReceived("x", kOpened + 4s);
     journal.recordSent(BoardCommand::Forward, SendCause::Key, kOpened + 5s);
     journal.recordLabel(Q("100"), kOpened + 5200ms);
     journal.recordSent(BoardCommand::Halt, SendCause::StopOnRelease, kOpened + 6250ms);
@@ -115,13 +194,15 @@ TEST(JournalFile, StartsWithTheBomAndTheHeaderAndEndsEachRowWithCrLf)
     DriveJournal journal;
     journal.recordConnected(4, kOpened);
     journal.recordSent(BoardCommand::Forward, SendCause::Click, kOpened + 1234567us);
-    journal.recordReceived('A', kOpened + 1300ms);
-    journal.recordReceived('\r', kOpened + 1301ms);
+    journal.recordReceived("A", kOpened + 1300ms);
+    journal.recordReceived("\r", kOpened + 1301ms);
+    journal.recordReceived("50\r\n", kOpened + 1301500us);
     journal.recordLabel(Q("速度 150"), kOpened + 1302ms);
     const QByteArray expected = File("0.000,connected,,,,4,\r\n"
                                      "1234.567,sent,click,0x78,前進,,\r\n"
                                      "1300.000,received,,0x41,,,\"A\"\r\n"
-                                     "1301.000,received,,0x0d,,,\r\n"
+                                     "1301.000,received,,0x0d,,,\"\\r\"\r\n"
+                                     "1301.500,received,,0x35 0x30 0x0d 0x0a,,,\"50\\r\\n\"\r\n"
                                      "1302.000,label,,,,,\"速度 150\"\r\n");
     EXPECT_EQ(JournalText(journal), expected);
 }
@@ -162,7 +243,19 @@ INSTANTIATE_TEST_SUITE_P(Texts, JournalText_,
         TextCase{"TabFirst", "\t=1", "\"\\t=1\""}, TextCase{"LineEnds", "150\r\n", "\"150\\r\\n\""},
         TextCase{"Backslash", "C:\\x41", "\"C:\\\\x41\""}, TextCase{"Comma", "1,2", "\"1,2\""},
         TextCase{"Bell", "a\x07z", "\"a\\x07z\""},
-        TextCase{"C1Control", "a\xC2\x85z", "\"a\\x85z\""}, TextCase{"Emoji", "🚗 150", "\"🚗 150\""}),
+        TextCase{"C1Control", "a\xC2\x85z", "\"a\\x85z\""}, TextCase{"Emoji", "🚗 150", "\"🚗 150\""},
+        // An editor or a spreadsheet breaks a line at these as at a line feed.
+        TextCase{"LineSeparator", "150\u2028x", "\"150\\u2028x\""},
+        TextCase{"ParagraphSeparator", "\u2029", "\"\\u2029\""},
+        // A spreadsheet trims spaces and shows no zero-width characters before it looks for a formula.
+        TextCase{"SpaceThenEquals", " =1+1", "\"' =1+1\""}, TextCase{"SpacesThenAt", "  @SUM(A1)", "\"'  @SUM(A1)\""},
+        TextCase{"IdeographicSpaceThenMinus", "\u3000-5", "\"'\u3000-5\""},
+        TextCase{"NoBreakSpaceThenPlus", "\u00A0+1", "\"'\u00A0+1\""},
+        TextCase{"ZeroWidthSpaceThenEquals", "\u200B=1", "\"'\u200B=1\""},
+        TextCase{"ZeroWidthSpaceAndBomThenPlus", "\u200B\uFEFF+81", "\"'\u200B\uFEFF+81\""},
+        TextCase{"WordJoinerAndSpaceThenFullWidthEquals", "\u2060 ＝1", "\"'\u2060 ＝1\""},
+        TextCase{"SpaceThenApostrophe", " 'x", "\"' 'x\""}, TextCase{"SpacesAlone", "  ", "\"  \""},
+        TextCase{"ZeroWidthSpaceThenText", "\u200B150", "\"\u200B150\""}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // Text as the board gave it need not be proper UTF-16: half a surrogate pair must not carry the
@@ -185,7 +278,7 @@ TEST(JournalFile, AReplyByteThatLooksLikeAFormulaIsNeutralised)
 {
     DriveJournal journal;
     for (const char byte : {'=', '+', '-', '@', '"'}) {
-        journal.recordReceived(byte, kOpened);
+        journal.recordReceived(std::string_view(&byte, 1), kOpened);
     }
     const QByteArray file = JournalText(journal);
     EXPECT_TRUE(file.contains(",0x3d,,,\"'=\"\r\n"));
@@ -230,7 +323,8 @@ TEST(JournalFile, EveryRowComesBackFromSaveAndOpen)
         }
     }
     for (int byte = 0; byte < 256; ++byte) {
-        journal.recordReceived(static_cast<char>(byte), at);
+        const char each = static_cast<char>(byte);
+        journal.recordReceived(std::string_view(&each, 1), at);
     }
     journal.recordLabel(Q("=スピード\r\n\"150\"\\"), at + 1us);
     journal.recordLost(255, at + 2us);
@@ -324,7 +418,34 @@ INSTANTIATE_TEST_SUITE_P(Files, GoodJournalFile,
             4},
         GoodFile{"HeaderOnly", File(""), {}, 0}, GoodFile{"LineOfTheLimitWithCrLf", LineOfExactlyTheLimit("\r\n"), {}, 1},
         GoodFile{"LineOfTheLimitWithLf", LineOfExactlyTheLimit("\n"), {}, 1},
-        GoodFile{"LineOfTheLimitAtTheEnd", LineOfExactlyTheLimit(""), {}, 1}),
+        GoodFile{"LineOfTheLimitAtTheEnd", LineOfExactlyTheLimit(""), {}, 1},
+        // Saved again by an editor that ends the file with a blank line, or a few.
+        GoodFile{"ResavedWithAFinalBlankLine",
+            File("1.000,sent,key,0x78,前進,,\r\n501.500,sent,key,0x73,停止,,\r\n\r\n"), kForwardThenHalt, 2},
+        GoodFile{"ResavedWithFinalBlankLinesAndLf",
+            QByteArray("time_ms,event,cause,byte,command,port,text\n1,sent,key,0x78,前進,,\n501.5,sent,key,0x73,停止,,\n\n\n"),
+            kForwardThenHalt, 2},
+        // Saved again with the old Mac line ends, a CR alone.
+        GoodFile{"CrOnlyLineEnds",
+            QByteArray::fromStdString(kBom + "time_ms,event,cause,byte,command,port,text\r1,sent,key,0x78,前進,,\r"
+                + "501.5,sent,key,0x73,停止,,\r"),
+            kForwardThenHalt, 2},
+        GoodFile{"CrOnlyLineEndsWithAFinalBlankLine",
+            QByteArray("time_ms,event,cause,byte,command,port,text\r1,sent,key,0x78,前進,,\r501.5,sent,key,0x73,停止,,\r\r"),
+            kForwardThenHalt, 2},
+        GoodFile{"MixedLineEnds",
+            QByteArray("time_ms,event,cause,byte,command,port,text\r\n1,sent,key,0x78,前進,,\r501.5,sent,key,0x73,停止,,\n"),
+            kForwardThenHalt, 2},
+        // The reply as an older panel saved it, a byte a row; and as a run that came together.
+        GoodFile{"ReceivedAByteARowAndAsARun",
+            File("1,sent,click,0x72,スピードを上げる,,\r\n2,received,,0x31,,,\"1\"\r\n3,received,,0x0d,,,\r\n"
+                 "4,received,,0x35 0x30 0x0D 0x0a,,,\"50\\r\\n\"\r\n"),
+            {{0us, BoardCommand::SpeedUp}}, 4},
+        GoodFile{"AfterRowsWereLetGo", File("5000,dropped,,,,,123456\r\n5000,sent,key,0x78,前進,,\r\n"),
+            {{0us, BoardCommand::Forward}}, 2},
+        GoodFile{"AGapOfExactlyWhatAReplayCanWait",
+            File("0,sent,key,0x78,前進,,\r\n2073600000,sent,key,0x73,停止,,\r\n"),
+            {{0us, BoardCommand::Forward}, {std::chrono::hours(24 * 24), BoardCommand::Halt}}, 2}),
     [](const auto& row) { return std::string(row.param.name); });
 
 struct BadFile {
@@ -375,7 +496,8 @@ INSTANTIATE_TEST_SUITE_P(Files, BadJournalFile,
         BadFile{"CutSequence", WithRow("2,label,,,,,\xE9\x80"), JournalFault::NotUtf8, 3},
         BadFile{"Utf16", QByteArray("\xFF\xFEt\0i\0m\0e\0", 10), JournalFault::NotUtf8, 1},
         BadFile{"RawTab", WithRow("2,label,,,,,\"a\tb\""), JournalFault::ControlCharacter, 3},
-        BadFile{"RawCarriageReturn", WithRow("2,label,,,,,\"a\rb\""), JournalFault::ControlCharacter, 3},
+        // A CR alone ends a line, as in a file of the old Mac line ends: the quote is then left open.
+        BadFile{"RawCarriageReturn", WithRow("2,label,,,,,\"a\rb\""), JournalFault::BadQuotes, 3},
         BadFile{"NulByte", WithRow(std::string("2,label,,,,,\"a\0b\"", 17)), JournalFault::ControlCharacter, 3},
         BadFile{"LineOverTheLimit",
             File(kGoodRow + "0.000,label,,,,,\"" + std::string(kJournalMaxLineBytes - 17, 'a') + "\"\r\n"),
@@ -395,6 +517,10 @@ INSTANTIATE_TEST_SUITE_P(Files, BadJournalFile,
         BadFile{"EightColumns", WithRow("2,sent,click,0x78,前進,,,"), JournalFault::WrongColumnCount, 3, "8"},
         BadFile{"CommaInsideQuotesIsOneColumn", WithRow("2,label,,,,,\"a,b\",x"), JournalFault::WrongColumnCount, 3},
         BadFile{"BlankLine", WithRow(""), JournalFault::WrongColumnCount, 3, "空の行"},
+        BadFile{"BlankLinesBeforeTheLast", File(kGoodRow + "\r\n\r\n" + kGoodRow + "\r\n"), JournalFault::WrongColumnCount, 3,
+            "空の行"},
+        BadFile{"CrOnlyBlankLineBeforeTheLast", QByteArray::fromStdString(kBom + std::string(kJournalHeader) + "\r\r"
+            + "1,sent,click,0x78,前進,,\r"), JournalFault::WrongColumnCount, 2},
         BadFile{"UnknownEvent", WithRow("2,send,click,0x78,前進,,"), JournalFault::UnknownEvent, 3, "send"},
         BadFile{"JapaneseEvent", WithRow("2,送信,click,0x78,前進,,"), JournalFault::UnknownEvent, 3, "送信"},
         BadFile{"NegativeTime", WithRow("-2,sent,click,0x78,前進,,"), JournalFault::BadTime, 3, "-2"},
@@ -423,7 +549,19 @@ INSTANTIATE_TEST_SUITE_P(Files, BadJournalFile,
         BadFile{"PortZero", WithRow("2,connected,,,,0,"), JournalFault::BadPort, 3, "0"},
         BadFile{"PortTooBig", WithRow("2,lost,,,,256,"), JournalFault::BadPort, 3, "256"},
         BadFile{"PortByName", WithRow("2,reconnected,,,,COM4,"), JournalFault::BadPort, 3, "COM4"},
-        BadFile{"NoPort", WithRow("2,connected,,,,,"), JournalFault::BadPort, 3}),
+        BadFile{"NoPort", WithRow("2,connected,,,,,"), JournalFault::BadPort, 3},
+        BadFile{"ReceivedRunWithTwoSpaces", WithRow("2,received,,0x31  0x32,,,"), JournalFault::BadByte, 3},
+        BadFile{"ReceivedRunEndingInASpace", WithRow("2,received,,0x31 ,,,"), JournalFault::BadByte, 3},
+        // Qt's timers count milliseconds in an int: a wait past 24.8 days would never end.
+        BadFile{"GapBeyondWhatAReplayCanWait",
+            File(kGoodRow + "2000000000,received,,0x31,,,\r\n2073600001.001,sent,key,0x73,停止,,\r\n"),
+            JournalFault::GapTooLong, 4, "2073600001.001"},
+        BadFile{"GapFarBeyondTheTimersRange", File(kGoodRow + "999999999999,sent,key,0x73,停止,,\r\n"),
+            JournalFault::GapTooLong, 3, "1.000"},
+        BadFile{"DroppedAfterARow", File(kGoodRow + "2,dropped,,,,,5\r\n"), JournalFault::LetGoNotFirst, 3},
+        BadFile{"DroppedWithoutACount", File("0,dropped,,,,,\r\n"), JournalFault::BadCount, 2},
+        BadFile{"DroppedWithAWord", File("0,dropped,,,,,many\r\n"), JournalFault::BadCount, 2, "many"},
+        BadFile{"DroppedNone", File("0,dropped,,,,,0\r\n"), JournalFault::BadCount, 2}),
     [](const auto& row) { return std::string(row.param.name); });
 
 QByteArray Rows(int count)
@@ -453,7 +591,7 @@ TEST(JournalFile, HoldsAHundredThousandRowsAndRefusesTheNext)
 TEST(JournalFile, WordsEveryEventAndCause)
 {
     for (const JournalEvent event : {JournalEvent::Sent, JournalEvent::Received, JournalEvent::Label,
-             JournalEvent::Connected, JournalEvent::Lost, JournalEvent::Reconnected}) {
+             JournalEvent::Connected, JournalEvent::Lost, JournalEvent::Reconnected, JournalEvent::LetGo}) {
         EXPECT_FALSE(JournalEventWord(event).isEmpty());
         EXPECT_STRNE(EventToken(event), "");
     }

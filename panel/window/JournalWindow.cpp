@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -31,6 +33,7 @@ namespace vorelin {
 constexpr std::chrono::milliseconds kRoomToPaint{25};
 
 // The journal's rows as a table, grown in batches: the journal itself says nothing when it grows.
+// Rows are known by their journal numbers, which stay while the oldest are let go between batches.
 class JournalModel : public QAbstractTableModel {
 public:
     explicit JournalModel(const DriveJournal& journal, QObject* parent)
@@ -40,17 +43,42 @@ public:
     {
     }
 
-    // Takes in every row the journal has that the table does not show yet; a journal cleared
-    // meanwhile starts the table afresh.
+    // Takes in every row the journal has that the table does not show yet, and lets go of those the
+    // journal let go; a journal cleared meanwhile starts the table afresh. The work is bounded by the
+    // rows the journal keeps, however many came since.
     void CatchUp()
     {
+        const std::uint64_t letGo = journal_.letGo();
         const auto rows = static_cast<int>(journal_.size());
-        if (rows < shown_) {
+        if (letGo < first_ || (letGo == first_ && rows < shown_)) {
             beginResetModel();
             shown_ = rows;
+            first_ = letGo;
+            marker_ = letGo > 0;
             lateness_.clear();
             endResetModel();
             return;
+        }
+        if (letGo > first_) {
+            const int marker = Marker();
+            const auto gone =
+                static_cast<int>(std::min<std::uint64_t>(letGo - first_, static_cast<std::uint64_t>(shown_ - marker)));
+            if (gone > 0) {
+                beginRemoveRows({}, marker, marker + gone - 1);
+                shown_ -= gone;
+                first_ += static_cast<std::uint64_t>(gone);
+                endRemoveRows();
+            }
+            first_ = letGo; // where more went than were shown, the next row shown is the journal's first
+            if (!marker_) {
+                beginInsertRows({}, 0, 0);
+                marker_ = true;
+                ++shown_;
+                endInsertRows();
+            } else {
+                Q_EMIT dataChanged(index(0, 0), index(0, columnCount({}) - 1), {Qt::DisplayRole});
+            }
+            std::erase_if(lateness_, [letGo](const auto& each) { return each.first < letGo; });
         }
         if (rows > shown_) {
             beginInsertRows({}, shown_, rows - 1);
@@ -59,11 +87,11 @@ public:
         }
     }
 
-    void SetLateness(std::size_t row, std::chrono::microseconds lateness)
+    void SetLateness(std::uint64_t number, std::chrono::microseconds lateness)
     {
-        lateness_[row] = lateness;
-        if (row < static_cast<std::size_t>(shown_)) {
-            const QModelIndex cell = index(static_cast<int>(row), kLatenessColumn);
+        lateness_[number] = lateness;
+        if (const auto row = RowOf(number)) {
+            const QModelIndex cell = index(*row, kLatenessColumn);
             Q_EMIT dataChanged(cell, cell, {Qt::DisplayRole});
         }
     }
@@ -89,9 +117,24 @@ public:
         if (role != Qt::DisplayRole || !index.isValid() || index.row() >= shown_) {
             return {};
         }
-        const JournalRow row = journal_.at(static_cast<std::size_t>(index.row()));
+        if (index.row() < Marker()) {
+            switch (index.column()) {
+            case 1:
+                return JournalEventWord(JournalEvent::LetGo);
+            case 5:
+                return JournalLetGoText(journal_.letGo());
+            default:
+                return {};
+            }
+        }
+        const std::uint64_t number = first_ + static_cast<std::uint64_t>(index.row() - Marker());
+        const auto at = journal_.indexOf(number);
+        if (!at) {
+            return {}; // let go since the last batch: gone at the next
+        }
+        const JournalRow row = journal_.at(*at);
         const bool sent = row.event == JournalEvent::Sent;
-        const bool byte = sent || row.event == JournalEvent::Received;
+        const bool received = row.event == JournalEvent::Received;
         switch (index.column()) {
         case 0:
             return QString::fromLatin1(JournalTimeText(row.time));
@@ -100,7 +143,9 @@ public:
         case 2:
             return sent ? SendCauseWord(row.cause) : QString();
         case 3:
-            return byte ? QString::fromLatin1(JournalByteText(row.byte)) : QString();
+            return sent       ? QString::fromLatin1(JournalByteText(row.byte))
+                : received ? QString::fromLatin1(JournalBytesText(row.bytes))
+                           : QString();
         case 4:
             return sent ? QString::fromUtf8(CommandWord(row.command).data(),
                               static_cast<qsizetype>(CommandWord(row.command).size()))
@@ -109,9 +154,12 @@ public:
             if (row.event == JournalEvent::Label) {
                 return row.text;
             }
-            return byte || row.port == 0 ? QString() : QStringLiteral("COM%1").arg(row.port);
+            if (received) {
+                return JournalVisibleText(QString::fromLatin1(row.bytes));
+            }
+            return sent || row.port == 0 ? QString() : QStringLiteral("COM%1").arg(row.port);
         case kLatenessColumn: {
-            const auto late = lateness_.find(static_cast<std::size_t>(index.row()));
+            const auto late = lateness_.find(number);
             return late == lateness_.end() ? QString()
                                            : QString::number(static_cast<double>(late->second.count()) / 1000.0, 'f', 2);
         }
@@ -123,10 +171,22 @@ public:
 private:
     static constexpr int kLatenessColumn = 6;
 
+    // The row saying how many went before, while the table shows one.
+    [[nodiscard]] int Marker() const { return marker_ ? 1 : 0; }
+    [[nodiscard]] std::optional<int> RowOf(std::uint64_t number) const
+    {
+        if (number < first_ || number - first_ >= static_cast<std::uint64_t>(shown_ - Marker())) {
+            return std::nullopt;
+        }
+        return static_cast<int>(number - first_) + Marker();
+    }
+
     const DriveJournal& journal_;
     QStringList titles_;
     int shown_ = 0;
-    std::unordered_map<std::size_t, std::chrono::microseconds> lateness_;
+    std::uint64_t first_ = 0; // the journal's number of the first row shown after the LetGo row
+    bool marker_ = false; // the table shows the LetGo row
+    std::unordered_map<std::uint64_t, std::chrono::microseconds> lateness_; // by row number
 };
 
 JournalWindow::JournalWindow(DriveJournal& journal, DriveCore& core, std::function<ReplayMode()> mode, QWidget* parent)
@@ -220,7 +280,7 @@ JournalWindow::JournalWindow(DriveJournal& journal, DriveCore& core, std::functi
         model_->CatchUp();
         report_->clear();
     });
-    // The mouse held on 再生, or Space held with it focused: a button's own pressed and released.
+    // The mouse held on 再生: a button's own pressed and released.
     connect(replay_, &QPushButton::pressed, this, &JournalWindow::StartReplay);
     connect(replay_, &QPushButton::released, this, [this] { core_.LetGoOfReplay(); });
 }
@@ -266,10 +326,15 @@ void JournalWindow::ShowReplayReport(const ReplaySchedule& replay)
     model_->CatchUp();
     const auto& lateness = replay.lateness();
     std::size_t step = 0;
-    for (std::size_t row = replayFirstRow_; row < journal_.size() && step < lateness.size(); ++row) {
-        const JournalRow each = journal_.at(row);
+    // The replay's first rows may have been let go meanwhile: their bytes' lateness goes with them.
+    for (std::uint64_t number = replayFirstRow_; number < journal_.nextNumber() && step < lateness.size(); ++number) {
+        const auto index = journal_.indexOf(number);
+        if (!index) {
+            continue;
+        }
+        const JournalRow each = journal_.at(*index);
         if (each.event == JournalEvent::Sent && each.cause == SendCause::Replay) {
-            model_->SetLateness(row, lateness[step++]);
+            model_->SetLateness(number, lateness[step++]);
         }
     }
     const LatenessReport report = replay.report();
@@ -312,10 +377,13 @@ void JournalWindow::showEvent(QShowEvent* event)
 
 bool JournalWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    // Enter held on a focused 再生 holds it down as Space does.
+    // Space or Enter held on a focused 再生 holds it down as the mouse does. The button's own Space
+    // would start the replay again at every repeat that X reports as a plain press (with detectable
+    // auto-repeat, which Qt 6.4 does not mark as a repeat): a press while it is down is no new hold.
     if (watched == replay_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        if (key->key() == Qt::Key_Space || key->key() == Qt::Key_Select || key->key() == Qt::Key_Return
+            || key->key() == Qt::Key_Enter) {
             if (!key->isAutoRepeat() && replay_->isEnabled()) {
                 const bool down = event->type() == QEvent::KeyPress;
                 if (down != replay_->isDown()) {
@@ -339,7 +407,7 @@ void JournalWindow::StartReplay()
         return;
     }
     report_->clear();
-    replayFirstRow_ = journal_.size();
+    replayFirstRow_ = journal_.nextNumber();
     core_.StartReplay(drive_, mode_(), DriveClock::now());
 }
 

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -64,7 +65,7 @@ private:
     QLabel* report_;
     QTimer* refresh_;
     std::vector<ReplayStep> drive_;
-    std::size_t replayFirstRow_ = 0; // the journal's first row of the replay under way
+    std::uint64_t replayFirstRow_ = 0; // the journal's number of the first row of the replay under way
 };
 
 } // namespace vorelin

@@ -20,6 +20,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <string_view>
 #include <utility>
 
 namespace vorelin {
@@ -73,8 +74,8 @@ PanelAssembly::PanelAssembly(Front front, std::function<DriveClock::time_point()
         journal_->recordSent(sent.command, sent.cause, sent.at);
         JournalGrew();
     });
-    link_->SetArrivalListener([this](char byte, DriveClock::time_point at) {
-        journal_->recordReceived(byte, at);
+    link_->SetArrivalListener([this](std::string_view bytes, DriveClock::time_point at) {
+        journal_->recordReceived(bytes, at);
         JournalGrew();
     });
     controller_->SetLineListener([this](PanelController::LineChange change, PortNumber number) {

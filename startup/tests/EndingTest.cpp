@@ -314,6 +314,79 @@ INSTANTIATE_TEST_SUITE_P(Panel, EndingFromOutside,
         EndingCase{"WatcherKilledThenSIGKILL", Ending::WatcherKilledFirst, SIGKILL, SIGKILL}),
     vorelin::testing::RowName());
 
+// The windows of that name that are up, as another client sees them.
+int VisibleWindowsNamed(const QString& display, const QString& name)
+{
+    QProcess xdotool;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    xdotool.setProcessEnvironment(environment);
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                 QStringLiteral("--name"), QLatin1Char('^') + name + QLatin1Char('$')});
+    xdotool.waitForFinished(kTimeoutMs);
+    return static_cast<int>(
+        QString::fromLocal8Bit(xdotool.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
+}
+
+enum class JournalFile { NotAJournal, Fifo };
+
+struct RefusedJournalCase {
+    const char* name;
+    JournalFile file;
+};
+
+class EndingWithAJournalRefused : public ::testing::TestWithParam<RefusedJournalCase> { };
+
+// vorelin --journal FILE with a file that is refused: the message box waits for the operator, and a
+// signal meanwhile must end the panel all the same. A FIFO is refused too, before anything waits on it.
+TEST_P(EndingWithAJournalRefused, ASignalEndsThePanelWhileTheRefusalIsUp)
+{
+    for (const char* tool : {"Xvfb", "xdotool"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+            GTEST_SKIP() << tool << " is not installed (tools/deps.sh installs it)";
+        }
+    }
+    testing::TestApp();
+    const testing::Registry registry; // a runtime directory of its own: no port of another test's
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("drive.csv"));
+    if (GetParam().file == JournalFile::Fifo) {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_GT(file.write("hello\r\n"), 0);
+    }
+    XServer x;
+    ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not start";
+    QProcess panel;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), x.display());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    panel.setProcessEnvironment(environment);
+    panel.setProcessChannelMode(QProcess::ForwardedChannels);
+    panel.start(QStringLiteral(VORELIN_PANEL), {QStringLiteral("--journal"), path});
+    ASSERT_TRUE(panel.waitForStarted(kTimeoutMs));
+    // The journal's window and the refusal's box above it carry the same title.
+    const QString title = QStringLiteral("走行記録");
+    const bool refused = WaitFor([&] { return VisibleWindowsNamed(x.display(), title) >= 2; }, 10s);
+    ASSERT_EQ(::kill(static_cast<pid_t>(panel.processId()), SIGTERM), 0);
+    const bool ended = panel.waitForFinished(10000);
+    if (!ended) {
+        panel.kill();
+        panel.waitForFinished(kTimeoutMs);
+    }
+    EXPECT_TRUE(refused) << "the refusal never came up";
+    ASSERT_TRUE(ended) << "the panel lives on";
+    EXPECT_EQ(panel.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(panel.exitCode(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Panel, EndingWithAJournalRefused,
+    ::testing::Values(RefusedJournalCase{"NotAJournal", JournalFile::NotAJournal}, RefusedJournalCase{"Fifo", JournalFile::Fifo}),
+    vorelin::testing::RowName());
+
 // A display number that nothing serves: high above where X servers pick theirs, and checked free.
 QString UnservedDisplay()
 {

@@ -3,14 +3,18 @@
 #include "DriveJournal.h"
 #include "JournalFile.h"
 #include "JournalWindow.h"
+#include "Messages.h"
 #include "WindowHarness.h"
 
 #include <QFile>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
+#include <cstdint>
+#include <string>
 #include <memory>
 
 using vorelin::testing::Registry;
@@ -61,6 +65,9 @@ private Q_SLOTS:
     void savedSessionOpensAsItsDrive();
     void replayRunsOnlyWhile_Held();
     void anInputDuringReplayStopsIt();
+    void heldSpaceWhoseRepeatsArePressesPlaysOnce_data();
+    void heldSpaceWhoseRepeatsArePressesPlaysOnce();
+    void aFloodKeepsTheTableBoundedWithTheLetGoRowFirst();
     void portLostDuringReplayNeverResumes();
     void fileThatIsNotADriveIsRefusedAndNothingSent_data();
     void fileThatIsNotADriveIsRefusedAndNothingSent();
@@ -104,32 +111,89 @@ void JournalWindowTest::everyByteIsRowedWithItsCause()
 {
     using vorelin::JournalEvent;
     using vorelin::SendCause;
+    const vorelin::DriveJournal& journal = h_->panel->journal();
     h_->Click("GO");
     h_->pty->Write("110");
-    QTRY_COMPARE(h_->panel->journal().size(), std::size_t{5}); // the reply as it arrived, unread
+    // The reply as it arrived, unread: a row for each run of bytes that came together.
+    const auto received = [&journal] {
+        QByteArray bytes;
+        for (std::size_t i = 0; i < journal.size(); ++i) {
+            bytes += journal.at(i).event == JournalEvent::Received ? journal.at(i).bytes : QByteArray();
+        }
+        return bytes;
+    };
+    QTRY_COMPARE(received(), QByteArray("110"));
+    const std::size_t replyRows = journal.size() - 2;
+    QVERIFY(replyRows >= 1 && replyRows <= 3);
     h_->Click("Speed_Up");
     QCOMPARE(h_->LabelText("PWM_Value"), QStringLiteral("110"));
     QCOMPARE(h_->pty->Read(2), "xr");
 
-    const vorelin::DriveJournal& journal = h_->panel->journal();
-    QCOMPARE(journal.size(), std::size_t{7});
+    QCOMPARE(journal.size(), replyRows + 4);
     QCOMPARE(journal.at(0).event, JournalEvent::Connected);
     QCOMPARE(journal.at(0).port, vorelin::PortNumber{4});
     QCOMPARE(journal.at(1).event, JournalEvent::Sent);
     QCOMPARE(journal.at(1).cause, SendCause::Click);
     QCOMPARE(journal.at(1).byte, 'x');
-    for (std::size_t i = 2; i < 5; ++i) {
+    for (std::size_t i = 2; i < 2 + replyRows; ++i) {
         QCOMPARE(journal.at(i).event, JournalEvent::Received);
     }
-    QCOMPARE(QByteArray(1, journal.at(2).byte) + journal.at(3).byte + journal.at(4).byte, QByteArray("110"));
-    QCOMPARE(journal.at(5).byte, 'r');
-    QCOMPARE(journal.at(6).event, JournalEvent::Label);
-    QCOMPARE(journal.at(6).text, QStringLiteral("110"));
+    QCOMPARE(journal.at(replyRows + 2).byte, 'r');
+    QCOMPARE(journal.at(replyRows + 3).event, JournalEvent::Label);
+    QCOMPARE(journal.at(replyRows + 3).text, QStringLiteral("110"));
     for (std::size_t i = 1; i < journal.size(); ++i) {
         QVERIFY(journal.at(i).time >= journal.at(i - 1).time);
     }
     // The window shows them, a batch at a time.
-    QTRY_COMPARE(journal_->ShownRows(), 7);
+    QTRY_COMPARE(journal_->ShownRows(), static_cast<int>(replyRows + 4));
+}
+
+// A board flooding the line: the table keeps as many rows as the journal, the first saying how many
+// went, and follows the journal's newest rows batch after batch.
+void JournalWindowTest::aFloodKeepsTheTableBoundedWithTheLetGoRowFirst()
+{
+    vorelin::DriveJournal& journal = h_->panel->journal();
+    auto* table = journal_->findChild<QTableView*>(QStringLiteral("JournalRows"));
+    QVERIFY(table != nullptr);
+    const QAbstractItemModel* model = table->model();
+    const auto cell = [model](int row, int column) { return model->index(row, column).data().toString(); };
+    const std::string run(4096, '5');
+    auto at = std::chrono::steady_clock::now();
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 1000; ++i) { // 4 MiB a round, 64,000 rows; after the connect
+            at += 4ms;
+            journal.recordReceived(run, at);
+        }
+        const std::string reply = "1" + std::to_string(5 + round) + "0\r\n"; // 150, 160, 170
+        journal.recordReceived(reply, at);
+        journal_->RowsAdded();
+        QTRY_COMPARE(cell(model->rowCount() - 1, 5), QString::fromStdString(reply.substr(0, 3)) + QStringLiteral("\\r\\n"));
+        QCOMPARE(journal_->ShownRows(), static_cast<int>(journal.size()));
+        if (round > 0) {
+            QCOMPARE(journal.size(), vorelin::kJournalRowsKept + 1);
+            QCOMPARE(cell(0, 1), vorelin::JournalEventWord(vorelin::JournalEvent::LetGo));
+            QVERIFY2(cell(0, 5).contains(QString::number(journal.letGo())), qPrintable(cell(0, 5)));
+        }
+        QCOMPARE(cell(model->rowCount() - 1, 3), QStringLiteral("0x31 0x3%1 0x30 0x0d 0x0a").arg(5 + round));
+        QCOMPARE(cell(model->rowCount() - 2, 5), QString(64, u'5'));
+    }
+    QCOMPARE(journal.letGo(), std::uint64_t{1 + 3 * 64'001} - vorelin::kJournalRowsKept);
+    // Closed meanwhile, the window finds on opening more rows gone than it showed.
+    journal_->hide();
+    for (int i = 0; i < 2000; ++i) {
+        at += 4ms;
+        journal.recordReceived(run, at);
+    }
+    journal.recordReceived("180\r\n", at);
+    journal_->show();
+    QCOMPARE(journal_->ShownRows(), static_cast<int>(journal.size()));
+    QCOMPARE(cell(model->rowCount() - 1, 5), QStringLiteral("180\\r\\n"));
+    QCOMPARE(cell(1, 5), QString(64, u'5'));
+    QVERIFY2(cell(0, 5).contains(QString::number(journal.letGo())), qPrintable(cell(0, 5)));
+    // Saved, it opens again.
+    QVERIFY(journal_->SaveTo(dir_.filePath(QStringLiteral("flood.csv"))));
+    QVERIFY(journal_->OpenDrive(dir_.filePath(QStringLiteral("flood.csv"))));
+    QVERIFY(messages_.isEmpty());
 }
 
 void JournalWindowTest::savedSessionOpensAsItsDrive()
@@ -166,6 +230,43 @@ void JournalWindowTest::replayRunsOnlyWhile_Held()
     QTRY_VERIFY(!Replaying());
     QTest::mouseRelease(ReplayButton(), Qt::LeftButton);
     QCOMPARE(Sent(0, 100ms), "");
+}
+
+void JournalWindowTest::heldSpaceWhoseRepeatsArePressesPlaysOnce_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Space") << int(Qt::Key_Space);
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+}
+
+// Under X with detectable auto-repeat a held key's repeats come as presses without releases, and
+// Qt 6.4 does not mark them as repeats: one hold all the same, the drive once, and one stop at its end.
+void JournalWindowTest::heldSpaceWhoseRepeatsArePressesPlaysOnce()
+{
+    QFETCH(int, key);
+    vorelin::DriveJournal drive;
+    const auto start = std::chrono::steady_clock::now();
+    drive.recordSent(vorelin::BoardCommand::Forward, vorelin::SendCause::Key, start);
+    drive.recordSent(vorelin::BoardCommand::LeftSmall, vorelin::SendCause::Key, start + 150ms);
+    drive.recordSent(vorelin::BoardCommand::Led2, vorelin::SendCause::Click, start + 300ms);
+    drive.recordSent(vorelin::BoardCommand::Reverse, vorelin::SendCause::Click, start + 450ms);
+    QVERIFY(journal_->OpenDrive(Write("drive.csv", vorelin::JournalText(drive))));
+    ReplayButton()->setFocus();
+    QTRY_VERIFY(ReplayButton()->hasFocus());
+    const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r");
+    QWindow* window = journal_->windowHandle();
+    QTest::simulateEvent(window, true, key, {}, text, false);
+    std::string sent;
+    const auto until = std::chrono::steady_clock::now() + 2s;
+    while (std::chrono::steady_clock::now() < until) {
+        // X's repeat rate: 33 a second.
+        sent += Sent(0, 30ms);
+        QTest::simulateEvent(window, true, key, {}, text, false);
+    }
+    QTest::simulateEvent(window, false, key, {}, text, false);
+    sent += Sent(0, 200ms);
+    QCOMPARE(QString::fromStdString(sent), QStringLiteral("xa2ws"));
+    QVERIFY(!Replaying());
 }
 
 void JournalWindowTest::anInputDuringReplayStopsIt()
