@@ -2,6 +2,7 @@
 #include "DriveJournal.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace vorelin {
 namespace {
@@ -101,6 +102,12 @@ void DriveJournal::recordReconnected(PortNumber port, Clock::time_point at)
     push(sinceOrigin(at), JournalEvent::Reconnected, static_cast<std::uint32_t>(port));
 }
 
+void DriveJournal::recordUnsent(std::size_t bytes, Clock::time_point at)
+{
+    push(sinceOrigin(at), JournalEvent::Unsent,
+        static_cast<std::uint32_t>(std::min<std::size_t>(bytes, std::numeric_limits<std::uint32_t>::max())));
+}
+
 void DriveJournal::append(const JournalRow& row)
 {
     const std::int64_t micros = row.time.count();
@@ -122,6 +129,10 @@ void DriveJournal::append(const JournalRow& row)
     case JournalEvent::LetGo:
         letGo_ += row.count;
         letGoMicros_ = micros;
+        return;
+    case JournalEvent::Unsent:
+        push(micros, row.event,
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(row.count, std::numeric_limits<std::uint32_t>::max())));
         return;
     }
 }
@@ -173,6 +184,9 @@ JournalRow DriveJournal::at(std::size_t index) const
         row.port = static_cast<PortNumber>(stored.detail);
         break;
     case JournalEvent::LetGo:
+        break;
+    case JournalEvent::Unsent:
+        row.count = stored.detail;
         break;
     }
     return row;

@@ -24,6 +24,7 @@ enum class JournalEvent : std::uint8_t {
     Lost,
     Reconnected,
     LetGo, // the first row, once older rows have been let go: how many
+    Unsent, // bytes written that the board never took, let go from a stalled line before a stop
 };
 
 // Rows the journal keeps: one fewer than a file may hold, so that with the row that says how many
@@ -42,7 +43,7 @@ struct JournalRow {
     QByteArray bytes; // Received: the bytes that came together, in order
     PortNumber port = 0; // Connected, Lost, Reconnected
     QString text; // Label
-    std::uint64_t count = 0; // LetGo: the older rows no longer kept
+    std::uint64_t count = 0; // LetGo: the older rows no longer kept; Unsent: the bytes let go
 
     friend bool operator==(const JournalRow&, const JournalRow&) = default;
 };
@@ -70,6 +71,7 @@ public:
     void recordConnected(PortNumber port, Clock::time_point at);
     void recordLost(PortNumber port, Clock::time_point at);
     void recordReconnected(PortNumber port, Clock::time_point at);
+    void recordUnsent(std::size_t bytes, Clock::time_point at);
 
     // A row whose time is already relative, as a saved file gives it; the caller keeps times in order
     // and gives a LetGo row only first.

@@ -41,6 +41,7 @@ constexpr std::array kEventTokens{
     std::pair{JournalEvent::Lost, "lost"},
     std::pair{JournalEvent::Reconnected, "reconnected"},
     std::pair{JournalEvent::LetGo, "dropped"},
+    std::pair{JournalEvent::Unsent, "unsent"},
 };
 
 template <typename Table, typename Key>
@@ -211,6 +212,7 @@ QByteArray RowLine(const JournalRow& row)
         line += ",,," + QByteArray::number(row.port) + ',';
         break;
     case JournalEvent::LetGo:
+    case JournalEvent::Unsent:
         line += ",,,," + QByteArray::number(row.count);
         break;
     }
@@ -467,6 +469,7 @@ RowReading ParseRow(const QStringList& fields, qint64 lineNumber)
         break;
     }
     case JournalEvent::LetGo:
+    case JournalEvent::Unsent:
         if (text.size() > 18 || !AllDigits(text) || text.toULongLong() == 0) {
             return refuse(JournalFault::BadCount, text);
         }

@@ -615,6 +615,8 @@ QString JournalEventWord(JournalEvent event)
         return QStringLiteral("再接続");
     case JournalEvent::LetGo:
         return QStringLiteral("省略");
+    case JournalEvent::Unsent:
+        return QStringLiteral("未送信");
     }
     return {};
 }
@@ -737,6 +739,11 @@ QString JournalOpenFailedMessage(const JournalFileError& error)
             .arg(error.path);
     }
     return QStringLiteral("%1 を開けませんでした。\n理由: %2").arg(error.path, error.reason);
+}
+
+QString JournalUnsentText(std::uint64_t bytes)
+{
+    return QStringLiteral("回線が受け取らなかった %1 バイトを、停止の前に捨てました").arg(static_cast<qulonglong>(bytes));
 }
 
 QString JournalLetGoText(std::uint64_t count)

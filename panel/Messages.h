@@ -92,6 +92,8 @@ namespace vorelin {
 [[nodiscard]] QString JournalOpenFailedMessage(const JournalFileError& error);
 // What the journal's first row says once older rows have gone.
 [[nodiscard]] QString JournalLetGoText(std::uint64_t count);
+// A row of bytes the line never took, let go before a stop.
+[[nodiscard]] QString JournalUnsentText(std::uint64_t bytes);
 // The journal window's own words: its title, buttons, columns, and the menu entry that opens it.
 enum class JournalWord { Title, OpenFromPanel, Save, Open, Replay, Clear, SaveTitle, OpenTitle, FileKinds };
 [[nodiscard]] QString JournalWindowWord(JournalWord word);

@@ -317,7 +317,8 @@ TEST(JournalFile, EveryRowComesBackFromSaveAndOpen)
     Clock::time_point at = kOpened;
     for (const CommandEntry& entry : kCommandTable) {
         for (const SendCause cause : {SendCause::Click, SendCause::Key, SendCause::Pad, SendCause::StopOnRelease,
-                 SendCause::StopOnLoss, SendCause::Replay, SendCause::Ending}) {
+                 SendCause::StopOnLoss, SendCause::Replay, SendCause::Ending, SendCause::StopOnStall,
+                 SendCause::StopByWatcher}) {
             at += 1001us;
             journal.recordSent(entry.command, cause, at);
         }
@@ -329,6 +330,7 @@ TEST(JournalFile, EveryRowComesBackFromSaveAndOpen)
     journal.recordLabel(Q("=スピード\r\n\"150\"\\"), at + 1us);
     journal.recordLost(255, at + 2us);
     journal.recordReconnected(255, at + 3us);
+    journal.recordUnsent(5'759, at + 4us);
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

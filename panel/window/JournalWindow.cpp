@@ -157,6 +157,9 @@ public:
             if (received) {
                 return JournalVisibleText(QString::fromLatin1(row.bytes));
             }
+            if (row.event == JournalEvent::Unsent) {
+                return JournalUnsentText(row.count);
+            }
             return sent || row.port == 0 ? QString() : QStringLiteral("COM%1").arg(row.port);
         case kLatenessColumn: {
             const auto late = lateness_.find(number);

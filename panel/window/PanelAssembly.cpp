@@ -69,6 +69,10 @@ PanelAssembly::PanelAssembly(Front front, std::function<DriveClock::time_point()
         clock);
     // The journal has a byte once it is written, and before the reply a speed press reads next.
     controller_->SetSentListener([outlet = outlet_.get()] { outlet->Wrote(); });
+    outlet_->SetDropListener([this](std::size_t bytes, DriveClock::time_point at) {
+        journal_->recordUnsent(bytes, at);
+        JournalGrew();
+    });
     outlet_->SetBacklog({[link = link_.get()] { return link->Backlog(); }, [link = link_.get()] { return link->DropBacklog(); }});
     outlet_->SetListener([this](const SentCommand& sent) {
         journal_->recordSent(sent.command, sent.cause, sent.at);

@@ -4,6 +4,8 @@
 // output is suspended (tcflow), as a driver that cannot pass bytes on holds them.
 #include "WindowHarness.h"
 
+#include "DriveJournal.h"
+
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
@@ -81,6 +83,15 @@ void StalledLineTest::replayOnAStalledLineEndsWithTheStopAlone()
     QVERIFY(!h.panel->core().Replaying());
     QVERIFY(!h.panel->core().Holding());
     QVERIFY2(longestTurn < 200, qPrintable(QStringLiteral("the event loop stood still for %1 ms").arg(longestTurn)));
+    // The journal says what was let go, and that the stop went after it.
+    const vorelin::DriveJournal& journal = h.panel->journal();
+    QVERIFY(journal.size() >= 2);
+    const vorelin::JournalRow unsent = journal.at(journal.size() - 2);
+    const vorelin::JournalRow last = journal.at(journal.size() - 1);
+    QCOMPARE(unsent.event, vorelin::JournalEvent::Unsent);
+    QVERIFY(unsent.count >= vorelin::DriveOutlet::kStalledBytes);
+    QCOMPARE(last.event, vorelin::JournalEvent::Sent);
+    QCOMPARE(last.command, vorelin::BoardCommand::Halt);
 
     QVERIFY(::tcflow(far, TCOON) == 0);
     QByteArray after;
