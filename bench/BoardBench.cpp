@@ -5,7 +5,7 @@
 #include "MainWindow.h"
 #include "PanelAssembly.h"
 #include "PanelButtons.h"
-#include "Percentile.h"
+#include "NearestRank.h"
 #include "PtyFixture.h"
 #include "SerialControl.h"
 
@@ -90,8 +90,8 @@ struct Panel {
 void Report(const char* what, std::vector<double> micros)
 {
     std::printf("  %-34s p50 %8.1f us   p99 %8.1f us   max %8.1f us\n", what,
-        vorelin::bench::Percentile(micros, 0.50), vorelin::bench::Percentile(micros, 0.99),
-        vorelin::bench::Percentile(micros, 1.0));
+        vorelin::Percentile(micros, 0.50), vorelin::Percentile(micros, 0.99),
+        vorelin::Percentile(micros, 1.0));
 }
 
 struct InProcessTimes {

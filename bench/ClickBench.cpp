@@ -7,7 +7,7 @@
 #include "PanelAssembly.h"
 #include "PanelButtons.h"
 #include "PanelController.h"
-#include "Percentile.h"
+#include "NearestRank.h"
 #include "PtyFixture.h"
 #include "SerialControl.h"
 #include "TimedRead.h"
@@ -81,7 +81,7 @@ struct Spread {
 
 Spread SpreadOf(const std::vector<double>& micros)
 {
-    return {vorelin::bench::Percentile(micros, 0.50), vorelin::bench::Percentile(micros, 0.99)};
+    return {vorelin::Percentile(micros, 0.50), vorelin::Percentile(micros, 0.99)};
 }
 
 // The panel as the application assembles it, shown, and connected by clicking 通信開始.

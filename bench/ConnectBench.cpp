@@ -1,7 +1,7 @@
 // One connect of the serial control to a registered pty, as 「通信開始」 does it while the port is open
 // (close, resolve, open, line set-up), and the pieces it is made of, each timed on its own.
 #include "ModemLines.h"
-#include "Percentile.h"
+#include "NearestRank.h"
 #include "PortNaming.h"
 #include "PortRegistry.h"
 #include "PtyFixture.h"
@@ -47,8 +47,8 @@ void Report(const Row& row)
     for (int i = 0; i < kRounds; ++i) {
         samples.push_back(row.once());
     }
-    std::printf("  %-62s p50 %8.3f ms   p99 %8.3f ms\n", row.what, vorelin::bench::Percentile(samples, 0.5),
-        vorelin::bench::Percentile(samples, 0.99));
+    std::printf("  %-62s p50 %8.3f ms   p99 %8.3f ms\n", row.what, vorelin::Percentile(samples, 0.5),
+        vorelin::Percentile(samples, 0.99));
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 #include "MainWindow.h"
 #include "MasterReader.h"
 #include "PanelAssembly.h"
-#include "Percentile.h"
+#include "NearestRank.h"
 #include "PtyFixture.h"
 #include "TimedRead.h"
 
@@ -148,8 +148,8 @@ void Report(const char* what, const Rounds& rounds)
 {
     const auto& ms = rounds.releaseToStopMs;
     std::printf("  %-34s %4zu rounds   p50 %7.2f ms   p99 %7.2f ms   max %7.2f ms   longest loop turn %7.2f ms\n", what,
-        ms.size(), vorelin::bench::Percentile(ms, 0.50), vorelin::bench::Percentile(ms, 0.99),
-        vorelin::bench::Percentile(ms, 1.0), rounds.longestTurnMs);
+        ms.size(), vorelin::Percentile(ms, 0.50), vorelin::Percentile(ms, 0.99),
+        vorelin::Percentile(ms, 1.0), rounds.longestTurnMs);
 }
 
 } // namespace
@@ -227,7 +227,7 @@ int main(int argc, char* argv[])
         Report("no flood", quiet);
         Report("during the flood", flooded);
         std::printf("  median during the flood against none: %+.2f ms\n",
-            vorelin::bench::Percentile(flooded.releaseToStopMs, 0.50) - vorelin::bench::Percentile(quiet.releaseToStopMs, 0.50));
+            vorelin::Percentile(flooded.releaseToStopMs, 0.50) - vorelin::Percentile(quiet.releaseToStopMs, 0.50));
         std::printf("RSS: %.1f MiB at start, %.1f MiB when the flood began, %.1f MiB at most during it, %.1f MiB after"
                     " (growth over the flood %.1f MiB at most)\n",
             rssBefore, rssAtFlood, rssMax.load(), rssAfter, rssMax.load() - rssAtFlood);

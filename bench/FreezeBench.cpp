@@ -3,7 +3,7 @@
 // nothing held gets nothing.
 #include "BoardLink.h"
 #include "LockFile.h"
-#include "Percentile.h"
+#include "NearestRank.h"
 #include "PtyFixture.h"
 #include "SerialControl.h"
 
@@ -115,7 +115,7 @@ int main()
     std::error_code ignored;
     std::filesystem::remove(vorelin::LockFilePath(QString::fromStdString(pty.slavePath())).toStdString(), ignored);
 
-    using vorelin::bench::Percentile;
+    using vorelin::Percentile;
     std::printf("freeze to stop on the line, %zu freezes with a drive held (%d without a stop):\n", stops.size(), missing);
     std::printf("  min %.1f ms   p50 %.1f ms   p99 %.1f ms   max %.1f ms\n", Percentile(stops, 0.0),
         Percentile(stops, 0.5), Percentile(stops, 0.99), Percentile(stops, 1.0));

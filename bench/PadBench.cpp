@@ -5,7 +5,7 @@
 #include "PadReader.h"
 #include "PadRules.h"
 #include "PanelAssembly.h"
-#include "Percentile.h"
+#include "NearestRank.h"
 #include "PtyFixture.h"
 #include "TimedRead.h"
 #include "VirtualPad.h"
@@ -162,7 +162,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "pad bench: %s\n", failure.c_str());
         return 1;
     }
-    using vorelin::bench::Percentile;
+    using vorelin::Percentile;
     std::printf("  report to wire (%zu samples, read every %lld ms): p50 %.0f µs, p99 %.0f µs, max %.0f µs\n",
         micros.size(), static_cast<long long>(vorelin::PadReader::kReadEvery.count()), Percentile(micros, 0.50),
         Percentile(micros, 0.99), Percentile(micros, 1.0));

@@ -4,7 +4,7 @@
 #include "BoardCommand.h"
 #include "FakeKeyboard.h"
 #include "KeyRepeat.h"
-#include "Percentile.h"
+#include "NearestRank.h"
 #include "TimedRead.h"
 #include "UniqueFd.h"
 #include "WindowHarness.h"
@@ -219,8 +219,8 @@ Result TimeReleases(
 void Report(const char* what, const std::vector<double>& micros)
 {
     std::printf("  %-38s p50 %7.2f ms   p99 %7.2f ms   max %7.2f ms\n", what,
-        vorelin::bench::Percentile(micros, 0.50) / 1000.0, vorelin::bench::Percentile(micros, 0.99) / 1000.0,
-        vorelin::bench::Percentile(micros, 1.0) / 1000.0);
+        vorelin::Percentile(micros, 0.50) / 1000.0, vorelin::Percentile(micros, 0.99) / 1000.0,
+        vorelin::Percentile(micros, 1.0) / 1000.0);
 }
 
 } // namespace

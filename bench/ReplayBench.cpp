@@ -11,7 +11,7 @@
 #include "MainWindow.h"
 #include "MasterReader.h"
 #include "PanelAssembly.h"
-#include "Percentile.h"
+#include "NearestRank.h"
 #include "PtyFixture.h"
 
 #include <QApplication>
@@ -66,8 +66,8 @@ QByteArray FileOf(const std::vector<vorelin::ReplayStep>& steps)
 
 void Report(const char* what, std::vector<double> micros)
 {
-    std::printf("  %-40s p50 %8.1f us   p99 %8.1f us   max %8.1f us\n", what, vorelin::bench::Percentile(micros, 0.50),
-        vorelin::bench::Percentile(micros, 0.99), vorelin::bench::Percentile(micros, 1.0));
+    std::printf("  %-40s p50 %8.1f us   p99 %8.1f us   max %8.1f us\n", what, vorelin::Percentile(micros, 0.50),
+        vorelin::Percentile(micros, 0.99), vorelin::Percentile(micros, 1.0));
 }
 
 } // namespace

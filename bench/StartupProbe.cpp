@@ -1,6 +1,6 @@
 // Start-up seen from outside: spawn each program in turn, watch the X display for its first painted frame,
 // take its peak RSS, and compare the programs' medians.
-#include "Percentile.h"
+#include "NearestRank.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -253,14 +253,14 @@ int main(int argc, char* argv[])
             }
         }
         std::printf("medians:\n");
-        const double reference = vorelin::bench::Percentile(cases.front().painted, 0.5);
+        const double reference = vorelin::Percentile(cases.front().painted, 0.5);
         for (const Case& program : cases) {
-            const double painted = vorelin::bench::Percentile(program.painted, 0.5);
+            const double painted = vorelin::Percentile(program.painted, 0.5);
             std::printf("  %-30s mapped %7.1f ms, first painted frame %7.1f ms (%s%.2fx), peak RSS %6.1f MiB\n",
-                program.command.front(), vorelin::bench::Percentile(program.mapped, 0.5), painted,
+                program.command.front(), vorelin::Percentile(program.mapped, 0.5), painted,
                 &program == &cases.front() ? "" : "the first ÷ this: ",
                 &program == &cases.front() ? 1.0 : reference / painted,
-                static_cast<double>(vorelin::bench::Percentile(program.rss, 0.5)) / 1024.0);
+                static_cast<double>(vorelin::Percentile(program.rss, 0.5)) / 1024.0);
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", argv[0], error.what());

@@ -1,7 +1,7 @@
 // Formatting of the byte log.
 #include "LogLine.h"
 
-#include "BoardWords.h"
+#include "CommandWords.h"
 
 #include <QTime>
 
@@ -18,7 +18,7 @@ QString FormatLogLine(const QTime& time, unsigned char byte, const Reaction& rea
     if (reaction.command == nullptr) {
         return line + QStringLiteral("unknown");
     }
-    const std::string_view word = BoardWord(reaction.command->command);
+    const std::string_view word = CommandWord(reaction.command->command);
     line += QString::fromUtf8(word.data(), static_cast<qsizetype>(word.size()));
     if (reaction.speed) {
         line += QStringLiteral("  (speed %1)").arg(*reaction.speed);

@@ -2,7 +2,7 @@
 #include "Vehicle.h"
 
 #include "BoardCommand.h"
-#include "BoardWords.h"
+#include "CommandWords.h"
 
 #include <algorithm>
 #include <array>
@@ -156,7 +156,7 @@ std::string_view MotionWord(Motion motion)
     static constexpr std::array<BoardCommand, 7> kCommands{BoardCommand::Halt, BoardCommand::Forward,
         BoardCommand::Reverse, BoardCommand::LeftBig, BoardCommand::LeftSmall, BoardCommand::RightBig,
         BoardCommand::RightSmall};
-    return BoardWord(kCommands[static_cast<std::size_t>(motion)]);
+    return CommandWord(kCommands[static_cast<std::size_t>(motion)]);
 }
 
 Vehicle::Vehicle(Seconds now)

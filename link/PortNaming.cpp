@@ -60,11 +60,6 @@ bool InRange(int number)
     return number >= kLowestPortNumber && number <= kHighestPortNumber;
 }
 
-QString ComName(int number)
-{
-    return QStringLiteral("COM") + QString::number(number);
-}
-
 // The COM number in a Windows port location ("COM4", "\\.\COM10", "com3"), or nothing.
 std::optional<int> ComNumberOf(QStringView location)
 {

@@ -62,9 +62,14 @@ QString RegistrationDirectory()
     return runtime + QStringLiteral("/vorelin");
 }
 
-QString RegistrationLinkName(int number)
+QString ComName(int number)
 {
     return QStringLiteral("COM") + QString::number(number);
+}
+
+QString RegistrationLinkName(int number)
+{
+    return ComName(number);
 }
 
 QString RegistrationLockName(int number)

@@ -21,6 +21,9 @@ struct PortRegistration {
 // <runtime location>/vorelin; empty when Qt knows no runtime location.
 [[nodiscard]] QString RegistrationDirectory();
 
+// The name the operator knows port number n by, everywhere: "COM" and the number.
+[[nodiscard]] QString ComName(int number);
+
 // "COMn", the link that registers number n.
 [[nodiscard]] QString RegistrationLinkName(int number);
 

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 #include <array>
 #include <utility>
@@ -219,45 +220,13 @@ QByteArray RowLine(const JournalRow& row)
     return line + "\r\n";
 }
 
-// RFC 3629 exactly: no overlong forms, no surrogates, nothing past U+10FFFF.
+// RFC 3629 exactly, as Qt's decoder reads it: no overlong forms, no surrogates, nothing past U+10FFFF,
+// no sequence cut short at the end.
 bool IsUtf8(const QByteArray& bytes)
 {
-    const auto size = bytes.size();
-    for (qsizetype i = 0; i < size;) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        int more = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (b < 0x80) {
-            ++i;
-            continue;
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            more = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            more = 2;
-            low = b == 0xE0 ? 0xA0 : 0x80;
-            high = b == 0xED ? 0x9F : 0xBF;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            more = 3;
-            low = b == 0xF0 ? 0x90 : 0x80;
-            high = b == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            return false;
-        }
-        if (i + more >= size) {
-            return false;
-        }
-        for (int k = 1; k <= more; ++k) {
-            const auto c = static_cast<unsigned char>(bytes[i + k]);
-            const unsigned char lo = k == 1 ? low : 0x80;
-            const unsigned char hi = k == 1 ? high : 0xBF;
-            if (c < lo || c > hi) {
-                return false;
-            }
-        }
-        i += 1 + more;
-    }
-    return true;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(bytes);
+    return !decoder.hasError();
 }
 
 bool HasControlCharacter(const QString& line)

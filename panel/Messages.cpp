@@ -31,7 +31,7 @@ QString NumberNotUsable(const QString& number)
 // number is the device's own name.
 QString Where(const LinkFacts& facts, Platform platform)
 {
-    const QString com = QStringLiteral("COM") + QString::number(facts.port);
+    const QString com = ComName(facts.port);
     if (platform == Platform::Windows || facts.device.isEmpty()) {
         return com;
     }
@@ -188,7 +188,7 @@ QString PortLine(const ExistingPort& port, Platform platform)
                     + (id.bluetooth->address.isEmpty() ? QString() : QStringLiteral(" ") + id.bluetooth->address);
         }
     }
-    QString line = QStringLiteral("  COM") + QString::number(port.number);
+    QString line = QStringLiteral("  ") + ComName(port.number);
     if (platform == Platform::Windows) {
         if (!id.description.isEmpty()) {
             line += QStringLiteral(": ") + id.description;
@@ -347,7 +347,7 @@ QString NoPortStatus()
 
 QString PortStatus(PortNumber number)
 {
-    return QStringLiteral("Now Comm Port:COM") + QString::number(number);
+    return QStringLiteral("Now Comm Port:") + ComName(number);
 }
 
 QStringList EveryStatusLine()

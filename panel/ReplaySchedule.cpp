@@ -1,19 +1,11 @@
 // The replay's timetable and its lateness.
 #include "ReplaySchedule.h"
 
+#include "NearestRank.h"
+
 #include <algorithm>
-#include <cmath>
 
 namespace vorelin {
-namespace {
-
-std::chrono::microseconds NearestRank(const std::vector<std::chrono::microseconds>& sorted, double fraction)
-{
-    const auto rank = static_cast<std::size_t>(std::ceil(fraction * static_cast<double>(sorted.size())));
-    return sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
-}
-
-} // namespace
 
 ReplaySchedule::ReplaySchedule(std::vector<ReplayStep> steps, std::chrono::microseconds lineGap)
     : steps_(std::move(steps))

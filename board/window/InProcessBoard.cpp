@@ -1,6 +1,8 @@
 // The in-process board's wiring.
 #include "InProcessBoard.h"
 
+#include "PortRegistry.h"
+
 #include <cstdio>
 
 namespace vorelin::board {
@@ -8,7 +10,7 @@ namespace vorelin::board {
 InProcessBoard::InProcessBoard(CommControl& ports, bool logToStdout, BoardClock clock)
     : live(std::move(clock))
     , router(ports, kInProcessPort, line)
-    , window(live, QStringLiteral(" — COM%1").arg(kInProcessPort))
+    , window(live, QStringLiteral(" — ") + ComName(kInProcessPort))
 {
     // Closing the board's window leaves the board running; the panel's window ends the program.
     window.setAttribute(Qt::WA_QuitOnClose, false);

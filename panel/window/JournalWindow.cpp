@@ -5,6 +5,7 @@
 #include "DriveJournal.h"
 #include "JournalFile.h"
 #include "Messages.h"
+#include "PortRegistry.h"
 
 #include <QAbstractTableModel>
 #include <QFileDialog>
@@ -160,7 +161,7 @@ public:
             if (row.event == JournalEvent::Unsent) {
                 return JournalUnsentText(row.count);
             }
-            return sent || row.port == 0 ? QString() : QStringLiteral("COM%1").arg(row.port);
+            return sent || row.port == 0 ? QString() : ComName(row.port);
         case kLatenessColumn: {
             const auto late = lateness_.find(number);
             return late == lateness_.end() ? QString()

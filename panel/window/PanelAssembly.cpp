@@ -25,6 +25,10 @@
 
 namespace vorelin {
 
+// The in-process board answers on the number the port box opens with, so that 通信開始 alone reaches it.
+static_assert(ControlNamed("Port_No_box").caption.size() == 1
+    && ControlNamed("Port_No_box").caption[0] - '0' == kInProcessPort);
+
 PanelAssembly::PanelAssembly(Front front, std::function<DriveClock::time_point()> clock)
     : serialControl_(std::make_unique<SerialControl>())
 {

@@ -1,4 +1,5 @@
-// Each command in the operator's words, once: the direction caption and the buttons' accessible names use it.
+// Each command in the operator's words, once: the direction caption, the buttons' accessible names, the
+// journal and the simulated board's log all use it.
 #pragma once
 
 #include "BoardCommand.h"
