@@ -380,6 +380,30 @@ void MainWindow::ShowWarning(const QString& message)
 
 void MainWindow::ShowFailureBox(const QString& message)
 {
+    // Opened once the action that failed has returned: the box's own event loop, run inside the drive
+    // core's send, would hand the core further input half-way through a change.
+    pendingFailures_.push_back(message);
+    if (pendingFailures_.size() == 1 && !showingFailure_) {
+        QMetaObject::invokeMethod(this, &MainWindow::ShowPendingFailures, Qt::QueuedConnection);
+    }
+}
+
+void MainWindow::ShowPendingFailures()
+{
+    if (showingFailure_) {
+        return;
+    }
+    showingFailure_ = true;
+    while (!pendingFailures_.empty()) {
+        const QString message = pendingFailures_.front();
+        pendingFailures_.pop_front();
+        OpenFailureBox(message);
+    }
+    showingFailure_ = false;
+}
+
+void MainWindow::OpenFailureBox(const QString& message)
+{
     // Made here rather than by QMessageBox::warning, so that WithdrawFailure finds it by its name;
     // plain text, for the operator's own text that a message quotes.
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Vorelin"), KeepQuotesWhole(message), QMessageBox::Ok, this);
@@ -390,6 +414,7 @@ void MainWindow::ShowFailureBox(const QString& message)
 
 void MainWindow::WithdrawFailure()
 {
+    pendingFailures_.clear();
     const auto boxes = findChildren<QMessageBox*>(QStringLiteral("failure"), Qt::FindDirectChildrenOnly);
     for (QMessageBox* box : boxes) {
         box->done(QMessageBox::Ok);

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -84,6 +85,8 @@ protected:
 private:
     void EndBusyCursor();
     void ShowFailureBox(const QString& message);
+    void ShowPendingFailures();
+    void OpenFailureBox(const QString& message);
     // Returns whether the key was the panel's.
     bool HandleKey(const QKeyEvent& key);
     // The core's next deadline (a key's release grace, a replayed byte), on the window's one timer.
@@ -103,6 +106,8 @@ private:
     QTimer* releaseTimer_ = nullptr;
     std::function<void()> inputLost_;
     FailureSink failureSink_;
+    std::deque<QString> pendingFailures_; // told, not yet shown: each opens once the failing action is done
+    bool showingFailure_ = false;
     bool refilteringInput_ = false;
     bool busyCursor_ = false; // the wait cursor of a connect is showing
     bool iconSet_ = false;

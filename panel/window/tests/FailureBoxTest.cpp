@@ -172,7 +172,9 @@ void FailureBoxTest::quotedNamesAreNeverBroken()
         box.done(QMessageBox::Ok);
     });
     h_->window->ShowFailure(message);
-    QVERIFY(up.shown);
+    // The box opens once the call that failed has returned.
+    QVERIFY(!up.shown);
+    QTRY_VERIFY_WITH_TIMEOUT(up.shown && OpenBox(*h_->window) == nullptr, 2 * kPatienceMs);
 
     QString read = shownText;
     read.remove(QChar(0x2060)).replace(QChar(0x00A0), QLatin1Char(' '));
