@@ -91,7 +91,11 @@ bool PanelController::Speed(BoardCommand command)
         link_.Send(command);
         sent = true;
         Sent();
-        view_.SetCaption(PanelLabel::PWM_Value, link_.ReadPending());
+        const QString reply = link_.ReadPending();
+        view_.SetCaption(PanelLabel::PWM_Value, reply);
+        if (speedShownListener_) {
+            speedShownListener_(reply);
+        }
     } catch (const LinkError& error) {
         Report(error);
     }
@@ -119,6 +123,10 @@ void PanelController::Connect()
         link_.OpenPort();
     } catch (const LinkError& error) {
         ReportNoPort(error);
+        return;
+    }
+    if (lineListener_) {
+        lineListener_(LineChange::Connected, reading.number);
     }
 }
 
@@ -141,6 +149,11 @@ void PanelController::SetLineListener(std::function<void(LineChange, PortNumber)
 void PanelController::SetSentListener(std::function<void()> listener)
 {
     sentListener_ = std::move(listener);
+}
+
+void PanelController::SetSpeedShownListener(std::function<void(const QString&)> listener)
+{
+    speedShownListener_ = std::move(listener);
 }
 
 void PanelController::Sent()

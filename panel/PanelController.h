@@ -32,13 +32,15 @@ public:
     bool Speed(BoardCommand command);
     void Connect();
     void Exit();
-    // Told when the port is lost and when the same board's port opened again by itself, for a record
-    // of the session; number 0 where the loss did not say which.
-    enum class LineChange { Lost, Back };
+    // Told when a connect has opened the port, when the port is lost and when the same board's port
+    // opened again by itself, for a record of the session; number 0 where the loss did not say which.
+    enum class LineChange { Connected, Lost, Back };
     void SetLineListener(std::function<void(LineChange change, PortNumber number)> listener);
     // Told the moment an action's byte has been written, before the action goes on (a speed press
     // reads the reply next), so that a record of the session has the byte before its answer.
     void SetSentListener(std::function<void()> listener);
+    // Told what a speed press showed in PWM_Value: the reply as it stood at the instant of the read.
+    void SetSpeedShownListener(std::function<void(const QString& shown)> listener);
 
     // Returns the code to let through, or 0 to discard the key.
     [[nodiscard]] static char16_t KeyPress(char16_t code);
@@ -55,6 +57,7 @@ private:
     BoardLink& link_;
     std::function<void(LineChange, PortNumber)> lineListener_;
     std::function<void()> sentListener_;
+    std::function<void(const QString&)> speedShownListener_;
 };
 
 } // namespace vorelin

@@ -13,10 +13,8 @@
 #include "PadRules.h"
 #include "PanelController.h"
 #include "PortRouter.h"
-#include "PortText.h"
 #include "SerialControl.h"
 
-#include <QLabel>
 #include <QObject>
 #include <QTimer>
 
@@ -30,7 +28,8 @@ static_assert(ControlNamed("Port_No_box").caption.size() == 1
     && ControlNamed("Port_No_box").caption[0] - '0' == kInProcessPort);
 
 PanelAssembly::PanelAssembly(Front front, std::function<DriveClock::time_point()> clock)
-    : serialControl_(std::make_unique<SerialControl>())
+    : clock_(std::move(clock))
+    , serialControl_(std::make_unique<SerialControl>())
 {
     serialControl_->setObjectName(QStringLiteral("MSComm1"));
     if (front) {
@@ -45,24 +44,10 @@ PanelAssembly::PanelAssembly(Front front, std::function<DriveClock::time_point()
             bool sent = false;
             switch (does.role) {
             case Role::Connect:
+                connected_ = 0; // until the controller says which number it opened
                 window_->RunBusy([&] { controller_->Perform(does); });
                 // A stick held through a (re)connect counts only after neutral and a new LB press.
                 padRules_->Disarm();
-                connected_ = 0;
-                if (link_->IsOpen()) {
-                    connected_ = ParsePortNumber(window_->PortText()).number;
-                    journal_->recordConnected(connected_, DriveClock::now());
-                    JournalGrew();
-                }
-                break;
-            case Role::Speed:
-                sent = controller_->Perform(does);
-                if (sent) {
-                    // What the label was set to at the instant of the read; the journal has the true reply.
-                    journal_->recordLabel(
-                        window_->findChild<QLabel*>(QStringLiteral("PWM_Value"))->text(), DriveClock::now());
-                    JournalGrew();
-                }
                 break;
             default:
                 sent = controller_->Perform(does);
@@ -70,7 +55,7 @@ PanelAssembly::PanelAssembly(Front front, std::function<DriveClock::time_point()
             }
             return sent;
         },
-        clock);
+        clock_);
     // The journal has a byte once it is written, and before the reply a speed press reads next.
     controller_->SetSentListener([outlet = outlet_.get()] { outlet->Wrote(); });
     outlet_->SetDropListener([this](std::size_t bytes, DriveClock::time_point at) {
@@ -86,12 +71,24 @@ PanelAssembly::PanelAssembly(Front front, std::function<DriveClock::time_point()
         journal_->recordReceived(bytes, at);
         JournalGrew();
     });
+    // What the label was set to at the instant of the read; the journal has the true reply.
+    controller_->SetSpeedShownListener([this](const QString& shown) {
+        journal_->recordLabel(shown, clock_());
+        JournalGrew();
+    });
     controller_->SetLineListener([this](PanelController::LineChange change, PortNumber number) {
-        if (change == PanelController::LineChange::Lost) {
-            journal_->recordLost(number, DriveClock::now());
-        } else {
-            journal_->recordReconnected(number, DriveClock::now());
+        switch (change) {
+        case PanelController::LineChange::Connected:
+            connected_ = number;
+            journal_->recordConnected(number, clock_());
+            break;
+        case PanelController::LineChange::Lost:
+            journal_->recordLost(number, clock_());
+            break;
+        case PanelController::LineChange::Back:
+            journal_->recordReconnected(number, clock_());
             padRules_->Disarm();
+            break;
         }
         JournalGrew();
     });
@@ -102,7 +99,7 @@ PanelAssembly::PanelAssembly(Front front, std::function<DriveClock::time_point()
     core_->SetReleaseGrace(AskForDetectableAutoRepeat() ? std::chrono::milliseconds::zero() : DriveCore::kRepeatGrace);
     // Should the panel die during a hold, whoever outlives it holding the port sends the stop.
     core_->SetHoldListener([link = link_.get()](bool holding) { link->SetHolding(holding); });
-    padRules_ = std::make_unique<PadRules>(*core_, std::move(clock));
+    padRules_ = std::make_unique<PadRules>(*core_, clock_);
     padRules_->SetListener([window = window_.get()](PadShown shown) { window->ShowPad(shown.present, shown.armed); });
     padReader_ = std::make_unique<PadReader>(*padRules_);
     window_->SetInputLostListener([rules = padRules_.get()] { rules->Disarm(); });

@@ -55,6 +55,7 @@ public:
 private:
     void JournalGrew();
 
+    std::function<DriveClock::time_point()> clock_; // every row's time, and the rules'
     std::unique_ptr<SerialControl> serialControl_;
     std::shared_ptr<CommControl> front_;
     std::unique_ptr<BoardLink> link_;
