@@ -53,7 +53,7 @@ enum class Role {
 struct Does {
     Role role = Role::Text;
     BoardCommand command = BoardCommand::Halt; // Drive, Led and Speed
-    PanelLabel label = PanelLabel::Houkou; // Shows
+    PanelLabel label = PanelLabel::Direction; // Shows
 };
 
 [[nodiscard]] constexpr Does Drives(BoardCommand command)
@@ -132,21 +132,21 @@ inline constexpr std::array<Control, 34> kControls = [] {
         {"Label7", Label, "LEDの制御", {360, 1200, 1695, 375}, {15.75, true, false}, Left, 15, {}, kFixedText, {}},
         {"Label3", Label, "右から", {480, 1560, 1335, 255}, {12, true, false}, Centre, 10, {}, kFixedText, {}},
         {"LEDNumber", Label, "？", {1920, 1560, 615, 255}, {12, true, false}, Centre, 0, {},
-            Shows(PanelLabel::LEDNumber), {}},
+            Shows(PanelLabel::Led), {}},
         {"Label6", Label, "番目のLEDを点灯中", {2400, 1560, 2895, 375}, {15.75, true, false}, Left, 13, {}, kFixedText,
             {}},
         {"Label8", Label, "駆動用モーターの制御", {120, 3000, 3615, 375}, {15.75, true, false}, Left, 14, {},
             kFixedText, {}},
         {"Label2", Label, "方向", {120, 3360, 615, 255}, {11.25, true, false}, Centre, 9, {}, kFixedText, {}},
-        {"Houkou", Label, "？", {840, 3360, 1935, 375}, {15.75, true, false}, Centre, 16, {}, Shows(PanelLabel::Houkou),
+        {"Houkou", Label, "？", {840, 3360, 1935, 375}, {15.75, true, false}, Centre, 16, {}, Shows(PanelLabel::Direction),
             {}},
         {"Label4", Label, "スピード", {3360, 3240, 1575, 375}, {14.25, true, false}, Centre, 11, {}, kFixedText, {}},
         {"PWM_Value", Label, "?", {3240, 4920, 1695, 495}, {21.75, true, false}, Centre, 29, {},
-            Shows(PanelLabel::PWM_Value), {}},
+            Shows(PanelLabel::Speed), {}},
         {"Label10", Label, "ポート番号を", {5280, 3360, 1695, 375}, {12, false, false}, Centre, 31, {}, kFixedText, {}},
         {"Label11", Label, "に変えて", {5880, 3720, 1935, 495}, {14.25, false, false}, Centre, 32, {}, kFixedText, {}},
         {"Label12", Label, "COM Port not Found...", {5760, 5160, 1815, 255}, {0, false, false}, Left, 33, {},
-            Shows(PanelLabel::Label12), {}},
+            Shows(PanelLabel::Status), {}},
         {"LED0", Button, "1", {360, 1920, 975, 975}, {21.75, true, false}, None, 17, {}, Lights(0),
             {{{Qt::Key_1, "1"}}}},
         {"LED1", Button, "2", {1320, 1920, 975, 975}, {21.75, true, false}, None, 18, {}, Lights(1),
@@ -275,7 +275,7 @@ namespace detail {
 [[nodiscard]] constexpr bool EveryLabelAndLedOnce()
 {
     for (const PanelLabel label :
-        {PanelLabel::Houkou, PanelLabel::LEDNumber, PanelLabel::PWM_Value, PanelLabel::Label12}) {
+        {PanelLabel::Direction, PanelLabel::Led, PanelLabel::Speed, PanelLabel::Status}) {
         if (RowsThat(Role::Shows, BoardCommand::Halt, label) != 1) {
             return false;
         }

@@ -26,7 +26,7 @@ PanelController::PanelController(PanelView& view, BoardLink& link)
         if (lineListener_) {
             lineListener_(LineChange::Back, number);
         }
-        view_.SetCaption(PanelLabel::Label12, PortStatus(number));
+        view_.SetCaption(PanelLabel::Status, PortStatus(number));
         view_.WithdrawFailure();
     });
 }
@@ -73,12 +73,12 @@ bool PanelController::Perform(const Does& does)
 bool PanelController::Drive(BoardCommand command)
 {
     const QString direction = DirectionCaption(command);
-    return !direction.isEmpty() && ShowThenSend(PanelLabel::Houkou, direction, command);
+    return !direction.isEmpty() && ShowThenSend(PanelLabel::Direction, direction, command);
 }
 
 bool PanelController::LightLed(int n)
 {
-    return ShowThenSend(PanelLabel::LEDNumber, view_.ButtonCaption(n), LedCommand(n));
+    return ShowThenSend(PanelLabel::Led, view_.ButtonCaption(n), LedCommand(n));
 }
 
 bool PanelController::Speed(BoardCommand command)
@@ -92,7 +92,7 @@ bool PanelController::Speed(BoardCommand command)
         sent = true;
         Sent();
         const QString reply = link_.ReadPending();
-        view_.SetCaption(PanelLabel::PWM_Value, reply);
+        view_.SetCaption(PanelLabel::Speed, reply);
         if (speedShownListener_) {
             speedShownListener_(reply);
         }
@@ -119,7 +119,7 @@ void PanelController::Connect()
     }
     try {
         link_.SelectPort(reading.number);
-        view_.SetCaption(PanelLabel::Label12, PortStatus(reading.number));
+        view_.SetCaption(PanelLabel::Status, PortStatus(reading.number));
         link_.OpenPort();
     } catch (const LinkError& error) {
         ReportNoPort(error);
@@ -198,7 +198,7 @@ void PanelController::ReportNoPort(const LinkError& error)
 
 void PanelController::ShowNoPort(const QString& message)
 {
-    view_.SetCaption(PanelLabel::Label12, NoPortStatus());
+    view_.SetCaption(PanelLabel::Status, NoPortStatus());
     view_.ShowFailure(message);
 }
 

@@ -5,8 +5,9 @@
 
 namespace vorelin {
 
-// The four labels whose captions the panel changes.
-enum class PanelLabel { Houkou, LEDNumber, PWM_Value, Label12 };
+// The four labels whose captions the panel changes, by what they show; Controls.h gives each its
+// control's name (Houkou, LEDNumber, PWM_Value, Label12).
+enum class PanelLabel { Direction, Led, Speed, Status };
 
 class PanelView {
 public:

@@ -56,7 +56,7 @@ public:
     }
     void ShowFailure(const QString& message) override { failures.push_back(message); }
     // What the status line said when the open message was withdrawn.
-    void WithdrawFailure() override { withdrawnUnder.push_back(Shown(PanelLabel::Label12)); }
+    void WithdrawFailure() override { withdrawnUnder.push_back(Shown(PanelLabel::Status)); }
 
     [[nodiscard]] const QString& Shown(PanelLabel label) const { return shown[static_cast<std::size_t>(label)]; }
 
@@ -123,7 +123,7 @@ TEST_P(DriveAction, SetsHoukouThenSendsItsByte)
     ConnectToFour();
     controller_.Drive(c.command);
     ASSERT_EQ(view_.captions.size(), 1u);
-    EXPECT_EQ(view_.captions[0].label, PanelLabel::Houkou);
+    EXPECT_EQ(view_.captions[0].label, PanelLabel::Direction);
     EXPECT_EQ(view_.captions[0].text, Q(c.caption));
     EXPECT_EQ(view_.captions[0].sentBefore, "") << "the label must change before the byte is sent";
     EXPECT_EQ(pty_.Read(1), std::string(1, c.byte));
@@ -143,7 +143,7 @@ TEST_F(PanelControllerTest, ForwardTwiceSendsTwice)
     controller_.Drive(BoardCommand::Forward);
     controller_.Drive(BoardCommand::Forward);
     EXPECT_EQ(view_.captions.at(1).sentBefore + pty_.Read(1), "xx");
-    EXPECT_EQ(view_.Shown(PanelLabel::Houkou), Q("前進"));
+    EXPECT_EQ(view_.Shown(PanelLabel::Direction), Q("前進"));
 }
 
 // The window hands on what its control table says; a command of the wrong kind must not reach the line.
@@ -167,7 +167,7 @@ TEST_P(LedAction, ShowsTheButtonsCaptionThenSendsZeroBasedDigit)
     ConnectToFour();
     controller_.LightLed(n);
     ASSERT_EQ(view_.captions.size(), 1u);
-    EXPECT_EQ(view_.captions[0].label, PanelLabel::LEDNumber);
+    EXPECT_EQ(view_.captions[0].label, PanelLabel::Led);
     EXPECT_EQ(view_.captions[0].text, QString::number(n + 1));
     EXPECT_EQ(view_.captions[0].sentBefore, "");
     EXPECT_EQ(pty_.Read(1), std::string(1, static_cast<char>('0' + n)));
@@ -181,7 +181,7 @@ TEST_F(PanelControllerTest, LedCaptionIsReadFromTheButtonNotAConstant)
     ConnectToFour();
     view_.ledCaptions[3] = Q("四");
     controller_.LightLed(3);
-    EXPECT_EQ(view_.Shown(PanelLabel::LEDNumber), Q("四"));
+    EXPECT_EQ(view_.Shown(PanelLabel::Led), Q("四"));
     EXPECT_EQ(pty_.Read(1), "3");
 }
 
@@ -199,7 +199,7 @@ TEST_P(SpeedAction, SendsThenShowsExactlyWhatHadArrived)
 
     controller_.Speed(c.command);
     ASSERT_EQ(view_.captions.size(), 1u);
-    EXPECT_EQ(view_.captions[0].label, PanelLabel::PWM_Value);
+    EXPECT_EQ(view_.captions[0].label, PanelLabel::Speed);
     EXPECT_EQ(view_.captions[0].text, QString()) << "nothing had arrived yet";
     EXPECT_EQ(view_.captions[0].sentBefore, std::string(1, c.byte)) << "the byte must be sent before the read";
 
@@ -207,7 +207,7 @@ TEST_P(SpeedAction, SendsThenShowsExactlyWhatHadArrived)
     QCoreApplication::processEvents();
     pty_.Write("<b>120</b>");
     controller_.Speed(c.command);
-    EXPECT_EQ(view_.Shown(PanelLabel::PWM_Value), Q("110<b>120</b>"));
+    EXPECT_EQ(view_.Shown(PanelLabel::Speed), Q("110<b>120</b>"));
     EXPECT_TRUE(view_.failures.empty());
 }
 
@@ -221,7 +221,7 @@ TEST_F(PanelControllerTest, ConnectShowsTheStatusLineBeforeOpening)
         view_.captions.clear();
         controller_.Connect();
         ASSERT_EQ(view_.captions.size(), 1u) << text;
-        EXPECT_EQ(view_.captions[0].label, PanelLabel::Label12);
+        EXPECT_EQ(view_.captions[0].label, PanelLabel::Status);
         EXPECT_EQ(view_.captions[0].text, Q("Now Comm Port:COM4"));
         EXPECT_FALSE(view_.captions[0].portOpen) << "a connect closes first and opens last";
         EXPECT_TRUE(link_.IsOpen());
@@ -260,11 +260,11 @@ TEST_F(PanelControllerTest, DriveAndLedWithThePortClosedKeepTheirNewLabel)
 {
     controller_.Drive(BoardCommand::Reverse);
     controller_.LightLed(7);
-    EXPECT_EQ(view_.Shown(PanelLabel::Houkou), Q("後進"));
-    EXPECT_EQ(view_.Shown(PanelLabel::LEDNumber), Q("8"));
+    EXPECT_EQ(view_.Shown(PanelLabel::Direction), Q("後進"));
+    EXPECT_EQ(view_.Shown(PanelLabel::Led), Q("8"));
     ASSERT_EQ(view_.failures.size(), 2u);
     EXPECT_TRUE(view_.failures[0].contains(Q("「通信開始」"))) << view_.failures[0].toStdString();
-    EXPECT_EQ(view_.Shown(PanelLabel::Label12), Q("COM Port not Found..."));
+    EXPECT_EQ(view_.Shown(PanelLabel::Status), Q("COM Port not Found..."));
 }
 
 TEST_F(PanelControllerTest, SpeedWithThePortClosedKeepsTheOldReply)
@@ -272,10 +272,10 @@ TEST_F(PanelControllerTest, SpeedWithThePortClosedKeepsTheOldReply)
     ConnectToFour();
     pty_.Write("150");
     controller_.Speed(BoardCommand::SpeedUp);
-    ASSERT_EQ(view_.Shown(PanelLabel::PWM_Value), Q("150"));
+    ASSERT_EQ(view_.Shown(PanelLabel::Speed), Q("150"));
     link_.ClosePort();
     controller_.Speed(BoardCommand::SpeedDown);
-    EXPECT_EQ(view_.Shown(PanelLabel::PWM_Value), Q("150"));
+    EXPECT_EQ(view_.Shown(PanelLabel::Speed), Q("150"));
     EXPECT_EQ(view_.failures.size(), 1u);
 }
 
@@ -294,7 +294,7 @@ TEST_P(ConnectFailure, LeavesThePortClosedAndSaysSo)
     view_.portText = Q(c.text);
     controller_.Connect();
     EXPECT_FALSE(link_.IsOpen());
-    EXPECT_EQ(view_.Shown(PanelLabel::Label12), Q("COM Port not Found..."));
+    EXPECT_EQ(view_.Shown(PanelLabel::Status), Q("COM Port not Found..."));
     ASSERT_EQ(view_.failures.size(), 1u);
     EXPECT_TRUE(view_.failures[0].contains(Q(c.messageMentions))) << view_.failures[0].toStdString();
 }
@@ -319,7 +319,7 @@ TEST_P(NumberOutOfRange, ReadsLikeEveryOtherNumberOutOfRange)
     view_.portText = Q(GetParam());
     controller_.Connect();
     EXPECT_FALSE(link_.IsOpen());
-    EXPECT_EQ(view_.Shown(PanelLabel::Label12), Q("COM Port not Found..."));
+    EXPECT_EQ(view_.Shown(PanelLabel::Status), Q("COM Port not Found..."));
     ASSERT_EQ(view_.failures.size(), 1u);
     EXPECT_EQ(view_.failures[0],
         Q("ポート番号「") + Q(GetParam())
@@ -335,7 +335,7 @@ TEST_F(PanelControllerTest, FailedOpenDoesNotLeaveTheNewStatusLine)
     controller_.Connect();
     ASSERT_GE(view_.captions.size(), 2u);
     EXPECT_EQ(view_.captions[0].text, Q("Now Comm Port:COM5"));
-    EXPECT_EQ(view_.Shown(PanelLabel::Label12), Q("COM Port not Found..."));
+    EXPECT_EQ(view_.Shown(PanelLabel::Status), Q("COM Port not Found..."));
     ASSERT_EQ(view_.failures.size(), 1u);
     EXPECT_TRUE(view_.failures[0].contains(Q("/dev/pts/999999"))) << view_.failures[0].toStdString();
     EXPECT_FALSE(view_.failures[0].contains(Q("COM5 = "))) << "offers the very port that was not found";
@@ -364,7 +364,7 @@ TEST_F(PanelControllerTest, DeviceVanishingShowsNoPortOnceAndTheNextPressFails)
     pty_.CloseMaster();
     QCoreApplication::processEvents();
     EXPECT_FALSE(link_.IsOpen());
-    EXPECT_EQ(view_.Shown(PanelLabel::Label12), Q("COM Port not Found..."));
+    EXPECT_EQ(view_.Shown(PanelLabel::Status), Q("COM Port not Found..."));
     ASSERT_EQ(view_.failures.size(), 1u);
     EXPECT_TRUE(view_.failures[0].contains(Q("接続が切れました"))) << view_.failures[0].toStdString();
     controller_.Drive(BoardCommand::Forward);

@@ -312,7 +312,7 @@ void MainWindow::SetCaption(PanelLabel label, const QString& text)
     shown->setText(text);
     // During a connect the status line names the port before the open starts; paint it now, so
     // that an open that blocks never leaves the window showing the old line.
-    if (busyCursor_ && label == PanelLabel::Label12) {
+    if (busyCursor_ && label == PanelLabel::Status) {
         shown->repaint();
     }
 }
