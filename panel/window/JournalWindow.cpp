@@ -3,6 +3,7 @@
 
 #include "CommandWords.h"
 #include "DriveJournal.h"
+#include "DriveTimer.h"
 #include "JournalFile.h"
 #include "Messages.h"
 #include "PortRegistry.h"
@@ -193,10 +194,12 @@ private:
     std::unordered_map<std::uint64_t, std::chrono::microseconds> lateness_; // by row number
 };
 
-JournalWindow::JournalWindow(DriveJournal& journal, DriveCore& core, std::function<ReplayMode()> mode, QWidget* parent)
+JournalWindow::JournalWindow(
+    DriveJournal& journal, DriveCore& core, const DriveTimer& timer, std::function<ReplayMode()> mode, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , journal_(journal)
     , core_(core)
+    , timer_(timer)
     , mode_(std::move(mode))
     , model_(new JournalModel(journal, this))
     , table_(new QTableView(this))
@@ -250,7 +253,7 @@ JournalWindow::JournalWindow(DriveJournal& journal, DriveCore& core, std::functi
     connect(refresh_, &QTimer::timeout, this, [this] {
         // New rows mean a repaint of the table, which takes milliseconds on the one thread that also
         // sends: never just before a byte is due, but just after it has gone.
-        if (const auto next = core_.Deadline()) {
+        if (const auto next = timer_.NextWake()) {
             const auto until = std::chrono::ceil<std::chrono::milliseconds>(*next - DriveClock::now());
             if (until < kRoomToPaint) {
                 refresh_->start(std::max(until, std::chrono::milliseconds::zero()) + std::chrono::milliseconds(2));

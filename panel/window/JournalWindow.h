@@ -18,6 +18,7 @@ class QTimer;
 namespace vorelin {
 
 class DriveJournal;
+class DriveTimer;
 class JournalModel;
 
 class JournalWindow : public QWidget {
@@ -26,7 +27,9 @@ class JournalWindow : public QWidget {
 public:
     // `mode` says, at each 再生, whether the line is a real port (replay only while held) or the
     // simulated board in this process.
-    JournalWindow(DriveJournal& journal, DriveCore& core, std::function<ReplayMode()> mode, QWidget* parent = nullptr);
+    // `timer` tells when the core is next due, so that a repaint never stands in front of a byte.
+    JournalWindow(DriveJournal& journal, DriveCore& core, const DriveTimer& timer, std::function<ReplayMode()> mode,
+        QWidget* parent = nullptr);
     ~JournalWindow() override;
 
     // New rows are shown in batches, a few times a second at most, never a repaint a byte.
@@ -56,6 +59,7 @@ private:
 
     DriveJournal& journal_;
     DriveCore& core_;
+    const DriveTimer& timer_;
     std::function<ReplayMode()> mode_;
     std::function<void(const QString&)> messageSink_;
     JournalModel* model_;

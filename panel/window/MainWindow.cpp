@@ -25,20 +25,15 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace vorelin {
 namespace {
-
-// How much sooner than the core's deadline the window's timer wakes; spent waiting for the moment.
-constexpr std::chrono::microseconds kWakeEarly{1500};
 
 QString Text(std::string_view utf8)
 {
@@ -228,23 +223,6 @@ MainWindow::MainWindow(QWidget* parent)
     focusable.front().second->setFocus();
 
     new GrabWatch(this, [this] { LoseKeys(); }, [this] { KeysBack(); });
-
-    releaseTimer_ = new QTimer(this);
-    releaseTimer_->setSingleShot(true);
-    releaseTimer_->setTimerType(Qt::PreciseTimer);
-    connect(releaseTimer_, &QTimer::timeout, this, [this] {
-        if (core_ == nullptr) {
-            return;
-        }
-        // The timer counts whole milliseconds and is set to wake a little early; the last of the wait
-        // is spent here, so that a replayed byte leaves at its time and not up to a millisecond after.
-        if (const auto deadline = core_->Deadline()) {
-            while (DriveClock::now() < *deadline && *deadline - DriveClock::now() < kWakeEarly) {
-                std::this_thread::yield();
-            }
-        }
-        core_->Expire(DriveClock::now());
-    });
 }
 
 MainWindow::~MainWindow()
@@ -255,7 +233,6 @@ MainWindow::~MainWindow()
 void MainWindow::Attach(DriveCore& core)
 {
     core_ = &core;
-    core.SetWake([this](std::optional<DriveClock::time_point> deadline) { ArmReleaseTimer(deadline); });
     for (const auto& [control, button] : buttons_) {
         connect(button, &QPushButton::clicked, this, [this, does = control->does] {
             if (core_ != nullptr) {
@@ -268,7 +245,6 @@ void MainWindow::Attach(DriveCore& core)
 void MainWindow::Detach()
 {
     core_ = nullptr;
-    releaseTimer_->stop();
 }
 
 void MainWindow::ShowDown(const Control& control, bool down)
@@ -542,19 +518,6 @@ bool MainWindow::HandleKey(const QKeyEvent& key)
         core_->Release(id, key.timestamp(), DriveClock::now());
     }
     return true;
-}
-
-void MainWindow::ArmReleaseTimer(std::optional<DriveClock::time_point> deadline)
-{
-    if (core_ == nullptr) {
-        return;
-    }
-    if (!deadline) {
-        releaseTimer_->stop();
-        return;
-    }
-    const auto wait = std::chrono::floor<std::chrono::milliseconds>(*deadline - DriveClock::now() - kWakeEarly);
-    releaseTimer_->start(std::max(wait, std::chrono::milliseconds::zero()));
 }
 
 void MainWindow::KeysBack()

@@ -20,7 +20,6 @@ class QLabel;
 class QPaintEvent;
 class QLineEdit;
 class QPushButton;
-class QTimer;
 
 namespace vorelin {
 
@@ -89,8 +88,6 @@ private:
     void OpenFailureBox(const QString& message);
     // Returns whether the key was the panel's.
     bool HandleKey(const QKeyEvent& key);
-    // The core's next deadline (a key's release grace, a replayed byte), on the window's one timer.
-    void ArmReleaseTimer(std::optional<DriveClock::time_point> deadline);
     void LoseKeys();
     // The keys are the window's again (activated, a popup gone): which are down tells which may be repeats.
     void KeysBack();
@@ -103,7 +100,6 @@ private:
     std::array<QPushButton*, 8> ledButtons_{};
     std::vector<std::pair<const Control*, QPushButton*>> buttons_;
     QLabel* padMark_ = nullptr;
-    QTimer* releaseTimer_ = nullptr;
     std::function<void()> inputLost_;
     FailureSink failureSink_;
     std::deque<QString> pendingFailures_; // told, not yet shown: each opens once the failing action is done

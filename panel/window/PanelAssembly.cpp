@@ -5,6 +5,7 @@
 #include "Controls.h"
 #include "DriveCore.h"
 #include "DriveJournal.h"
+#include "DriveTimer.h"
 #include "JournalWindow.h"
 #include "KeyRepeat.h"
 #include "Messages.h"
@@ -94,6 +95,7 @@ PanelAssembly::PanelAssembly(Front front, std::function<DriveClock::time_point()
     });
     core_ = std::make_unique<DriveCore>(
         *outlet_, [window = window_.get()](const Control& control, bool down) { window->ShowDown(control, down); });
+    driveTimer_ = std::make_unique<DriveTimer>(*core_);
     // Where the window system reports a held key's repeats as presses alone, a release is a release
     // and the stop goes out at once; elsewhere it waits out X's release-and-press pairs.
     core_->SetReleaseGrace(AskForDetectableAutoRepeat() ? std::chrono::milliseconds::zero() : DriveCore::kRepeatGrace);
@@ -122,7 +124,7 @@ PanelAssembly::PanelAssembly(Front front, std::function<DriveClock::time_point()
 JournalWindow& PanelAssembly::ShowJournal()
 {
     if (!journalWindow_) {
-        journalWindow_ = std::make_unique<JournalWindow>(*journal_, *core_, [this] {
+        journalWindow_ = std::make_unique<JournalWindow>(*journal_, *core_, *driveTimer_, [this] {
             // The drawn vehicle may be driven without holding 再生: nothing real can run away.
             return front_ && connected_ == kInProcessPort ? ReplayMode::Free : ReplayMode::WhileHeld;
         });
@@ -150,6 +152,7 @@ PanelAssembly::~PanelAssembly()
     window_->Detach();
     window_.reset();
     padRules_.reset();
+    driveTimer_.reset();
     core_.reset();
     outlet_.reset();
     controller_.reset();
@@ -167,6 +170,7 @@ void PanelAssembly::StartUp()
 void PanelAssembly::EndNow()
 {
     window_->Detach();
+    driveTimer_->Stop();
     if (core_->Holding()) {
         try {
             link_->Send(BoardCommand::Halt);

@@ -13,6 +13,7 @@ class BoardLink;
 class CommControl;
 class DriveCore;
 class DriveJournal;
+class DriveTimer;
 class JournalWindow;
 class MainWindow;
 class PadReader;
@@ -63,6 +64,7 @@ private:
     std::unique_ptr<PanelController> controller_;
     std::unique_ptr<DriveOutlet> outlet_;
     std::unique_ptr<DriveCore> core_;
+    std::unique_ptr<DriveTimer> driveTimer_;
     std::unique_ptr<DriveJournal> journal_;
     std::unique_ptr<JournalWindow> journalWindow_;
     PortNumber connected_ = 0; // the number the last connect opened, 0 for none
