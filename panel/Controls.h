@@ -3,7 +3,7 @@
 
 #include "BoardCommand.h"
 #include "CommandWords.h"
-#include "PanelView.h"
+#include "PanelLabel.h"
 
 #include <QtCore/qnamespace.h>
 

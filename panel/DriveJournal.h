@@ -2,6 +2,7 @@
 #pragma once
 
 #include "BoardCommand.h"
+#include "ReplayStep.h"
 #include "SendCause.h"
 
 #include <QByteArray>
@@ -48,13 +49,6 @@ struct JournalRow {
     friend bool operator==(const JournalRow&, const JournalRow&) = default;
 };
 
-// A byte of a drive to send again, at its offset from the drive's first byte.
-struct ReplayStep {
-    std::chrono::microseconds offset{};
-    BoardCommand command = BoardCommand::Halt;
-
-    friend bool operator==(const ReplayStep&, const ReplayStep&) = default;
-};
 
 // Bounded whatever the board sends: past kJournalRowsKept the oldest rows go, and the first row
 // says how many went. Rows live in chunks (deques), so that growing never moves what is there: an

@@ -1,13 +1,11 @@
 // What the panel logic needs of the window, and nothing more.
 #pragma once
 
+#include "PanelLabel.h"
+
 #include <QString>
 
 namespace vorelin {
-
-// The four labels whose captions the panel changes, by what they show; Controls.h gives each its
-// control's name (Houkou, LEDNumber, PWM_Value, Label12).
-enum class PanelLabel { Direction, Led, Speed, Status };
 
 class PanelView {
 public:

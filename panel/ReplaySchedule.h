@@ -2,7 +2,7 @@
 // timer makes one byte late and never the rest of the drive.
 #pragma once
 
-#include "DriveJournal.h"
+#include "ReplayStep.h"
 
 #include <chrono>
 #include <optional>
