@@ -2,9 +2,10 @@
 // server's auto-repeat on, on a server of the test's own; the bytes read off a pty.
 #include "WindowHarness.h"
 
+#include "Xdotool.h"
+
 #include <QApplication>
 #include <QMenu>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -19,10 +20,7 @@ namespace {
 // Past the server's repeat delay (660 ms on Xvfb), with repeats to spare at its 25 a second.
 constexpr int kRepeatingMs = 1200;
 
-bool Xdotool(const QStringList& arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
+using vorelin::testing::Xdotool;
 
 } // namespace
 

@@ -2,9 +2,10 @@
 // detectable auto-repeat; X input through XTEST (xdotool), on a server of the test's own.
 #include "KeyRepeat.h"
 
+#include "Xdotool.h"
+
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QProcess>
 #include <QTest>
 #include <QWidget>
 
@@ -52,10 +53,7 @@ private:
     }
 };
 
-bool Xdotool(const QStringList& arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
+using vorelin::testing::Xdotool;
 
 } // namespace
 
