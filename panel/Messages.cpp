@@ -638,6 +638,8 @@ QString SendCauseWord(SendCause cause)
         return QStringLiteral("回線が詰まったので停止");
     case SendCause::StopByWatcher:
         return QStringLiteral("パネルが止まっていたので見張りが停止");
+    case SendCause::KeepAlive:
+        return QStringLiteral("押し続けているので再送");
     }
     return {};
 }

@@ -224,7 +224,8 @@ TEST(JournalFile, EveryRowComesBackFromSaveAndOpen)
     Clock::time_point at = kOpened;
     for (const CommandEntry& entry : kCommandTable) {
         for (const SendCause cause : {SendCause::Click, SendCause::Key, SendCause::Pad, SendCause::StopOnRelease,
-                 SendCause::StopOnLoss, SendCause::Replay, SendCause::Ending}) {
+                 SendCause::StopOnLoss, SendCause::Replay, SendCause::Ending, SendCause::StopOnStall,
+                 SendCause::StopByWatcher, SendCause::KeepAlive}) {
             at += 1001us;
             journal.recordSent(entry.command, cause, at);
         }
