@@ -77,6 +77,7 @@ int main(int argc, char* argv[])
         };
     }
     vorelin::PanelAssembly panel(std::move(front));
+    panel.core().SetKeepAlive(commandLine.keepAlive);
     vorelin::MainWindow& window = panel.window();
     QObject::connect(&window, &vorelin::MainWindow::programEnded, &app, vorelin::EndAfterProgram);
     QObject::connect(&panel.serialControl(), &vorelin::SerialControl::lockWatchNotStarted, &window,
