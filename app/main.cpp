@@ -70,8 +70,9 @@ int main(int argc, char* argv[])
     vorelin::board::InProcessBoard* simulated = nullptr;
     vorelin::PanelAssembly::Front front;
     if (commandLine.simulatedBoard) {
-        front = [&simulated](vorelin::SerialControl& ports) {
+        front = [&simulated, &commandLine](vorelin::SerialControl& ports) {
             auto board = std::make_shared<vorelin::board::InProcessBoard>(ports, true);
+            board->live.SetCommandTimeout(commandLine.commandTimeout);
             simulated = board.get();
             return std::shared_ptr<vorelin::CommControl>(board, &board->router);
         };
