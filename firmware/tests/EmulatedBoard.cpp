@@ -63,6 +63,7 @@ struct Wiring {
     std::mutex* mutex;
     std::vector<LineByte>* sent;
     bool full = false; // the UART's input FIFO is full
+    Clock::time_point now; // the chip's time on the wall clock: its start plus the cycles it ran
 };
 
 void UartOutput(avr_irq_t* /*irq*/, std::uint32_t value, void* param)
@@ -71,7 +72,7 @@ void UartOutput(avr_irq_t* /*irq*/, std::uint32_t value, void* param)
     const char byte = static_cast<char>(value);
     {
         const std::lock_guard lock(*wiring->mutex);
-        wiring->sent->push_back({Clock::now(), byte});
+        wiring->sent->push_back({wiring->now, byte});
     }
     if (!wiring->unplugged->load()) {
         // A pty takes a few KiB: a board's three-character replies never fill it.
@@ -129,7 +130,8 @@ void EmulatedBoard::Run(const std::string& elf)
     avr->log = LOG_ERROR;
     avr->sleep = NoSleep;
 
-    Wiring wiring{master_, &unplugged_, &mutex_, &sent_};
+    const Clock::time_point start = Clock::now();
+    Wiring wiring{master_, &unplugged_, &mutex_, &sent_, false, {}};
     std::uint32_t flags = 0;
     avr_ioctl(avr, AVR_IOCTL_UART_GET_FLAGS('0'), &flags);
     // Neither a console copy of the replies, nor the core's nap at each poll of the status register,
@@ -144,7 +146,6 @@ void EmulatedBoard::Run(const std::string& elf)
     const int flagsOfMaster = ::fcntl(master_, F_GETFL);
     ::fcntl(master_, F_SETFL, flagsOfMaster | O_NONBLOCK);
     std::deque<char> waiting; // read off the master, not yet taken by the UART
-    const Clock::time_point start = Clock::now();
     Pins last = PinsOf(avr);
     {
         const std::lock_guard lock(mutex_);
@@ -154,6 +155,7 @@ void EmulatedBoard::Run(const std::string& elf)
     while (!stop_.load()) {
         const avr_cycle_count_t until = avr->cycle + kSlice;
         while (avr->cycle < until) {
+            wiring.now = start + std::chrono::nanoseconds(static_cast<std::int64_t>(avr->cycle * 1000 / (kHz / 1'000'000)));
             const int state = avr_run(avr);
             if (state == cpu_Done || state == cpu_Crashed) {
                 error_ = "the board program stopped";
@@ -164,7 +166,7 @@ void EmulatedBoard::Run(const std::string& elf)
         if (!(now == last)) {
             last = now;
             const std::lock_guard lock(mutex_);
-            changes_.push_back({Clock::now(), now});
+            changes_.push_back({wiring.now, now});
         }
         if (!unplugged_.load()) {
             char buffer[64];
@@ -181,7 +183,7 @@ void EmulatedBoard::Run(const std::string& elf)
             waiting.pop_front();
             {
                 const std::lock_guard lock(mutex_);
-                received_.push_back({Clock::now(), byte});
+                received_.push_back({wiring.now, byte});
             }
             avr_raise_irq(input, static_cast<unsigned char>(byte));
         }

@@ -106,7 +106,12 @@ TEST_P(Commands, SetThePinsOfTheTable)
     while (board.Received().size() < c.bytes.size() && Clock::now() < deadline) {
         std::this_thread::sleep_for(1ms);
     }
-    std::this_thread::sleep_for(kCharacter * (3 * c.bytes.size() + 2));
+    // Its effect and its replies done: on a busy machine the chip may run behind the wall clock.
+    while ((board.Sent().size() < c.reply.size() || !(board.Now() == Pins{c.left, c.right, c.leds}))
+        && Clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+    }
+    std::this_thread::sleep_for(kCharacter * 4);
     const Pins pins = board.Now();
     EXPECT_EQ(pins.left, c.left) << pins.left.direction << " " << pins.left.duty;
     EXPECT_EQ(pins.right, c.right) << pins.right.direction << " " << pins.right.duty;
