@@ -70,13 +70,15 @@ int main(int argc, char* argv[])
     vorelin::board::InProcessBoard* simulated = nullptr;
     vorelin::PanelAssembly::Front front;
     if (commandLine.simulatedBoard) {
-        front = [&simulated](vorelin::SerialControl& ports) {
+        front = [&simulated, &commandLine](vorelin::SerialControl& ports) {
             auto board = std::make_shared<vorelin::board::InProcessBoard>(ports, true);
+            board->live.SetCommandTimeout(commandLine.commandTimeout);
             simulated = board.get();
             return std::shared_ptr<vorelin::CommControl>(board, &board->router);
         };
     }
     vorelin::PanelAssembly panel(std::move(front));
+    panel.core().SetKeepAlive(commandLine.keepAlive);
     vorelin::MainWindow& window = panel.window();
     QObject::connect(&window, &vorelin::MainWindow::programEnded, &app, vorelin::EndAfterProgram);
     QObject::connect(&panel.serialControl(), &vorelin::SerialControl::lockWatchNotStarted, &window,

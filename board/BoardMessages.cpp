@@ -99,6 +99,22 @@ QString CrLfOptionHelp()
     return QStringLiteral("答えの終わりに CR LF（\\r\\n）を付けます。");
 }
 
+QString CommandTimeoutOptionHelp(qint64 lowest, qint64 highest)
+{
+    return QStringLiteral("走っている間 MS ミリ秒（%1〜%2）何も受信しなければ、自分で停止します。"
+                          "通信が途切れると止まるように作ったボードと同じです（既定では止まりません）。")
+        .arg(lowest)
+        .arg(highest);
+}
+
+QString CommandTimeoutRefused(qint64 lowest, qint64 highest, const QString& text)
+{
+    return QStringLiteral("--command-timeout には %1 から %2 までのミリ秒を整数で入れてください（'%3' は使えません）。")
+        .arg(lowest)
+        .arg(highest)
+        .arg(text);
+}
+
 QString TranslateHelpHeadings(QString help)
 {
     if (help.startsWith(QStringLiteral("Usage: "))) {

@@ -16,6 +16,9 @@ namespace vorelin::board {
 [[nodiscard]] QString NoWindowOptionHelp();
 [[nodiscard]] QString LinkOptionHelp();
 [[nodiscard]] QString CrLfOptionHelp();
+[[nodiscard]] QString CommandTimeoutOptionHelp(qint64 lowest, qint64 highest);
+[[nodiscard]] QString CommandTimeoutRefused(qint64 lowest, qint64 highest, const QString& text);
+
 // Qt's headings, which QCommandLineParser writes in English before any translation can be loaded.
 [[nodiscard]] QString TranslateHelpHeadings(QString help);
 

@@ -2,6 +2,7 @@
 #include "BoardOptions.h"
 
 #include "BoardMessages.h"
+#include "CommandTimeout.h"
 #include "Decimal.h"
 #include "PortNaming.h"
 
@@ -35,7 +36,9 @@ ParseResult ParseArguments(const QStringList& arguments)
     const QCommandLineOption noWindow(QStringLiteral("no-window"), NoWindowOptionHelp());
     const QCommandLineOption link(QStringLiteral("link"), LinkOptionHelp(), QStringLiteral("PATH"));
     const QCommandLineOption crlf(QStringLiteral("crlf"), CrLfOptionHelp());
-    parser.addOptions({help, version, port, delay, noWindow, link, crlf});
+    const QCommandLineOption timeout(QStringLiteral("command-timeout"),
+        CommandTimeoutOptionHelp(kCommandTimeoutMin.count(), kCommandTimeoutMax.count()), QStringLiteral("MS"));
+    parser.addOptions({help, version, port, delay, noWindow, link, crlf, timeout});
 
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -79,6 +82,14 @@ ParseResult ParseArguments(const QStringList& arguments)
             return Invalid(ReplyDelayRefused(kMaxReplyDelay.count(), text));
         }
         result.options.replyDelay = std::chrono::milliseconds{*number};
+    }
+    if (parser.isSet(timeout)) {
+        const QString text = parser.value(timeout);
+        const auto number = ParseDecimal(text, 9);
+        if (!number || *number < kCommandTimeoutMin.count() || *number > kCommandTimeoutMax.count()) {
+            return Invalid(CommandTimeoutRefused(kCommandTimeoutMin.count(), kCommandTimeoutMax.count(), text));
+        }
+        result.options.commandTimeout = std::chrono::milliseconds{*number};
     }
     result.options.window = !parser.isSet(noWindow);
     result.options.replyEnd = parser.isSet(crlf) ? ReplyEnd::CrLf : ReplyEnd::None;

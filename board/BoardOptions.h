@@ -20,6 +20,7 @@ struct BoardOptions {
     bool window = true; // shown when there is a display
     QString link; // a path to serve the pty at instead of registering COMn
     ReplyEnd replyEnd = ReplyEnd::None;
+    std::chrono::milliseconds commandTimeout{0}; // zero: the vehicle never stops by itself
 };
 
 enum class ParseOutcome {

@@ -5,6 +5,9 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
+
+#include <chrono>
 
 #include <functional>
 
@@ -28,6 +31,11 @@ public:
     [[nodiscard]] Seconds Now() const { return clock_(); }
     [[nodiscard]] const SimulatedBoard& board() const noexcept { return board_; }
 
+    // The vehicle stops by itself when no byte has come for `timeout` while it moves, as a board
+    // built with a command time-out does; zero (the default) never.
+    void SetCommandTimeout(std::chrono::milliseconds timeout);
+    [[nodiscard]] std::chrono::milliseconds CommandTimeout() const { return timeout_; }
+
     // Back to the start pose, trail cleared; the wheels keep running as the last command set them.
     void ResetVehicle();
     void ClearTrail();
@@ -39,8 +47,12 @@ Q_SIGNALS:
     void changed();
 
 private:
+    void TimedOut();
+
     BoardClock clock_;
     SimulatedBoard board_;
+    std::chrono::milliseconds timeout_{0};
+    QTimer quiet_; // runs only while the vehicle moves with a time-out set
 };
 
 } // namespace vorelin::board

@@ -26,4 +26,10 @@ QString FormatLogLine(const QTime& time, unsigned char byte, const Reaction& rea
     return line;
 }
 
+QString FormatTimeoutLine(const QTime& time, std::chrono::milliseconds timeout)
+{
+    return time.toString(QStringLiteral("HH:mm:ss.zzz"))
+        + QStringLiteral("  %1 ms 何も受信しなかったので停止").arg(static_cast<qint64>(timeout.count()));
+}
+
 } // namespace vorelin::board

@@ -5,11 +5,15 @@
 
 #include <QString>
 
+#include <chrono>
+
 class QTime;
 
 namespace vorelin::board {
 
 // The text for one received byte, without a line end; any byte value gives exactly one line.
 [[nodiscard]] QString FormatLogLine(const QTime& time, unsigned char byte, const Reaction& reaction);
+// The line for a stop the board made itself, nothing having come for `timeout`.
+[[nodiscard]] QString FormatTimeoutLine(const QTime& time, std::chrono::milliseconds timeout);
 
 } // namespace vorelin::board

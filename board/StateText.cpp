@@ -29,4 +29,9 @@ QString StateText(const SimulatedBoard& board, Seconds now)
         .arg(Whole(pose.heading) % 360);
 }
 
+QString CommandTimeoutText(qint64 timeout)
+{
+    return timeout > 0 ? QStringLiteral("タイムアウト %1 ms").arg(timeout) : QStringLiteral("タイムアウトなし");
+}
+
 } // namespace vorelin::board

@@ -102,6 +102,7 @@ int Run(QCoreApplication& app, const BoardOptions& options)
     }
 
     LiveBoard board(SteadyClock());
+    board.SetCommandTimeout(options.commandTimeout);
     QObject::connect(&board, &LiveBoard::logged, &app, [&app](const QString& line) {
         if (!EmitLine(line)) {
             app.exit(kExitFailed);

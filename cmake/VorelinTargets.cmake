@@ -18,7 +18,7 @@ function(vorelin_target_defaults target)
 endfunction()
 
 # The labels that the test presets select by; a test carries one or more of them.
-set(VORELIN_TEST_LABELS unit pty window drill fuzz e2e package)
+set(VORELIN_TEST_LABELS unit pty window drill fuzz e2e package firmware)
 
 function(vorelin_test_labels name)
     foreach(label IN LISTS ARGN)

@@ -19,6 +19,8 @@ namespace {
 // A replayed byte this much after its time means the panel was held up (stopped in a debugger, a
 // stuck main thread): what follows is no longer the drive recorded, and the board must stop.
 constexpr std::chrono::milliseconds kReplayTooLate{50};
+// Below the 250 ms after which the watcher of a frozen panel sends the stop.
+constexpr std::chrono::milliseconds kKeepAliveLateAtMost{200};
 
 DriveCore::DriveCore(DriveOutlet& outlet, ShowDown show)
     : outlet_(outlet)
@@ -119,6 +121,7 @@ void DriveCore::Expire(DriveClock::time_point now)
     const Wake wake(*this);
     ApplyReleases([this, now](const Held& each) { return each.releasedAt + grace_ <= now; });
     SendDueReplay(now);
+    SendDueKeepAlive(now);
 }
 
 std::optional<DriveClock::time_point> DriveCore::Deadline() const
@@ -132,7 +135,50 @@ std::optional<DriveClock::time_point> DriveCore::Deadline() const
             first = each.releasedAt + grace_;
         }
     }
+    if (const auto repeat = KeepAliveDue(); repeat && (!first || *repeat < *first)) {
+        first = repeat;
+    }
     return first;
+}
+
+std::optional<DriveClock::time_point> DriveCore::KeepAliveDue() const
+{
+    // A stop needs no repeat: a board that heard nothing stops anyway.
+    const auto drive = outlet_.LastDrive();
+    if (keepAlive_ <= std::chrono::milliseconds::zero() || !holding_ || !lastDriveAt_ || !drive
+        || *drive == BoardCommand::Halt) {
+        return {};
+    }
+    return *lastDriveAt_ + keepAlive_;
+}
+
+void DriveCore::SendDueKeepAlive(DriveClock::time_point now)
+{
+    const auto due = KeepAliveDue();
+    if (!due || *due > now) {
+        return;
+    }
+    // A repeat this late means the panel was held up (stopped, its thread stuck): the board may have
+    // stopped on its own time-out, or the watcher of a frozen panel sent the stop, which the panel may
+    // not have heard of yet. A repeat now would start the vehicle again with nobody knowing: the stop
+    // goes instead, and the inputs held drive again only on a new press.
+    const auto tooLate = std::min<std::chrono::milliseconds>(keepAlive_, kKeepAliveLateAtMost);
+    if (now - *due > tooLate) {
+        if (Replaying()) {
+            StopReplay(true);
+        } else if (DropAll()) {
+            Send(Drives(BoardCommand::Halt), SendCause::StopOnLoss);
+        }
+        UpdateHolding();
+        return;
+    }
+    if (outlet_.Backlog() > 0) {
+        // Bytes still on their way keep the board listening as well as a repeat would, and a repeat
+        // would only queue behind them.
+        lastDriveAt_ = now;
+        return;
+    }
+    Send(DoesOf(*outlet_.LastDrive()), SendCause::KeepAlive);
 }
 
 void DriveCore::ApplyReleases(const std::function<bool(const Held&)>& due)
@@ -412,7 +458,10 @@ void DriveCore::EndReplay()
 
 void DriveCore::Send(const Does& does, SendCause cause)
 {
-    outlet_.Run(does, cause);
+    const bool drive = does.role == Role::Drive;
+    if (outlet_.Run(does, cause) && drive && keepAlive_ > std::chrono::milliseconds::zero()) {
+        lastDriveAt_ = outlet_.Now();
+    }
 }
 
 bool DriveCore::DropAll()

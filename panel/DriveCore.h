@@ -65,6 +65,17 @@ public:
     void SetReleaseGrace(std::chrono::milliseconds grace) { grace_ = grace; }
     [[nodiscard]] std::chrono::milliseconds ReleaseGrace() const { return grace_; }
 
+    // The keep-alive's bounds: below, a 9600-baud line would carry little else; above, a board's
+    // time-out long enough to wait for it would let a vehicle run on for over a second.
+    static constexpr std::chrono::milliseconds kKeepAliveMin{50};
+    static constexpr std::chrono::milliseconds kKeepAliveMax{1000};
+
+    // While a drive is held, the command the board already has goes again every `interval`, for a
+    // board that stops by itself when it hears nothing for a while; zero (the default) sends no repeat.
+    // It costs nothing while nothing is held: no deadline, so no timer.
+    void SetKeepAlive(std::chrono::milliseconds interval) { keepAlive_ = interval; }
+    [[nodiscard]] std::chrono::milliseconds KeepAlive() const { return keepAlive_; }
+
     // Told whenever the vehicle starts or stops being driven by a held input, for whoever must stop it
     // should the panel die in between.
     void SetHoldListener(std::function<void(bool holding)> listener);
@@ -75,7 +86,8 @@ public:
 
     void Press(const InputPress& press, DriveClock::time_point now);
     void Release(InputId id, std::uint64_t stamp, DriveClock::time_point now);
-    // The release grace ran out; the owner of the timer calls this at Deadline().
+    // The release grace ran out, a replay's byte or a keep-alive repeat fell due; the owner of the
+    // timer calls this at Deadline().
     void Expire(DriveClock::time_point now);
     [[nodiscard]] std::optional<DriveClock::time_point> Deadline() const;
 
@@ -142,6 +154,9 @@ private:
     [[nodiscard]] const Held* Driving() const;
     void UpdateHolding();
     void SendDueReplay(DriveClock::time_point now);
+    // When the next repeat of the drive the board has is due, if one is.
+    [[nodiscard]] std::optional<DriveClock::time_point> KeepAliveDue() const;
+    void SendDueKeepAlive(DriveClock::time_point now);
     // Stops a running replay; the stop byte with it unless the line has just failed.
     void StopReplay(bool sendStop);
     void EndReplay();
@@ -160,6 +175,8 @@ private:
     int depth_ = 0; // calls into the core under way, the outermost of which wakes its owner
     std::uint64_t replayRun_ = 0; // moves on whenever a replay starts, stops or is forgotten
     std::function<void(const ReplaySchedule&)> replayListener_;
+    std::chrono::milliseconds keepAlive_{0};
+    std::optional<DriveClock::time_point> lastDriveAt_; // when the last drive byte went, while keep-alive is on
 };
 
 } // namespace vorelin

@@ -58,6 +58,9 @@ public:
     // Bytes written that the board has not taken yet.
     [[nodiscard]] std::size_t Backlog() const { return backlog_.count ? backlog_.count() : 0; }
 
+    // The time on the outlet's clock: the core's own timings (the keep-alive) run on the same clock.
+    [[nodiscard]] DriveClock::time_point Now() const { return clock_(); }
+
     // The drive command that went out last, for as long as the board it went to is connected.
     [[nodiscard]] std::optional<BoardCommand> LastDrive() const { return lastDrive_; }
 

@@ -32,6 +32,7 @@ constexpr std::array kCauseTokens{
     std::pair{SendCause::Ending, "ending"},
     std::pair{SendCause::StopOnStall, "stop-on-stall"},
     std::pair{SendCause::StopByWatcher, "stop-by-watcher"},
+    std::pair{SendCause::KeepAlive, "keep-alive"},
 };
 
 constexpr std::array kEventTokens{

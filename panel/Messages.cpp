@@ -457,6 +457,35 @@ QString JournalOptionHelp()
                           "読み込みます（押すまでは何も送りません）。");
 }
 
+QString KeepAliveOptionHelp(long long low, long long high)
+{
+    return QStringLiteral("運転のキーやボタンを押している間、同じコマンドを MS ミリ秒ごとにもう一度送ります（%1〜%2）。"
+                          "通信が途切れると自分で止まるボードを無線でつなぐときに使います。")
+        .arg(low)
+        .arg(high);
+}
+
+QString PanelCommandTimeoutOptionHelp(long long low, long long high)
+{
+    return QStringLiteral("--simulated-board の模擬ボードが、MS ミリ秒のあいだ何も受け取らないと自分で止まるようにします（%1〜%2）。")
+        .arg(low)
+        .arg(high);
+}
+
+QString MillisecondsRefusal(const QString& option, long long low, long long high, const QString& text)
+{
+    return QStringLiteral("%1 には %2 から %3 までのミリ秒を数字で書きます（'%4' は使えません）。")
+        .arg(option)
+        .arg(low)
+        .arg(high)
+        .arg(text);
+}
+
+QString CommandTimeoutNeedsSimulatedBoard()
+{
+    return QStringLiteral("--command-timeout は --simulated-board と一緒にだけ使えます。");
+}
+
 QString JournalFileArgumentName()
 {
     return QStringLiteral("ファイル");
@@ -642,6 +671,8 @@ QString SendCauseWord(SendCause cause)
         return QStringLiteral("回線が詰まったので停止");
     case SendCause::StopByWatcher:
         return QStringLiteral("パネルが止まっていたので見張りが停止");
+    case SendCause::KeepAlive:
+        return QStringLiteral("押し続けているので再送");
     }
     return {};
 }

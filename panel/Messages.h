@@ -56,6 +56,11 @@ namespace vorelin {
 [[nodiscard]] QString UnknownOptionRefusal(const QString& option);
 [[nodiscard]] QString ArgumentRefusal(const QString& argument);
 [[nodiscard]] QString JournalOptionHelp();
+[[nodiscard]] QString KeepAliveOptionHelp(long long low, long long high);
+[[nodiscard]] QString PanelCommandTimeoutOptionHelp(long long low, long long high);
+// A number of milliseconds out of its option's range, or no number.
+[[nodiscard]] QString MillisecondsRefusal(const QString& option, long long low, long long high, const QString& text);
+[[nodiscard]] QString CommandTimeoutNeedsSimulatedBoard();
 [[nodiscard]] QString JournalFileArgumentName();
 [[nodiscard]] QString JournalFileArgumentHelp();
 [[nodiscard]] QString CommandLineRefusal(const QString& what);

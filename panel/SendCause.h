@@ -14,6 +14,7 @@ enum class SendCause {
     Ending, // the panel ends with a drive input held
     StopOnStall, // the line stopped taking bytes: what waited was let go and the stop went alone
     StopByWatcher, // the panel was frozen during a hold and its watcher sent the stop
+    KeepAlive, // a drive held: the command the board already has, again, so that its time-out does not stop it
 };
 
 } // namespace vorelin

@@ -1,6 +1,9 @@
 // Parsing of the panel's command line.
 #include "CommandLine.h"
 
+#include "CommandTimeout.h"
+#include "Decimal.h"
+#include "DriveCore.h"
 #include "Messages.h"
 #include "PortRouter.h"
 
@@ -8,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace vorelin {
 namespace {
@@ -30,6 +34,9 @@ QString HelpText(const QString& description, const QList<QCommandLineOption>& op
         for (const QString& name : option.names()) {
             spelled << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
         }
+        if (!option.valueName().isEmpty()) {
+            spelled.last() += QLatin1Char(' ') + option.valueName();
+        }
         names << spelled.join(QStringLiteral(", "));
         width = std::max(width, names.constLast().size());
     }
@@ -45,6 +52,17 @@ CommandLine Refused(const QString& what)
     return {CommandLineOutcome::Refused, false, CommandLineRefusal(what), false, {}};
 }
 
+// Milliseconds within [low, high], or nothing.
+std::optional<std::chrono::milliseconds> Milliseconds(const QString& text, std::chrono::milliseconds low,
+    std::chrono::milliseconds high)
+{
+    const auto number = ParseDecimal(text, 9);
+    if (!number || *number < low.count() || *number > high.count()) {
+        return std::nullopt;
+    }
+    return std::chrono::milliseconds{static_cast<std::chrono::milliseconds::rep>(*number)};
+}
+
 } // namespace
 
 CommandLine ParseCommandLine(const QStringList& arguments, const QString& version)
@@ -57,7 +75,12 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& versio
     const QCommandLineOption showVersion({QStringLiteral("v"), QStringLiteral("version")}, VersionOptionHelp());
     const QCommandLineOption simulated(QStringLiteral("simulated-board"), SimulatedBoardOptionHelp(kInProcessPort));
     const QCommandLineOption journal(QStringLiteral("journal"), JournalOptionHelp());
-    parser.addOptions({help, showVersion, simulated, journal});
+    const QCommandLineOption keepAlive(QStringLiteral("keep-alive"),
+        KeepAliveOptionHelp(DriveCore::kKeepAliveMin.count(), DriveCore::kKeepAliveMax.count()), QStringLiteral("MS"));
+    const QCommandLineOption commandTimeout(QStringLiteral("command-timeout"),
+        PanelCommandTimeoutOptionHelp(kCommandTimeoutMin.count(), kCommandTimeoutMax.count()), QStringLiteral("MS"));
+    const QList<QCommandLineOption> ours{help, showVersion, simulated, journal, keepAlive, commandTimeout};
+    parser.addOptions(ours);
     parser.addPositionalArgument(JournalFileArgumentName(), JournalFileArgumentHelp(),
         QStringLiteral("[") + JournalFileArgumentName() + QStringLiteral("]"));
     for (const char* name : kQtValueOptions) {
@@ -80,7 +103,7 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& versio
         return Refused(parser.errorText());
     }
     if (parser.isSet(help)) {
-        return {CommandLineOutcome::ShowHelp, false, HelpText(HelpDescription(), {help, showVersion, simulated, journal}),
+        return {CommandLineOutcome::ShowHelp, false, HelpText(HelpDescription(), ours),
             false, {}};
     }
     if (parser.isSet(showVersion)) {
@@ -90,7 +113,27 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& versio
     if (extra.size() > (parser.isSet(journal) ? 1 : 0)) {
         return Refused(ArgumentRefusal(extra.value(parser.isSet(journal) ? 1 : 0)));
     }
-    return {CommandLineOutcome::Run, parser.isSet(simulated), {}, parser.isSet(journal), extra.value(0)};
+    CommandLine line{CommandLineOutcome::Run, parser.isSet(simulated), {}, parser.isSet(journal), extra.value(0)};
+    if (parser.isSet(keepAlive)) {
+        const auto interval = Milliseconds(parser.value(keepAlive), DriveCore::kKeepAliveMin, DriveCore::kKeepAliveMax);
+        if (!interval) {
+            return Refused(MillisecondsRefusal(QStringLiteral("--keep-alive"), DriveCore::kKeepAliveMin.count(),
+                DriveCore::kKeepAliveMax.count(), parser.value(keepAlive)));
+        }
+        line.keepAlive = *interval;
+    }
+    if (parser.isSet(commandTimeout)) {
+        const auto timeout = Milliseconds(parser.value(commandTimeout), kCommandTimeoutMin, kCommandTimeoutMax);
+        if (!timeout) {
+            return Refused(MillisecondsRefusal(QStringLiteral("--command-timeout"), kCommandTimeoutMin.count(),
+                kCommandTimeoutMax.count(), parser.value(commandTimeout)));
+        }
+        if (!line.simulatedBoard) {
+            return Refused(CommandTimeoutNeedsSimulatedBoard());
+        }
+        line.commandTimeout = *timeout;
+    }
+    return line;
 }
 
 } // namespace vorelin

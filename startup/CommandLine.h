@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+
 namespace vorelin {
 
 enum class CommandLineOutcome {
@@ -21,6 +23,8 @@ struct CommandLine {
     QString text;
     bool journal = false; // 「走行記録」 opened at the start
     QString journalFile; // with a drive loaded from this file for 再生; nothing is sent until then
+    std::chrono::milliseconds keepAlive{0}; // zero: no repeats, the wire as without the option
+    std::chrono::milliseconds commandTimeout{0}; // the in-process board's; zero: it never stops by itself
 };
 
 // `arguments` as the program got them, the program first, before QApplication has seen them (so that

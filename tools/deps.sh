@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, by group; quick when all are there:
-# tools/deps.sh [--check] [--log FILE] [run|screenshot|test|bench|windows ...]   (no group: every group)
+# tools/deps.sh [--check] [--log FILE] [run|screenshot|firmware|test|bench|windows ...]   (no group: every group)
 set -euo pipefail
 
 usage() {
-  echo "usage: tools/deps.sh [--check] [--log FILE] [run|screenshot|test|bench|windows ...]"
+  echo "usage: tools/deps.sh [--check] [--log FILE] [run|screenshot|firmware|test|bench|windows ...]"
   echo "  run         build and run the panel"
   echo "  screenshot  show the panel on a virtual screen and save a picture of it"
-  echo "  test        build and run every test (includes screenshot)"
+  echo "  firmware    build the board program (avr-gcc) and run it on an emulated ATmega328P (simavr)"
+  echo "  test        build and run every test (includes screenshot and firmware)"
   echo "  bench       build and run the benchmark programs of bench/ (includes test)"
   echo "  windows     cross-build, test under Wine and package for Windows"
   echo "  no group installs every group; --check installs nothing and fails if any is missing;"
@@ -23,8 +24,12 @@ group_packages() {
         libsdl2-dev ;;
     screenshot)
       echo xvfb xauth xdotool x11-utils imagemagick ;;
+    firmware)
+      # libelf-dev: simavr's pkg-config file asks for it.
+      echo gcc-avr avr-libc binutils-avr simavr libsimavr-dev libelf-dev ;;
     test)
       group_packages screenshot
+      group_packages firmware
       # weston: the Wayland tests' compositor (headless, and inside Xvfb for input).
       echo libgtest-dev libgmock-dev googletest \
         clang libclang-rt-14-dev weston \
@@ -55,7 +60,7 @@ while [ $# -gt 0 ]; do
       log=$2
       shift ;;
     -h | --help) usage; exit 0 ;;
-    run | screenshot | test | bench | windows) groups+=("$1") ;;
+    run | screenshot | firmware | test | bench | windows) groups+=("$1") ;;
     *) echo "deps: unknown group or option: $1" >&2; usage >&2; exit 2 ;;
   esac
   shift

@@ -96,6 +96,7 @@ BoardWindow::BoardWindow(LiveBoard& board, const QString& suffix, QWidget* paren
     , leds_(new LedRow(this))
     , speed_(new QLabel(this))
     , motion_(new QLabel(this))
+    , timeout_(new QLabel(this))
     , log_(new QListWidget(this))
     , frames_(new QTimer(this))
 {
@@ -127,6 +128,8 @@ BoardWindow::BoardWindow(LiveBoard& board, const QString& suffix, QWidget* paren
     side->addWidget(new QLabel(QStringLiteral("LED"), this));
     side->addWidget(leds_);
     side->addWidget(speed_);
+    timeout_->setObjectName(QStringLiteral("CommandTimeout"));
+    side->addWidget(timeout_);
     side->addWidget(motion_);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(clear);
@@ -159,6 +162,7 @@ void BoardWindow::Refresh()
     }
     leds_->SetLit(state.LitLed());
     speed_->setText(QStringLiteral("速度 %1").arg(state.Speed()));
+    timeout_->setText(CommandTimeoutText(board_.CommandTimeout().count()));
     const std::string_view word = MotionWord(state.vehicle().CurrentMotion());
     motion_->setText(QStringLiteral("動き %1").arg(QString::fromUtf8(word.data(), static_cast<qsizetype>(word.size()))));
     floor_->update();

@@ -40,6 +40,7 @@ private:
     LedRow* leds_;
     QLabel* speed_;
     QLabel* motion_;
+    QLabel* timeout_;
     QListWidget* log_;
     QTimer* frames_;
 };

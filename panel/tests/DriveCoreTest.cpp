@@ -628,6 +628,134 @@ TEST(Replay, AStalledLineEndsTheReplay)
     EXPECT_FALSE(drive.core().Holding());
 }
 
+struct KeepAliveCase {
+    const char* name;
+    std::vector<Step> steps;
+    int until; // ms the clock runs to after the steps
+    std::string sent;
+    std::vector<int> at; // ms of each byte sent
+};
+
+void PrintTo(const KeepAliveCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class KeepAlive : public ::testing::TestWithParam<KeepAliveCase> { };
+
+// Every 100 ms of a hold the board hears the drive it has once more, timed from the last drive byte;
+// the stop goes at the release as without it, and nothing follows it.
+TEST_P(KeepAlive, RepeatsTheDriveTheBoardHasWhileHeld)
+{
+    const KeepAliveCase& c = GetParam();
+    Drive drive(kPressesAlone);
+    drive.core().SetKeepAlive(100ms);
+    drive.Play(c.steps);
+    drive.Advance(c.until);
+    EXPECT_EQ(drive.run().sent, c.sent);
+    std::vector<int> at;
+    for (const DriveClock::time_point time : drive.times()) {
+        at.push_back(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count()));
+    }
+    EXPECT_EQ(at, c.at);
+    EXPECT_EQ(drive.core().Deadline().has_value(), drive.core().Holding());
+}
+
+INSTANTIATE_TEST_SUITE_P(DriveCore, KeepAlive,
+    ::testing::Values(KeepAliveCase{"HeldThenLetGo", {Down(kUp, Qt::Key_Up, 0), Up(kUp, 350)}, 1000, "xxxxs",
+                          {0, 100, 200, 300, 350}},
+        // Let go a moment before a repeat was due: the stop, and no repeat after it.
+        KeepAliveCase{"LetGoJustBeforeARepeat", {Down(kUp, Qt::Key_Up, 0), Up(kUp, 199)}, 1000, "xxs", {0, 100, 199}},
+        KeepAliveCase{"StillHeld", {Down(kUp, Qt::Key_Up, 0)}, 450, "xxxxx", {0, 100, 200, 300, 400}},
+        // A hand-over restarts the count: the repeat is of the command that went last.
+        KeepAliveCase{"HandedOver", {Down(kUp, Qt::Key_Up, 0), Down(kLeft, Qt::Key_Left, 150), Up(kLeft, 220)}, 330,
+            "xxaxx", {0, 100, 150, 220, 320}},
+        // Bytes of other kinds meanwhile are no drive: the board is kept on what it drives.
+        KeepAliveCase{"SpeedAndLedMeanwhile",
+            {Down(kUp, Qt::Key_Up, 0), Down(kEquals, Qt::Key_Plus, 50), Up(kEquals, 60), Down(kOne, Qt::Key_1, 150),
+                Up(kOne, 160), Up(kUp, 250)},
+            1000, "xrx0xs", {0, 50, 100, 150, 200, 250}},
+        KeepAliveCase{"Pad", {PadDown(1, Qt::Key_Down, 0), PadUp(1, 120)}, 1000, "wws", {0, 100, 120}},
+        // Nothing held, nothing repeated: a click or an LED is one byte, and the board stopped is left so.
+        KeepAliveCase{"NothingHeld",
+            {Event(Op::Click, 0), Down(kOne, Qt::Key_1, 10), Up(kOne, 20), Down(kSpace, Qt::Key_Space, 30)}, 1000,
+            "x0s", {0, 10, 30}},
+        KeepAliveCase{"LostAndEnded", {Down(kUp, Qt::Key_Up, 0), Event(Op::LoseAll, 150), Event(Op::End, 400)}, 1000,
+            "xxsE", {0, 100, 150}}));
+
+// Without a hold there is no deadline, so no timer wakes the panel; with keep-alive off a hold has none either.
+TEST(KeepAlive, CostsNoTimerWhileNothingIsHeld)
+{
+    Drive drive(kPressesAlone);
+    drive.core().SetKeepAlive(100ms);
+    EXPECT_FALSE(drive.core().Deadline());
+    drive.Play({Down(kUp, Qt::Key_Up, 0)});
+    EXPECT_EQ(drive.core().Deadline(), Drive::Time(100));
+    drive.Play({Up(kUp, 50)});
+    EXPECT_FALSE(drive.core().Deadline());
+
+    Drive off(kPressesAlone);
+    off.Play({Down(kUp, Qt::Key_Up, 0)});
+    EXPECT_FALSE(off.core().Deadline());
+    off.Advance(5000);
+    EXPECT_EQ(off.run().sent, "x");
+}
+
+TEST(KeepAlive, RepeatsHaveTheirOwnCause)
+{
+    Drive drive(kPressesAlone);
+    drive.core().SetKeepAlive(100ms);
+    drive.Play({Down(kUp, Qt::Key_Up, 0), Up(kUp, 250)});
+    using enum SendCause;
+    EXPECT_EQ(drive.run().causes, (std::vector<SendCause>{Key, KeepAlive, KeepAlive, StopOnRelease}));
+}
+
+// Between a replay's bytes the board hears the drive it has; the replay's own times stay as recorded.
+TEST(KeepAlive, ARunningReplayIsKeptAliveBetweenItsBytes)
+{
+    Drive drive;
+    drive.core().SetKeepAlive(100ms);
+    drive.Advance(1000);
+    drive.core().StartReplay(RecordedDrive(), ReplayMode::Free, Drive::Time(1000));
+    drive.Advance(100'000);
+    // x at 0, a at 100 and again at 200, r at 250 (no drive), a at 300, 2 and a at 400, a at 500, then x and
+    // the stop at 600.
+    EXPECT_EQ(drive.run().sent, "xaara2aaxs");
+    EXPECT_FALSE(drive.core().Deadline());
+}
+
+// The timer fires long after the repeat was due (the panel was stopped): the board may have stopped on
+// its time-out, or the watcher stopped it; the panel stops rather than start the vehicle again, and the
+// key held drives only when pressed anew.
+TEST(KeepAlive, ARepeatFarOverdueStopsInstead)
+{
+    Drive drive(kPressesAlone);
+    drive.core().SetKeepAlive(100ms);
+    drive.Play({Down(kUp, Qt::Key_Up, 0)});
+    drive.FireLate(450);
+    EXPECT_EQ(drive.run().sent, "xs");
+    EXPECT_EQ(drive.run().causes.back(), SendCause::StopOnLoss);
+    EXPECT_FALSE(drive.core().Holding());
+    drive.Play({Down(kUp, Qt::Key_Up, 500), Up(kUp, 600), Down(kUp, Qt::Key_Up, 700), Up(kUp, 750)});
+    EXPECT_EQ(drive.run().sent, "xsxs");
+}
+
+// A repeat would only queue behind bytes the line has not taken; they keep the board listening anyway.
+TEST(KeepAlive, NoRepeatQueuesBehindBytesStillOnTheirWay)
+{
+    Drive drive(kPressesAlone);
+    drive.core().SetKeepAlive(100ms);
+    std::size_t waiting = 0;
+    drive.outlet().SetBacklog({[&] { return waiting; }, [&] { return std::exchange(waiting, 0); }});
+    drive.Play({Down(kUp, Qt::Key_Up, 0)});
+    waiting = 2;
+    drive.Advance(150);
+    EXPECT_EQ(drive.run().sent, "x");
+    waiting = 0;
+    drive.Advance(250);
+    EXPECT_EQ(drive.run().sent, "xx");
+}
+
 TEST(PhysicalKey, ScanCodeThenVirtualKeyThenToolkitKey)
 {
     EXPECT_EQ(PhysicalKey(21, 0x3D, Qt::Key_Plus), PhysicalKey(21, 0xBB, Qt::Key_Equal));

@@ -318,7 +318,7 @@ TEST(JournalFile, EveryRowComesBackFromSaveAndOpen)
     for (const CommandEntry& entry : kCommandTable) {
         for (const SendCause cause : {SendCause::Click, SendCause::Key, SendCause::Pad, SendCause::StopOnRelease,
                  SendCause::StopOnLoss, SendCause::Replay, SendCause::Ending, SendCause::StopOnStall,
-                 SendCause::StopByWatcher}) {
+                 SendCause::StopByWatcher, SendCause::KeepAlive}) {
             at += 1001us;
             journal.recordSent(entry.command, cause, at);
         }

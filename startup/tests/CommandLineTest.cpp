@@ -31,6 +31,8 @@ struct ParseCase {
     std::vector<const char*> mentioned; // each found in the text printed
     bool journal = false;
     const char* journalFile = "";
+    int keepAliveMs = 0;
+    int commandTimeoutMs = 0;
 };
 
 class Parse : public ::testing::TestWithParam<ParseCase> { };
@@ -47,6 +49,8 @@ TEST_P(Parse, GivesThisOutcome)
     EXPECT_EQ(line.simulatedBoard, c.simulatedBoard);
     EXPECT_EQ(line.journal, c.journal);
     EXPECT_EQ(line.journalFile, QString::fromUtf8(c.journalFile));
+    EXPECT_EQ(line.keepAlive, std::chrono::milliseconds(c.keepAliveMs));
+    EXPECT_EQ(line.commandTimeout, std::chrono::milliseconds(c.commandTimeoutMs));
     for (const char* part : c.mentioned) {
         EXPECT_TRUE(line.text.contains(QString::fromUtf8(part))) << part << " not in " << line.text.toStdString();
     }
@@ -71,7 +75,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, Parse,
         ParseCase{"JournalWithADrive", {"--simulated-board", "--journal", "走行.csv"}, CommandLineOutcome::Run, true, {},
             true, "走行.csv"},
         ParseCase{"JournalTakesOneFile", {"--journal", "a.csv", "b.csv"}, CommandLineOutcome::Refused, false, {"'b.csv'"}},
-        ParseCase{"HelpTellsOfTheJournal", {"--help"}, CommandLineOutcome::ShowHelp, false, {"--journal", "走行記録"}}),
+        ParseCase{"HelpTellsOfTheJournal", {"--help"}, CommandLineOutcome::ShowHelp, false, {"--journal", "走行記録"}},
+        ParseCase{"KeepAlive", {"--keep-alive", "100"}, CommandLineOutcome::Run, false, {}, false, "", 100},
+        ParseCase{"KeepAliveAtItsBounds", {"--keep-alive=50"}, CommandLineOutcome::Run, false, {}, false, "", 50},
+        ParseCase{"KeepAliveTooShort", {"--keep-alive", "49"}, CommandLineOutcome::Refused, false,
+            {"--keep-alive", "50", "1000", "'49'"}},
+        ParseCase{"KeepAliveTooLong", {"--keep-alive", "1001"}, CommandLineOutcome::Refused, false, {"'1001'"}},
+        ParseCase{"KeepAliveNoNumber", {"--keep-alive", "-5"}, CommandLineOutcome::Refused, false, {"'-5'"}},
+        ParseCase{"KeepAliveWithoutItsValue", {"--keep-alive"}, CommandLineOutcome::Refused, false, {"keep-alive"}},
+        ParseCase{"BoardTimeout", {"--simulated-board", "--command-timeout", "300", "--keep-alive", "100"},
+            CommandLineOutcome::Run, true, {}, false, "", 100, 300},
+        ParseCase{"BoardTimeoutWithoutTheBoard", {"--command-timeout", "300"}, CommandLineOutcome::Refused, false,
+            {"--simulated-board"}},
+        ParseCase{"BoardTimeoutOutOfRange", {"--simulated-board", "--command-timeout", "10"},
+            CommandLineOutcome::Refused, false, {"'10'"}},
+        ParseCase{"HelpTellsOfTheKeepAlive", {"--help"}, CommandLineOutcome::ShowHelp, false,
+            {"--keep-alive MS", "--command-timeout MS", "無線"}}),
     vorelin::testing::RowName());
 
 TEST(Help, ListsOnlyThePanelsOwnOptions)
@@ -97,7 +116,7 @@ TEST(Help, IsJapaneseWithOneLinePerOption)
             optionLines << line;
         }
     }
-    ASSERT_EQ(optionLines.size(), 4) << text.toStdString();
+    ASSERT_EQ(optionLines.size(), 6) << text.toStdString();
     // Where the description starts: after the names and the spaces that pad them.
     const auto column = [](const QString& line) { return line.indexOf(QRegularExpression(QStringLiteral("\\s\\s\\S")), 2) + 2; };
     for (const QString& line : optionLines) {

@@ -1,5 +1,6 @@
 // The built panel, connected to a pty under its own X server, ended from outside: the port must
 // come free for another user, with no byte sent, or only the stop when a drive key was held.
+#include "PanelUnderX.h"
 #include "PtyFixture.h"
 #include "TestTables.h"
 
@@ -29,12 +30,15 @@ namespace {
 using vorelin::testing::PrintTo;
 
 using vorelin::testing::WaitFor;
+using vorelin::testing::kTimeoutMs;
+using vorelin::testing::WatcherOf;
+using vorelin::testing::Xdotool;
+using vorelin::testing::XServer;
 
 using namespace std::chrono_literals;
 
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;
-constexpr int kTimeoutMs = 20000;
 
 // Frozen: stopped by SIGSTOP for a while, then killed. WatcherKilledFirst: the lock's watcher killed,
 // and once another has taken its place, the panel.
@@ -47,48 +51,6 @@ struct EndingCase {
     int exitCode; // for a panel killed by its signal: that signal
     bool holding = false; // ↑ held when the panel ends: the stop must go out first
 };
-
-// An X server of this test's own, on the first free display.
-class XServer {
-public:
-    XServer()
-    {
-        process_.start(QStringLiteral("Xvfb"),
-            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                QStringLiteral("1024x768x24"), QStringLiteral("-dpi"), QStringLiteral("96"),
-                QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (process_.waitForStarted(kTimeoutMs) && process_.waitForReadyRead(kTimeoutMs)) {
-            display_ = QLatin1Char(':') + QString::fromLatin1(process_.readLine().trimmed());
-        }
-    }
-    ~XServer() { Stop(); }
-    XServer(const XServer&) = delete;
-    XServer& operator=(const XServer&) = delete;
-
-    [[nodiscard]] const QString& display() const { return display_; }
-    void Stop()
-    {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.terminate();
-            process_.waitForFinished(kTimeoutMs);
-        }
-    }
-
-private:
-    QProcess process_;
-    QString display_;
-};
-
-QString Xdotool(const QString& display, const QStringList& arguments)
-{
-    QProcess xdotool;
-    auto environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), display);
-    xdotool.setProcessEnvironment(environment);
-    xdotool.start(QStringLiteral("xdotool"), arguments);
-    xdotool.waitForFinished(kTimeoutMs);
-    return QString::fromLocal8Bit(xdotool.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
-}
 
 // A copy of the probe where nobody can run it: the build tree may lie under a directory that only
 // its owner may enter (as /root, or a clone made in `mktemp -d`), and exec() needs every directory
@@ -161,30 +123,6 @@ public:
 private:
     std::string path_;
 };
-
-// The panel's lock watcher: its child that shows under the watcher's name; 0 when there is none.
-pid_t WatcherOf(pid_t panel)
-{
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-        const std::string pid = entry.path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        QFile stat(QString::fromStdString(entry.path().string() + "/stat"));
-        if (!stat.open(QIODevice::ReadOnly)) {
-            continue;
-        }
-        const QByteArray line = stat.readAll();
-        const auto close = line.lastIndexOf(')');
-        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-        if (close > 0 && fields.size() > 1 && fields[0] != "Z" && fields[1].toInt() == panel
-            && line.contains("(vorelin-lock)")) {
-            return static_cast<pid_t>(std::stoi(pid));
-        }
-    }
-    return 0;
-}
 
 class EndingFromOutside : public ::testing::TestWithParam<EndingCase> { };
 
