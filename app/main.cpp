@@ -18,7 +18,6 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
-#include <QScreen>
 
 #include <memory>
 #include <utility>
@@ -92,8 +91,6 @@ int main(int argc, char* argv[])
     panel.StartUp();
     if (simulated != nullptr) {
         panel.SetBoardWindow(simulated->window);
-        // The board's window needs the room a panel put in the middle of the screen would cut in two.
-        window.move(window.screen()->availableGeometry().topLeft());
     }
     window.show();
     // The other windows go into the room the panel leaves, which is known once the window manager has

@@ -164,6 +164,9 @@ void PanelAssembly::SetBoardWindow(QWidget& window)
 {
     boardWindow_ = &window;
     boardWanted_ = window.size();
+    // A panel in the middle of the screen, where window managers put one, cuts the room in pieces
+    // the board's window fits in none of.
+    window_->move(window_->screen()->availableGeometry().topLeft());
     window_->OfferBoardWindow(true);
     QObject::connect(window_.get(), &MainWindow::boardWindowAsked, window_.get(), [this] { ShowBoardWindow(); });
 }

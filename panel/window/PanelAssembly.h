@@ -54,7 +54,8 @@ public:
     // 「走行記録」, made when first asked for, shown in the room the panel leaves and brought forward;
     // the panel keeps the keys, and a click gives them to the journal.
     JournalWindow& ShowJournal();
-    // The simulated board's window, offered by F4 and the background menu from here on.
+    // The simulated board's window, offered by F4 and the background menu from here on. Before the
+    // panel shows: the panel then opens at the top left of its screen, leaving the room in one piece.
     void SetBoardWindow(QWidget& window);
     // The board's window shown where it leaves the panel whole, the panel keeping the keys.
     void ShowBoardWindow();
