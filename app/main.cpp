@@ -10,7 +10,6 @@
 #include "Messages.h"
 #include "NoDisplay.h"
 #include "PanelAssembly.h"
-#include "PlaceBeside.h"
 #include "PrintText.h"
 #include "ProgramEnd.h"
 #include "SerialControl.h"
@@ -19,7 +18,6 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
-#include <QScreen>
 
 #include <memory>
 #include <utility>
@@ -93,24 +91,27 @@ int main(int argc, char* argv[])
     const vorelin::CloseAtExit closeAtExit([&panel] { panel.EndNow(); });
 
     panel.StartUp();
-    window.show();
     if (simulated != nullptr) {
-        simulated->window.show();
-        simulated->window.move(vorelin::BesidePanel(window.frameGeometry(), simulated->window.frameGeometry().size(),
-            window.screen()->availableGeometry()));
-        // Where the screen is too narrow for both side by side, the panel stays whole and on top: it
-        // is what the operator works, and the board's window comes forward at a click.
-        window.raise();
-        window.activateWindow();
+        panel.SetBoardWindow(simulated->window);
     }
-    if (commandLine.journal) {
-        vorelin::JournalWindow& journal = panel.ShowJournal();
-        if (!commandLine.journalFile.isEmpty()) {
-            // Once the event loop runs: a refusal's message box waits in a loop of its own, and a signal
-            // that ends the panel then ends both; before the main loop, it would end only the box's.
-            QMetaObject::invokeMethod(
-                &journal, [&journal, path = commandLine.journalFile] { journal.OpenDrive(path); }, Qt::QueuedConnection);
-        }
-    }
+    window.show();
+    // The other windows go into the room the panel leaves, which is known once the window manager has
+    // put the panel up: by its first frame.
+    QObject::connect(
+        &window, &vorelin::MainWindow::firstFrameShown, &window,
+        [&panel, &commandLine, simulated] {
+            if (simulated != nullptr) {
+                panel.ShowBoardWindow();
+            }
+            if (commandLine.journal) {
+                vorelin::JournalWindow& journal = panel.ShowJournal();
+                // Inside the event loop: a refusal's message box waits in a loop of its own, and a signal
+                // that ends the panel then ends both; before the main loop, it would end only the box's.
+                if (!commandLine.journalFile.isEmpty()) {
+                    journal.OpenDrive(commandLine.journalFile);
+                }
+            }
+        },
+        Qt::SingleShotConnection);
     return QApplication::exec();
 }

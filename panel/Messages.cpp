@@ -815,6 +815,11 @@ QStringList JournalColumnTitles()
         QStringLiteral("コマンド"), QStringLiteral("ポート・表示"), QStringLiteral("遅れ (ms)")};
 }
 
+QString OpenBoardWindowWord()
+{
+    return QStringLiteral("模擬ボードを開く");
+}
+
 QString OpenedDriveLine(const QString& file, std::size_t bytes, std::chrono::microseconds length)
 {
     return QStringLiteral("再生する走行: %1（%2 バイト、%3 秒）")

@@ -103,6 +103,8 @@ namespace vorelin {
 enum class JournalWord { Title, OpenFromPanel, Save, Open, Replay, Clear, SaveTitle, OpenTitle, FileKinds };
 [[nodiscard]] QString JournalWindowWord(JournalWord word);
 [[nodiscard]] QStringList JournalColumnTitles();
+// The entry of the panel's background menu that brings the simulated board's window back.
+[[nodiscard]] QString OpenBoardWindowWord();
 // The drive opened for 再生: its file's name, its bytes and how long it takes.
 [[nodiscard]] QString OpenedDriveLine(const QString& file, std::size_t bytes, std::chrono::microseconds length);
 // After a replay: how many bytes went, how late they were in the middle and at worst; stopped or whole.

@@ -431,10 +431,19 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event)
 {
     // Only the background's and the labels' menu: the port box has its own.
     QMenu menu(this);
-    QAction* open = menu.addAction(JournalWindowWord(JournalWord::OpenFromPanel));
-    if (menu.exec(event->globalPos()) == open) {
+    QAction* journal = menu.addAction(JournalWindowWord(JournalWord::OpenFromPanel));
+    QAction* board = boardWindowOffered_ ? menu.addAction(OpenBoardWindowWord()) : nullptr;
+    QAction* chosen = menu.exec(event->globalPos());
+    if (chosen == journal) {
         Q_EMIT journalAsked();
+    } else if (chosen != nullptr && chosen == board) {
+        Q_EMIT boardWindowAsked();
     }
+}
+
+void MainWindow::OfferBoardWindow(bool offered)
+{
+    boardWindowOffered_ = offered;
 }
 
 void MainWindow::hideEvent(QHideEvent* event)
@@ -504,9 +513,14 @@ bool MainWindow::HandleKey(const QKeyEvent& key)
     if (core_ == nullptr || key.isAutoRepeat()) {
         return true;
     }
-    if (key.key() == Qt::Key_F2) {
+    if (key.key() == Qt::Key_F2 || key.key() == Qt::Key_F4) {
         if (key.type() == QEvent::KeyPress) {
-            Q_EMIT journalAsked();
+            if (key.key() == Qt::Key_F2) {
+                Q_EMIT journalAsked();
+            } else if (boardWindowOffered_ && IsPlainKey(key)) {
+                // Alt+F4 closes a window: it never opens one.
+                Q_EMIT boardWindowAsked();
+            }
         }
         return true;
     }

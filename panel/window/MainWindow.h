@@ -49,6 +49,8 @@ public:
 
     // Told whenever the window loses the keys (and has told the core), so that the pad is disarmed too.
     void SetInputLostListener(std::function<void()> listener);
+    // Whether F4 and the background menu offer the simulated board's window: only where there is one.
+    void OfferBoardWindow(bool offered);
     // The gamepad's mark: hidden while no pad is attached, so that the window is as without one.
     void ShowPad(bool present, bool armed);
 
@@ -71,6 +73,8 @@ Q_SIGNALS:
     void programEnded();
     // F2, or 「走行記録を開く」 from the menu on the window's background.
     void journalAsked();
+    // F4, or 「模擬ボードを開く」 from the same menu, while the board's window is offered.
+    void boardWindowAsked();
     // The window's first frame is up: what the operator does not see at once may start now.
     void firstFrameShown();
 
@@ -107,6 +111,7 @@ private:
     bool refilteringInput_ = false;
     bool busyCursor_ = false; // the wait cursor of a connect is showing
     bool iconSet_ = false;
+    bool boardWindowOffered_ = false;
 };
 
 } // namespace vorelin

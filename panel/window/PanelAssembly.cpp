@@ -16,13 +16,43 @@
 #include "PortRouter.h"
 #include "SerialControl.h"
 
+#include <QGuiApplication>
 #include <QObject>
+#include <QScreen>
 #include <QTimer>
 
 #include <string_view>
 #include <utility>
 
 namespace vorelin {
+namespace {
+
+[[nodiscard]] Box BoxOf(const QRect& rect)
+{
+    return {rect.x(), rect.y(), rect.width(), rect.height()};
+}
+
+// What the window manager puts round a window, taken from the panel's, which is up already: the
+// others' frames are not known before they show, and they must be placed before, for the window
+// managers that place a window only once, as it maps.
+[[nodiscard]] QSize Decoration(const QWidget& panel)
+{
+    return panel.frameGeometry().size() - panel.geometry().size();
+}
+
+[[nodiscard]] FrameWish WishOf(const QSize& wanted, const QWidget& window, const QSize& decoration)
+{
+    const QSize least = window.minimumSizeHint().expandedTo(window.minimumSize()).boundedTo(wanted) + decoration;
+    return {{wanted.width() + decoration.width(), wanted.height() + decoration.height()}, {least.width(), least.height()}};
+}
+
+void Place(QWidget& window, const Box& frame, const QSize& decoration)
+{
+    window.move(frame.x, frame.y);
+    window.resize(QSize(frame.width, frame.height) - decoration);
+}
+
+} // namespace
 
 // The in-process board answers on the number the port box opens with, so that 通信開始 alone reaches it.
 static_assert(ControlNamed("Port_No_box").caption.size() == 1
@@ -128,11 +158,68 @@ JournalWindow& PanelAssembly::ShowJournal()
             // The drawn vehicle may be driven without holding 再生: nothing real can run away.
             return front_ && connected_ == kInProcessPort ? ReplayMode::Free : ReplayMode::WhileHeld;
         });
+        journalWanted_ = journalWindow_->size();
     }
-    journalWindow_->show();
-    journalWindow_->raise();
-    journalWindow_->activateWindow();
+    if (!journalWindow_->isVisible()) {
+        const bool board = boardWindow_ != nullptr && boardWindow_->isVisible();
+        Place(*journalWindow_, *LayOut(board, true).journal, Decoration(*window_));
+    }
+    ShowBeside(*journalWindow_);
     return *journalWindow_;
+}
+
+void PanelAssembly::SetBoardWindow(QWidget& window)
+{
+    boardWindow_ = &window;
+    boardWanted_ = window.size();
+    // A panel in the middle of the screen, where window managers put one, cuts the room in pieces
+    // the board's window fits in none of.
+    window_->move(window_->screen()->availableGeometry().topLeft());
+    window_->OfferBoardWindow(true);
+    QObject::connect(window_.get(), &MainWindow::boardWindowAsked, window_.get(), [this] { ShowBoardWindow(); });
+}
+
+void PanelAssembly::ShowBoardWindow()
+{
+    if (boardWindow_ == nullptr) {
+        return;
+    }
+    if (!boardWindow_->isVisible()) {
+        // The journal, when open, stays where it is: it is the operator's to move.
+        Place(*boardWindow_, *LayOut(true, false).board, Decoration(*window_));
+    }
+    ShowBeside(*boardWindow_);
+}
+
+WindowLayout PanelAssembly::LayOut(bool board, bool journal) const
+{
+    QScreen* home = window_->screen();
+    std::vector<Box> screens{BoxOf(home->availableGeometry())};
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        if (screen != home) {
+            screens.push_back(BoxOf(screen->availableGeometry()));
+        }
+    }
+    const QSize decoration = Decoration(*window_);
+    std::optional<FrameWish> boardWish;
+    if (board) {
+        boardWish = WishOf(boardWanted_, *boardWindow_, decoration);
+    }
+    std::optional<FrameWish> journalWish;
+    if (journal) {
+        journalWish = WishOf(journalWanted_, *journalWindow_, decoration);
+    }
+    return LayOutWindows(screens, BoxOf(window_->frameGeometry()), boardWish, journalWish);
+}
+
+void PanelAssembly::ShowBeside(QWidget& other)
+{
+    // Shown without the keys: what the operator was driving with must not stop because a window came.
+    // Without a window manager no one else would give them back to the panel.
+    other.setAttribute(Qt::WA_ShowWithoutActivating);
+    other.show();
+    other.raise();
+    window_->activateWindow();
 }
 
 void PanelAssembly::JournalGrew()

@@ -3,9 +3,14 @@
 
 #include "BoardCommand.h"
 #include "DriveOutlet.h"
+#include "WindowLayout.h"
+
+#include <QSize>
 
 #include <functional>
 #include <memory>
+
+class QWidget;
 
 namespace vorelin {
 
@@ -47,14 +52,22 @@ public:
     [[nodiscard]] MainWindow& window() const { return *window_; }
     // Everything of the session since the first connect, kept until the panel ends.
     [[nodiscard]] DriveJournal& journal() const { return *journal_; }
-    // 「走行記録」, made when first asked for, shown and brought forward.
+    // 「走行記録」, made when first asked for, shown in the room the panel leaves and brought forward;
+    // the panel keeps the keys, and a click gives them to the journal.
     JournalWindow& ShowJournal();
+    // The simulated board's window, offered by F4 and the background menu from here on. Before the
+    // panel shows: the panel then opens at the top left of its screen, leaving the room in one piece.
+    void SetBoardWindow(QWidget& window);
+    // The board's window shown where it leaves the panel whole, the panel keeping the keys.
+    void ShowBoardWindow();
     [[nodiscard]] JournalWindow* journalWindow() const { return journalWindow_.get(); }
     [[nodiscard]] PadRules& padRules() const { return *padRules_; }
     [[nodiscard]] PadReader& padReader() const { return *padReader_; }
 
 private:
     void JournalGrew();
+    [[nodiscard]] WindowLayout LayOut(bool board, bool journal) const;
+    void ShowBeside(QWidget& other);
 
     std::function<DriveClock::time_point()> clock_; // every row's time, and the rules'
     std::unique_ptr<SerialControl> serialControl_;
@@ -67,6 +80,9 @@ private:
     std::unique_ptr<DriveTimer> driveTimer_;
     std::unique_ptr<DriveJournal> journal_;
     std::unique_ptr<JournalWindow> journalWindow_;
+    QSize journalWanted_;
+    QWidget* boardWindow_ = nullptr;
+    QSize boardWanted_;
     PortNumber connected_ = 0; // the number the last connect opened, 0 for none
     std::unique_ptr<PadRules> padRules_;
     std::unique_ptr<PadReader> padReader_;

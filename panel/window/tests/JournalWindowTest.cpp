@@ -251,6 +251,9 @@ void JournalWindowTest::heldSpaceWhoseRepeatsArePressesPlaysOnce()
     drive.recordSent(vorelin::BoardCommand::Led2, vorelin::SendCause::Click, start + 300ms);
     drive.recordSent(vorelin::BoardCommand::Reverse, vorelin::SendCause::Click, start + 450ms);
     QVERIFY(journal_->OpenDrive(Write("drive.csv", vorelin::JournalText(drive))));
+    // The journal opens without the keys; the operator gives it them, as a click on it would.
+    journal_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(journal_));
     ReplayButton()->setFocus();
     QTRY_VERIFY(ReplayButton()->hasFocus());
     const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r");
