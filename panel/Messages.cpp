@@ -712,6 +712,10 @@ QString JournalFaultText(const JournalRefusal& refusal)
         return QStringLiteral("dropped（省いた行の数）の行は、見出しのすぐ次にしか書けません");
     case JournalFault::BadCount:
         return QStringLiteral("dropped の行の text の列の%1は、省いた行の数として読めません").arg(found);
+    case JournalFault::BadSpeed:
+        return QStringLiteral("最初の sent の行の text の列の%1は、ボードの速度として読めません").arg(found);
+    case JournalFault::SpeedNotFirst:
+        return QStringLiteral("sent の行の text の列にボードの速度（%1）を書けるのは、最初の sent の行だけです").arg(found);
     }
     return {};
 }

@@ -192,11 +192,11 @@ private:
     std::unordered_map<std::uint64_t, std::chrono::microseconds> lateness_; // by row number
 };
 
-JournalWindow::JournalWindow(DriveJournal& journal, DriveCore& core, std::function<ReplayMode()> mode, QWidget* parent)
+JournalWindow::JournalWindow(DriveJournal& journal, DriveCore& core, ReadyForReplay ready, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , journal_(journal)
     , core_(core)
-    , mode_(std::move(mode))
+    , ready_(std::move(ready))
     , model_(new JournalModel(journal, this))
     , table_(new QTableView(this))
     , replay_(new QPushButton(JournalWindowWord(JournalWord::Replay), this))
@@ -309,6 +309,7 @@ bool JournalWindow::OpenDrive(const QString& path)
         return false;
     }
     drive_ = ReplayStepsOf(opening.reading.journal);
+    driveStartSpeed_ = opening.reading.journal.startSpeed();
     const auto length = drive_.empty() ? std::chrono::microseconds{} : drive_.back().offset;
     driveLine_->setText(OpenedDriveLine(QFileInfo(path).fileName(), drive_.size(), length));
     replay_->setEnabled(!drive_.empty());
@@ -411,7 +412,8 @@ void JournalWindow::StartReplay()
     }
     report_->clear();
     replayFirstRow_ = journal_.nextNumber();
-    core_.StartReplay(drive_, mode_(), DriveClock::now());
+    const ReplayMode mode = ready_(driveStartSpeed_);
+    core_.StartReplay(drive_, mode, DriveClock::now());
 }
 
 void JournalWindow::Tell(const QString& message)

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -24,9 +25,11 @@ class JournalWindow : public QWidget {
     Q_OBJECT
 
 public:
-    // `mode` says, at each 再生, whether the line is a real port (replay only while held) or the
-    // simulated board in this process.
-    JournalWindow(DriveJournal& journal, DriveCore& core, std::function<ReplayMode()> mode, QWidget* parent = nullptr);
+    // At each 再生, `ready` is given the board's speed as the drive began, where the file says it; it
+    // says whether the line is a real port (replay only while held) or the simulated board in this
+    // process, which it has put back where the drive began.
+    using ReadyForReplay = std::function<ReplayMode(std::optional<int> startSpeed)>;
+    JournalWindow(DriveJournal& journal, DriveCore& core, ReadyForReplay ready, QWidget* parent = nullptr);
     ~JournalWindow() override;
 
     // New rows are shown in batches, a few times a second at most, never a repaint a byte.
@@ -56,7 +59,7 @@ private:
 
     DriveJournal& journal_;
     DriveCore& core_;
-    std::function<ReplayMode()> mode_;
+    ReadyForReplay ready_;
     std::function<void(const QString&)> messageSink_;
     JournalModel* model_;
     QTableView* table_;
@@ -65,6 +68,7 @@ private:
     QLabel* report_;
     QTimer* refresh_;
     std::vector<ReplayStep> drive_;
+    std::optional<int> driveStartSpeed_;
     std::uint64_t replayFirstRow_ = 0; // the journal's number of the first row of the replay under way
 };
 

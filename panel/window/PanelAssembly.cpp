@@ -121,15 +121,27 @@ PanelAssembly::PanelAssembly(Front front, std::function<DriveClock::time_point()
 JournalWindow& PanelAssembly::ShowJournal()
 {
     if (!journalWindow_) {
-        journalWindow_ = std::make_unique<JournalWindow>(*journal_, *core_, [this] {
-            // The drawn vehicle may be driven without holding 再生: nothing real can run away.
-            return front_ && connected_ == kInProcessPort ? ReplayMode::Free : ReplayMode::WhileHeld;
+        journalWindow_ = std::make_unique<JournalWindow>(*journal_, *core_, [this](std::optional<int> startSpeed) {
+            // The drawn vehicle may be driven without holding 再生: nothing real can run away. A real
+            // board is where the operator put it, at whatever speed it was left.
+            if (!front_ || connected_ != kInProcessPort) {
+                return ReplayMode::WhileHeld;
+            }
+            if (boardStartOver_) {
+                boardStartOver_(startSpeed);
+            }
+            return ReplayMode::Free;
         });
     }
     journalWindow_->show();
     journalWindow_->raise();
     journalWindow_->activateWindow();
     return *journalWindow_;
+}
+
+void PanelAssembly::SetBoardStartOver(std::function<void(std::optional<int> speed)> startOver)
+{
+    boardStartOver_ = std::move(startOver);
 }
 
 void PanelAssembly::JournalGrew()

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vorelin {
 
@@ -49,6 +50,9 @@ public:
     // 「走行記録」, made when first asked for, shown and brought forward.
     JournalWindow& ShowJournal();
     [[nodiscard]] JournalWindow* journalWindow() const { return journalWindow_.get(); }
+    // How the in-process board is put back where a drive began (its vehicle at the start, its speed as
+    // the drive's) before the drive is replayed on it.
+    void SetBoardStartOver(std::function<void(std::optional<int> speed)> startOver);
     [[nodiscard]] PadRules& padRules() const { return *padRules_; }
     [[nodiscard]] PadReader& padReader() const { return *padReader_; }
 
@@ -65,6 +69,7 @@ private:
     std::unique_ptr<DriveJournal> journal_;
     std::unique_ptr<JournalWindow> journalWindow_;
     PortNumber connected_ = 0; // the number the last connect opened, 0 for none
+    std::function<void(std::optional<int>)> boardStartOver_;
     std::unique_ptr<PadRules> padRules_;
     std::unique_ptr<PadReader> padReader_;
 };
