@@ -7,7 +7,6 @@
 #include "Messages.h"
 
 #include <QAbstractTableModel>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -265,15 +264,15 @@ JournalWindow::JournalWindow(DriveJournal& journal, DriveCore& core, ReadyForRep
     });
 
     connect(save, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getSaveFileName(this, JournalWindowWord(JournalWord::SaveTitle),
+        const QString path = files_.SaveName(this, JournalWindowWord(JournalWord::SaveTitle),
             QStringLiteral("走行記録.csv"), JournalWindowWord(JournalWord::FileKinds));
         if (!path.isEmpty()) {
             SaveTo(path);
         }
     });
     connect(open, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(
-            this, JournalWindowWord(JournalWord::OpenTitle), {}, JournalWindowWord(JournalWord::FileKinds));
+        const QString path =
+            files_.OpenName(this, JournalWindowWord(JournalWord::OpenTitle), JournalWindowWord(JournalWord::FileKinds));
         if (!path.isEmpty()) {
             OpenDrive(path);
         }
@@ -308,6 +307,7 @@ bool JournalWindow::OpenDrive(const QString& path)
         Tell(JournalRefusalMessage(*opening.reading.refusal));
         return false;
     }
+    files_.Used(path);
     drive_ = ReplayStepsOf(opening.reading.journal);
     driveStartSpeed_ = opening.reading.journal.startSpeed();
     const auto length = drive_.empty() ? std::chrono::microseconds{} : drive_.back().offset;
@@ -322,6 +322,7 @@ bool JournalWindow::SaveTo(const QString& path)
         Tell(JournalSaveFailedMessage(*error));
         return false;
     }
+    files_.Used(path);
     return true;
 }
 

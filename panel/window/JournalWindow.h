@@ -2,6 +2,7 @@
 #pragma once
 
 #include "DriveCore.h"
+#include "FileChooser.h"
 
 #include <QWidget>
 
@@ -67,6 +68,7 @@ private:
     QLabel* driveLine_;
     QLabel* report_;
     QTimer* refresh_;
+    FileChooser files_;
     std::vector<ReplayStep> drive_;
     std::optional<int> driveStartSpeed_;
     std::uint64_t replayFirstRow_ = 0; // the journal's number of the first row of the replay under way

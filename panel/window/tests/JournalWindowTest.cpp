@@ -1,19 +1,29 @@
 // 「走行記録」 on the real window over a pty: every byte with its cause, a drive saved, opened and
-// replayed only while 再生 is held, and a file that is not a drive refused with nothing sent.
+// replayed only while 再生 is held, a file that is not a drive refused with nothing sent, and the file
+// dialogs, which start in the Documents folder and leave nothing of Qt's own behind.
 #include "DriveJournal.h"
+#include "FileChooser.h"
 #include "JournalFile.h"
 #include "JournalWindow.h"
 #include "Messages.h"
 #include "WindowHarness.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <memory>
 
@@ -71,8 +81,46 @@ private Q_SLOTS:
     void portLostDuringReplayNeverResumes();
     void fileThatIsNotADriveIsRefusedAndNothingSent_data();
     void fileThatIsNotADriveIsRefusedAndNothingSent();
+    void dialogsStartInDocumentsThenInTheLastFolderAndWriteNoSettings();
+    void anotherProgramsDialogSettingsStayAsTheyWere();
+    void qtSettingsAreAFileOrARegistryKey_data();
+    void qtSettingsAreAFileOrARegistryKey();
 
 private:
+    // Presses `button` and, once its file dialog is up, hands the dialog to `answer`, which closes it.
+    void WithDialog(const char* button, const std::function<void(QFileDialog&)>& answer)
+    {
+        bool answered = false;
+        auto* poll = new QTimer(journal_);
+        poll->setInterval(10);
+        connect(poll, &QTimer::timeout, journal_, [&answered, &answer, poll] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                poll->stop();
+                answered = true;
+                answer(*dialog);
+            }
+        });
+        poll->start();
+        QTest::mouseClick(journal_->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
+        delete poll;
+        QVERIFY2(answered, button);
+    }
+    // The name typed into the dialog and Enter pressed, as the operator chooses a file.
+    static void Choose(QFileDialog& dialog, const QString& path)
+    {
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name != nullptr);
+        name->setText(path);
+        QTest::keyClick(name, Qt::Key_Return);
+    }
+    // What Qt's settings folder of this test holds, its folder of Documents apart.
+    [[nodiscard]] static QStringList ConfigFiles()
+    {
+        return QDir(qEnvironmentVariable("XDG_CONFIG_HOME"))
+            .entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)
+            .filter(QStringLiteral("QtProject"));
+    }
+
     QString Write(const char* name, const QByteArray& bytes)
     {
         const QString path = dir_.filePath(QString::fromLatin1(name));
@@ -322,5 +370,114 @@ void JournalWindowTest::fileThatIsNotADriveIsRefusedAndNothingSent()
     QCOMPARE(h_->pty->ReadRest(), "");
 }
 
-QTEST_MAIN(JournalWindowTest)
+// Saved through 保存…, then opened through 開く…: the first dialog in Documents, the next in the folder
+// the drive was saved in; and no QtProject settings of Qt's dialog, in the test's own config folder.
+void JournalWindowTest::dialogsStartInDocumentsThenInTheLastFolderAndWriteNoSettings()
+{
+    h_->Click("GO");
+    h_->Click("Stop");
+    QCOMPARE(h_->pty->Read(2), "xs");
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QVERIFY2(documents.startsWith(qEnvironmentVariable("VORELIN_TEST_HOME")), qPrintable(documents));
+    QVERIFY(QDir().mkpath(dir_.filePath(QStringLiteral("drives"))));
+    const QString path = dir_.filePath(QStringLiteral("drives/drive.csv"));
+    QString savedFrom;
+    WithDialog("JournalSave", [&](QFileDialog& dialog) {
+        savedFrom = dialog.directory().absolutePath();
+        Choose(dialog, path);
+    });
+    QCOMPARE(savedFrom, QDir(documents).absolutePath());
+    QVERIFY(QFileInfo::exists(path));
+    QString openedFrom;
+    WithDialog("JournalOpen", [&](QFileDialog& dialog) {
+        openedFrom = dialog.directory().absolutePath();
+        Choose(dialog, path);
+    });
+    QCOMPARE(openedFrom, QFileInfo(path).absolutePath());
+    QCOMPARE(journal_->DriveLength(), std::size_t{2});
+    // Closed without a choice: nothing is saved, and the next dialog still starts where the last file was.
+    WithDialog("JournalSave", [&](QFileDialog& dialog) {
+        openedFrom = dialog.directory().absolutePath();
+        dialog.reject();
+    });
+    QCOMPARE(openedFrom, QFileInfo(path).absolutePath());
+    QCOMPARE(ConfigFiles(), QStringList());
+    QVERIFY(messages_.isEmpty());
+}
+
+// Qt's dialog settings of another program's, there before: the same keys with the same values after.
+void JournalWindowTest::anotherProgramsDialogSettingsStayAsTheyWere()
+{
+    const QUrl elsewhere = QUrl::fromLocalFile(QDir::rootPath());
+    {
+        QSettings qt(QSettings::UserScope, QStringLiteral("QtProject"));
+        qt.setValue(QStringLiteral("FileDialog/lastVisited"), elsewhere.toString());
+        qt.setValue(QStringLiteral("FileDialog/history"), QStringList{elsewhere.toString()});
+        qt.setValue(QStringLiteral("Other/kept"), 7);
+    }
+    WithDialog("JournalOpen", [&](QFileDialog& dialog) {
+        dialog.setDirectory(dir_.path());
+        dialog.reject();
+    });
+    QSettings qt(QSettings::UserScope, QStringLiteral("QtProject"));
+    QCOMPARE(qt.value(QStringLiteral("FileDialog/lastVisited")).toString(), elsewhere.toString());
+    QCOMPARE(qt.value(QStringLiteral("FileDialog/history")).toStringList(), QStringList{elsewhere.toString()});
+    QCOMPARE(qt.value(QStringLiteral("Other/kept")).toInt(), 7);
+    QCOMPARE(qt.childGroups(), (QStringList{QStringLiteral("FileDialog"), QStringLiteral("Other")}));
+    QCOMPARE(qt.allKeys().size(), 3);
+    QFile::remove(qt.fileName());
+}
+
+void JournalWindowTest::qtSettingsAreAFileOrARegistryKey_data()
+{
+    QTest::addColumn<int>("platform");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("Linux") << int(vorelin::Platform::Linux) << QStringLiteral("/home/a/.config/QtProject.conf")
+                           << QStringLiteral("/home/a/.config/QtProject.conf") << QString();
+    QTest::newRow("Windows") << int(vorelin::Platform::Windows)
+                             << QStringLiteral("\\HKEY_CURRENT_USER\\Software\\QtProject\\OrganizationDefaults")
+                             << QStringLiteral("HKEY_CURRENT_USER\\Software") << QStringLiteral("QtProject");
+    // A name of another shape: no key to take away.
+    QTest::newRow("Windows, unknown") << int(vorelin::Platform::Windows) << QStringLiteral("QtProject") << QString()
+                                      << QString();
+}
+
+void JournalWindowTest::qtSettingsAreAFileOrARegistryKey()
+{
+    QFETCH(int, platform);
+    QFETCH(QString, fileName);
+    QFETCH(QString, path);
+    QFETCH(QString, key);
+    const vorelin::QtSettingsHome home = vorelin::QtSettingsHomeOf(fileName, static_cast<vorelin::Platform>(platform));
+    QCOMPARE(home.path, path);
+    QCOMPARE(home.key, key);
+    QCOMPARE(home.kind == vorelin::QtSettingsHome::Kind::File, platform == int(vorelin::Platform::Linux));
+}
+
+// Qt finds the user's folders once, on first use: the test's own are set before the application is made.
+int main(int argc, char* argv[])
+{
+    QTemporaryDir home;
+    if (!home.isValid()) {
+        qFatal("no folder for the test's home");
+    }
+    const QString config = home.filePath(QStringLiteral("config"));
+    const QString documents = home.filePath(QStringLiteral("書類"));
+    if (!QDir().mkpath(config) || !QDir().mkpath(documents)) {
+        qFatal("cannot make %s", qPrintable(home.path()));
+    }
+    QFile dirs(QDir(config).filePath(QStringLiteral("user-dirs.dirs")));
+    if (!dirs.open(QIODevice::WriteOnly) || dirs.write("XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(documents) + "\"\n") < 0) {
+        qFatal("cannot write %s", qPrintable(dirs.fileName()));
+    }
+    dirs.close();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    qputenv("VORELIN_TEST_HOME", QFile::encodeName(home.path()));
+    QApplication app(argc, argv);
+    JournalWindowTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "JournalWindowTest.moc"
