@@ -665,7 +665,9 @@ QString JournalFaultText(const JournalRefusal& refusal)
     case JournalFault::Empty:
         return QStringLiteral("ファイルが空です");
     case JournalFault::NotUtf8:
-        return QStringLiteral("UTF-8 の文字として読めないバイトがあります");
+        // Japanese Excel's 「CSV (コンマ区切り)」 is Shift_JIS; its UTF-8 kind is the one that opens here.
+        return QStringLiteral("UTF-8 の文字として読めないバイトがあります。Excel で保存したファイルなら、"
+                              "「ファイルの種類」を「CSV UTF-8 (コンマ区切り)」にして保存し直してください");
     case JournalFault::ControlCharacter:
         return QStringLiteral("制御文字（改行のほかのタブなど）がそのまま入っています");
     case JournalFault::LineTooLong:
@@ -788,12 +790,25 @@ QStringList JournalColumnTitles()
         QStringLiteral("コマンド"), QStringLiteral("ポート・表示"), QStringLiteral("遅れ (ms)")};
 }
 
-QString OpenedDriveLine(const QString& file, std::size_t bytes, std::chrono::microseconds length)
+QString OpenedDriveLine(
+    const QString& file, std::size_t bytes, std::chrono::microseconds length, std::optional<int> startSpeed)
 {
-    return QStringLiteral("再生する走行: %1（%2 バイト、%3 秒）")
+    const QString speed = startSpeed ? QStringLiteral("、始めの速度 %1").arg(*startSpeed) : QString();
+    return QStringLiteral("再生する走行: %1（%2 バイト、%3 秒%4）")
         .arg(file)
         .arg(bytes)
-        .arg(static_cast<double>(length.count()) / 1e6, 0, 'f', 1);
+        .arg(static_cast<double>(length.count()) / 1e6, 0, 'f', 1)
+        .arg(speed);
+}
+
+QString JournalSavedLine(const QString& path)
+{
+    return QStringLiteral("%1 に保存しました。").arg(path);
+}
+
+QStringList DriveColumnTitles()
+{
+    return {QStringLiteral("時刻 (ms)"), QStringLiteral("バイト"), QStringLiteral("コマンド")};
 }
 
 QString ReplayReportLine(

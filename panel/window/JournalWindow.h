@@ -20,6 +20,7 @@ class QTimer;
 namespace vorelin {
 
 class DriveJournal;
+class DriveModel;
 class JournalModel;
 
 class JournalWindow : public QWidget {
@@ -66,7 +67,10 @@ private:
     QTableView* table_;
     QPushButton* replay_;
     QLabel* driveLine_;
+    QLabel* savedLine_;
     QLabel* report_;
+    DriveModel* driveModel_;
+    QTableView* driveTable_;
     QTimer* refresh_;
     FileChooser files_;
     std::vector<ReplayStep> drive_;

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -81,6 +83,8 @@ private Q_SLOTS:
     void portLostDuringReplayNeverResumes();
     void fileThatIsNotADriveIsRefusedAndNothingSent_data();
     void fileThatIsNotADriveIsRefusedAndNothingSent();
+    void everyColumnShowsItsWholeTitle();
+    void openedDriveIsListedAndSavingSaysWhere();
     void dialogsStartInDocumentsThenInTheLastFolderAndWriteNoSettings();
     void anotherProgramsDialogSettingsStayAsTheyWere();
     void qtSettingsAreAFileOrARegistryKey_data();
@@ -192,8 +196,66 @@ void JournalWindowTest::everyByteIsRowedWithItsCause()
     for (std::size_t i = 1; i < journal.size(); ++i) {
         QVERIFY(journal.at(i).time >= journal.at(i - 1).time);
     }
-    // The window shows them, a batch at a time.
+    // The window shows them, a batch at a time, the reply's characters beside its bytes.
     QTRY_COMPARE(journal_->ShownRows(), static_cast<int>(replyRows + 4));
+    const QAbstractItemModel* rows = journal_->findChild<QTableView*>(QStringLiteral("JournalRows"))->model();
+    QString characters;
+    for (int i = 2; i < 2 + static_cast<int>(replyRows); ++i) {
+        characters += rows->index(i, 5).data().toString();
+    }
+    QCOMPARE(characters, QStringLiteral("110"));
+}
+
+// At the window's first size every column shows its whole title, 遅れ (ms) at the end included.
+void JournalWindowTest::everyColumnShowsItsWholeTitle()
+{
+    auto* table = journal_->findChild<QTableView*>(QStringLiteral("JournalRows"));
+    const QHeaderView* header = table->horizontalHeader();
+    for (int column = 0; column < header->count(); ++column) {
+        QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column),
+            qPrintable(QStringLiteral("%1: %2 < %3")
+                           .arg(header->model()->headerData(column, Qt::Horizontal).toString())
+                           .arg(header->sectionSize(column))
+                           .arg(header->sectionSizeHint(column))));
+    }
+    const int last = header->count() - 1;
+    QVERIFY(header->sectionViewportPosition(last) + header->sectionSize(last) <= table->viewport()->width());
+}
+
+// 開く… lists the bytes the replay will send, says the speed the drive began at, and clears the figures
+// of the replay before; 保存… says where it saved.
+void JournalWindowTest::openedDriveIsListedAndSavingSaysWhere()
+{
+    QVERIFY(journal_->OpenDrive(Write("drive.csv", FiveByteDrive())));
+    const QAbstractItemModel* drive = journal_->findChild<QTableView*>(QStringLiteral("JournalDriveRows"))->model();
+    QCOMPARE(drive->rowCount(), 5);
+    QCOMPARE(drive->index(1, 0).data().toString(), QStringLiteral("150.000"));
+    QCOMPARE(drive->index(1, 1).data().toString(), QStringLiteral("0x61"));
+    QCOMPARE(drive->index(4, 2).data().toString(), QStringLiteral("停止"));
+    auto* report = journal_->findChild<QLabel*>(QStringLiteral("JournalReport"));
+    QTest::mousePress(ReplayButton(), Qt::LeftButton);
+    QCOMPARE(Sent(6, 2s), "xa2wss");
+    QTRY_VERIFY(!Replaying());
+    QTest::mouseRelease(ReplayButton(), Qt::LeftButton);
+    QVERIFY(!report->text().isEmpty());
+
+    vorelin::DriveJournal faster;
+    const auto start = std::chrono::steady_clock::now();
+    faster.recordConnected(4, start);
+    faster.recordSent(vorelin::BoardCommand::SpeedUp, vorelin::SendCause::Click, start);
+    faster.recordReceived("130", start + 5ms);
+    faster.recordSent(vorelin::BoardCommand::Forward, vorelin::SendCause::Key, start + 100ms);
+    QVERIFY(journal_->OpenDrive(Write("faster.csv", vorelin::JournalText(faster))));
+    QCOMPARE(report->text(), QString());
+    QCOMPARE(drive->rowCount(), 2);
+    const QString line = journal_->findChild<QLabel*>(QStringLiteral("JournalDrive"))->text();
+    QVERIFY2(line.contains(QStringLiteral("faster.csv")) && line.contains(QStringLiteral("120")), qPrintable(line));
+
+    const QString path = dir_.filePath(QStringLiteral("saved.csv"));
+    QVERIFY(journal_->SaveTo(path));
+    const QString saved = journal_->findChild<QLabel*>(QStringLiteral("JournalSaved"))->text();
+    QVERIFY2(saved.contains(QDir::toNativeSeparators(path)), qPrintable(saved));
+    QVERIFY(messages_.isEmpty());
 }
 
 // A board flooding the line: the table keeps as many rows as the journal, the first saying how many
@@ -356,6 +418,10 @@ void JournalWindowTest::fileThatIsNotADriveIsRefusedAndNothingSent_data()
     unknownByte.replace("0x61", "0x7a");
     QTest::newRow("a byte no command has") << unknownByte << QStringLiteral("4 行目");
     QTest::newRow("a line over 1 KiB") << good + QByteArray(2000, 'a') + "\r\n" << QStringLiteral("8 行目");
+    // Japanese Excel's 「CSV (コンマ区切り)」: Shift_JIS, and the words for the kind that opens.
+    QByteArray shiftJis = good;
+    shiftJis.replace("\xE5\x89\x8D\xE9\x80\xB2", "\x91\x4F\x90\x69"); // 前進
+    QTest::newRow("saved by Excel as Shift_JIS") << shiftJis << QStringLiteral("「CSV UTF-8 (コンマ区切り)」");
 }
 
 void JournalWindowTest::fileThatIsNotADriveIsRefusedAndNothingSent()
