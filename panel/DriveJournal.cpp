@@ -203,8 +203,10 @@ std::optional<int> DriveJournal::startSpeed() const
     bool started = false;
     int steps = 0; // speed presses since the first sent byte, up less down
     for (const Stored& row : rows_) {
-        // An answer is read whole once the rows of bytes that came with it have ended.
-        if (started && row.event != JournalEvent::Received) {
+        // An answer without a line end is whole once the line moves on: a press, a connect, a loss. The
+        // label a press read may stand between its pieces.
+        if (started && row.event != JournalEvent::Received && row.event != JournalEvent::Label
+            && row.event != JournalEvent::Unsent) {
             if (const auto settled = speed.Settled()) {
                 return SpeedBefore(*settled, steps);
             }

@@ -192,7 +192,7 @@ TEST(DriveJournal, TheReplayStartsAtTheFirstSentByte)
 // How a session's rows tell the board's speed as the drive began: a step of input at a time, the
 // journal's own clock running on.
 struct SpeedStep {
-    enum Kind { Connect, Lose, Send, Receive, Clear } kind;
+    enum Kind { Connect, Lose, Send, Receive, Clear, Label } kind;
     BoardCommand command = BoardCommand::Halt;
     const char* bytes = "";
 };
@@ -245,6 +245,9 @@ void Play(DriveJournal& journal, const std::vector<SpeedStep>& steps)
         case SpeedStep::Clear:
             journal.clear();
             break;
+        case SpeedStep::Label:
+            journal.recordLabel(QString::fromLatin1(step.bytes), at);
+            break;
         }
     }
 }
@@ -269,6 +272,9 @@ constexpr auto kStop = BoardCommand::Halt;
 INSTANTIATE_TEST_SUITE_P(Sessions, StartSpeed,
     ::testing::Values(StartSpeedCase{"NoSpeedPress", {kConnect, Send(kGo), Send(kStop)}, std::nullopt},
         StartSpeedCase{"TheFirstAnswerLessItsPress", {kConnect, Send(kGo), Send(kUp), Answer("110"), Send(kStop)}, 100},
+        // As the README's example: the label read the first character alone, the rest came after it.
+        StartSpeedCase{"AnswerInPiecesAroundTheLabel",
+            {kConnect, Send(kUp), Answer("1"), {SpeedStep::Label, kUp, "1"}, Answer("50"), Send(kGo)}, 140},
         StartSpeedCase{"AnswerInPiecesWithALineEnd", {kConnect, Send(kDown), Answer("9"), Answer("0\r"), Answer("\n")}, 100},
         StartSpeedCase{"PressesBeforeTheFirstAnswerCount",
             {kConnect, Send(kUp), Answer("130\r\n"), Send(kUp), Answer("140\r\n")}, 120},
