@@ -20,6 +20,7 @@
 #include <QLibraryInfo>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -77,6 +78,9 @@ int main(int argc, char* argv[])
     }
     vorelin::PanelAssembly panel(std::move(front));
     panel.core().SetKeepAlive(commandLine.keepAlive);
+    if (simulated != nullptr) {
+        panel.SetBoardStartOver([simulated](std::optional<int> speed) { simulated->live.StartOver(speed); });
+    }
     vorelin::MainWindow& window = panel.window();
     QObject::connect(&window, &vorelin::MainWindow::programEnded, &app, vorelin::EndAfterProgram);
     QObject::connect(&panel.serialControl(), &vorelin::SerialControl::lockWatchNotStarted, &window,

@@ -58,6 +58,17 @@ void LiveBoard::ResetVehicle()
     Q_EMIT changed();
 }
 
+void LiveBoard::StartOver(std::optional<int> speed)
+{
+    const Seconds now = Now();
+    board_.vehicle().Drive(Motion::Halt, board_.Speed(), now);
+    board_.vehicle().Reset(now);
+    if (speed) {
+        board_.SetSpeed(*speed, now);
+    }
+    Q_EMIT changed();
+}
+
 void LiveBoard::ClearTrail()
 {
     board_.vehicle().ClearTrail(Now());

@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include <functional>
+#include <optional>
 
 namespace vorelin::board {
 
@@ -39,6 +40,9 @@ public:
     // Back to the start pose, trail cleared; the wheels keep running as the last command set them.
     void ResetVehicle();
     void ClearTrail();
+    // Where a drive to be replayed began: the vehicle halted at the start, its trail cleared, and the
+    // speed setting the drive began at, where that is known.
+    void StartOver(std::optional<int> speed);
 
 Q_SIGNALS:
     // One line of the byte log, as vorelin-board prints it.

@@ -30,6 +30,12 @@ SimulatedBoard::SimulatedBoard(Seconds now)
 {
 }
 
+void SimulatedBoard::SetSpeed(int speed, Seconds now)
+{
+    speed_.Set(speed);
+    vehicle_.Drive(vehicle_.CurrentMotion(), speed_.Value(), now);
+}
+
 Reaction SimulatedBoard::Receive(char byte, Seconds now)
 {
     Reaction reaction;

@@ -21,6 +21,7 @@ public:
     [[nodiscard]] constexpr int Value() const noexcept { return value_; }
     constexpr void Raise() noexcept { value_ = value_ + kStep > kMax ? kMax : value_ + kStep; }
     constexpr void Lower() noexcept { value_ = value_ - kStep < kMin ? kMin : value_ - kStep; }
+    constexpr void Set(int value) noexcept { value_ = value < kMin ? kMin : value > kMax ? kMax : value; }
 
 private:
     int value_ = kInitial;
@@ -46,6 +47,8 @@ public:
     [[nodiscard]] Reaction Receive(char byte, Seconds now);
 
     [[nodiscard]] int Speed() const noexcept { return speed_.Value(); }
+    // The setting as a drive began with it, the wheels' motion going on at it; kept within its range.
+    void SetSpeed(int speed, Seconds now);
     // Zero-based; none lit at start, and one lit at a time after.
     [[nodiscard]] std::optional<int> LitLed() const noexcept { return litLed_; }
     [[nodiscard]] const Vehicle& vehicle() const noexcept { return vehicle_; }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
 namespace vorelin {
 namespace {
@@ -15,6 +16,31 @@ static_assert(kReceivedRowBytes <= UINT16_MAX);
 std::uint32_t SentDetail(SendCause cause, BoardCommand command)
 {
     return static_cast<std::uint32_t>(cause) * kCommandSpan + static_cast<std::uint32_t>(command);
+}
+
+BoardCommand SentCommand(std::uint32_t detail)
+{
+    return static_cast<BoardCommand>(detail % kCommandSpan);
+}
+
+// What a row says of the board's speed.
+void Tell(BoardSpeed& speed, JournalEvent event, BoardCommand command, std::string_view bytes)
+{
+    switch (event) {
+    case JournalEvent::Sent:
+        speed.Sent(command);
+        break;
+    case JournalEvent::Received:
+        speed.Received(bytes);
+        break;
+    case JournalEvent::Connected:
+    case JournalEvent::Lost:
+    case JournalEvent::Reconnected:
+        speed.Forget();
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace
@@ -35,6 +61,7 @@ void DriveJournal::push(std::int64_t micros, JournalEvent event, std::uint32_t d
 {
     static_assert(sizeof(Stored) == 16);
     rows_.push_back(Stored{micros, detail, length, event, byte});
+    sentKept_ = sentKept_ || event == JournalEvent::Sent;
     if (rows_.size() > kJournalRowsKept) {
         letGoOfOldest();
     }
@@ -60,6 +87,13 @@ void DriveJournal::pushLabel(std::int64_t micros, const QString& text)
 void DriveJournal::letGoOfOldest()
 {
     const Stored& oldest = rows_.front();
+    const std::string bytes = oldest.event == JournalEvent::Received
+        ? std::string(received_.begin(), received_.begin() + oldest.length)
+        : std::string();
+    Tell(speedAtFront_, oldest.event, SentCommand(oldest.detail), bytes);
+    if (oldest.event == JournalEvent::Sent) {
+        givenStart_.reset(); // the file's first sent byte, whose word it was
+    }
     if (oldest.event == JournalEvent::Received) {
         received_.erase(received_.begin(), received_.begin() + oldest.length);
         firstReceived_ += oldest.length;
@@ -74,11 +108,13 @@ void DriveJournal::letGoOfOldest()
 
 void DriveJournal::recordSent(BoardCommand command, SendCause cause, Clock::time_point at)
 {
+    speed_.Sent(command);
     push(sinceOrigin(at), JournalEvent::Sent, SentDetail(cause, command), CommandByte(command));
 }
 
 void DriveJournal::recordReceived(std::string_view bytes, Clock::time_point at)
 {
+    speed_.Received(bytes);
     pushReceived(sinceOrigin(at), bytes);
 }
 
@@ -89,16 +125,19 @@ void DriveJournal::recordLabel(const QString& text, Clock::time_point at)
 
 void DriveJournal::recordConnected(PortNumber port, Clock::time_point at)
 {
+    speed_.Forget();
     push(sinceOrigin(at), JournalEvent::Connected, static_cast<std::uint32_t>(port));
 }
 
 void DriveJournal::recordLost(PortNumber port, Clock::time_point at)
 {
+    speed_.Forget();
     push(sinceOrigin(at), JournalEvent::Lost, static_cast<std::uint32_t>(port));
 }
 
 void DriveJournal::recordReconnected(PortNumber port, Clock::time_point at)
 {
+    speed_.Forget();
     push(sinceOrigin(at), JournalEvent::Reconnected, static_cast<std::uint32_t>(port));
 }
 
@@ -111,8 +150,12 @@ void DriveJournal::recordUnsent(std::size_t bytes, Clock::time_point at)
 void DriveJournal::append(const JournalRow& row)
 {
     const std::int64_t micros = row.time.count();
+    Tell(speed_, row.event, row.command, std::string_view(row.bytes.constData(), static_cast<std::size_t>(row.bytes.size())));
     switch (row.event) {
     case JournalEvent::Sent:
+        if (!sentKept_) {
+            givenStart_ = row.speed;
+        }
         push(micros, row.event, SentDetail(row.cause, row.command), CommandByte(row.command));
         return;
     case JournalEvent::Received:
@@ -146,6 +189,52 @@ void DriveJournal::clear()
     firstReceived_ = 0;
     letGo_ = 0;
     letGoMicros_ = 0;
+    speedAtFront_ = speed_;
+    givenStart_.reset();
+    sentKept_ = false;
+}
+
+std::optional<int> DriveJournal::startSpeed() const
+{
+    if (givenStart_) {
+        return givenStart_;
+    }
+    BoardSpeed speed = speedAtFront_;
+    bool started = false;
+    int steps = 0; // speed presses since the first sent byte, up less down
+    for (const Stored& row : rows_) {
+        // An answer without a line end is whole once the line moves on: a press, a connect, a loss. The
+        // label a press read may stand between its pieces.
+        if (started && row.event != JournalEvent::Received && row.event != JournalEvent::Label
+            && row.event != JournalEvent::Unsent) {
+            if (const auto settled = speed.Settled()) {
+                return SpeedBefore(*settled, steps);
+            }
+        }
+        const BoardCommand command = SentCommand(row.detail);
+        if (row.event == JournalEvent::Sent) {
+            if (!started) {
+                started = true;
+                if (const auto settled = speed.Settled()) {
+                    return settled;
+                }
+            }
+            steps += command == BoardCommand::SpeedUp ? 1 : command == BoardCommand::SpeedDown ? -1 : 0;
+        }
+        if (started
+            && (row.event == JournalEvent::Connected || row.event == JournalEvent::Lost
+                || row.event == JournalEvent::Reconnected)) {
+            return std::nullopt; // the board may have started again at its own setting
+        }
+        std::string bytes;
+        if (row.event == JournalEvent::Received) {
+            const auto begin = received_.begin() + static_cast<std::uint32_t>(row.detail - firstReceived_);
+            bytes.assign(begin, begin + row.length);
+        }
+        Tell(speed, row.event, command, bytes);
+    }
+    const auto settled = started ? speed.Settled() : std::nullopt;
+    return settled ? std::optional<int>(SpeedBefore(*settled, steps)) : std::nullopt;
 }
 
 JournalRow DriveJournal::at(std::size_t index) const

@@ -3,6 +3,7 @@
 
 #include "BoardCommand.h"
 #include "ReplayStep.h"
+#include "BoardSpeed.h"
 #include "SendCause.h"
 
 #include <QByteArray>
@@ -45,6 +46,7 @@ struct JournalRow {
     PortNumber port = 0; // Connected, Lost, Reconnected
     QString text; // Label
     std::uint64_t count = 0; // LetGo: the older rows no longer kept; Unsent: the bytes let go
+    std::optional<int> speed; // Sent, as a file gives the drive's first: the board's speed when it went
 
     friend bool operator==(const JournalRow&, const JournalRow&) = default;
 };
@@ -71,8 +73,14 @@ public:
     // and gives a LetGo row only first.
     void append(const JournalRow& row);
 
-    // Forgets the rows but not when the port was opened: times keep counting from there.
+    // Forgets the rows but not when the port was opened, nor what the board said of its speed: times
+    // keep counting from there.
     void clear();
+
+    // The board's speed setting when the first sent byte kept went, as the board's answers tell it: the
+    // speed of the last answer before it, or else the first answer after it, less the presses between.
+    // Nothing where no answer tells it, or where a connect or a loss comes before one does.
+    [[nodiscard]] std::optional<int> startSpeed() const;
 
     // The rows to show, the LetGo row first once there is one.
     [[nodiscard]] std::size_t size() const { return rows_.size() + (letGo_ > 0 ? 1 : 0); }
@@ -112,6 +120,10 @@ private:
     std::uint64_t letGo_ = 0;
     std::int64_t letGoMicros_ = 0; // the time of the newest row let go
     std::optional<Clock::time_point> origin_;
+    BoardSpeed speed_; // as of the newest row
+    BoardSpeed speedAtFront_; // as of the oldest row kept
+    std::optional<int> givenStart_; // a file's word for the start speed, on its first sent row
+    bool sentKept_ = false; // a sent row was kept since the last clear
 };
 
 // The sent bytes of a journal, as a drive to replay: the first at offset zero.

@@ -197,7 +197,7 @@ QByteArray RowLine(const JournalRow& row)
     switch (row.event) {
     case JournalEvent::Sent:
         line += QByteArray(CauseToken(row.cause)) + ',' + JournalByteText(CommandByte(row.command)) + ','
-            + WordOf(row.command).toUtf8() + ",,";
+            + WordOf(row.command).toUtf8() + ",," + (row.speed ? QByteArray::number(*row.speed) : QByteArray());
         break;
     case JournalEvent::Received:
         // The bytes as characters too, for reading the board's answers down a column.
@@ -412,6 +412,12 @@ RowReading ParseRow(const QStringList& fields, qint64 lineNumber)
             reading.refusal->context = WordOf(entry->command);
             return reading;
         }
+        if (!text.isEmpty()) {
+            if (text.size() > 5 || !AllDigits(text)) {
+                return refuse(JournalFault::BadSpeed, text);
+            }
+            reading.row.speed = text.toInt();
+        }
         reading.row.cause = *cause;
         reading.row.command = entry->command;
         reading.row.byte = entry->byte;
@@ -576,8 +582,13 @@ QString JournalVisibleText(const QString& text)
 QByteArray JournalText(const DriveJournal& journal)
 {
     QByteArray text = QByteArray(kBom) + kJournalHeader + "\r\n";
+    std::optional<int> startSpeed = journal.startSpeed();
     for (std::size_t i = 0; i < journal.size(); ++i) {
-        text += RowLine(journal.at(i));
+        JournalRow row = journal.at(i);
+        if (row.event == JournalEvent::Sent) {
+            row.speed = std::exchange(startSpeed, std::nullopt);
+        }
+        text += RowLine(row);
     }
     return text;
 }
@@ -652,6 +663,9 @@ JournalReading ReadJournal(QIODevice& device)
             return Refused(JournalFault::LetGoNotFirst, lineNumber);
         }
         if (row.row.event == JournalEvent::Sent) {
+            if (previousSent && row.row.speed) {
+                return Refused(JournalFault::SpeedNotFirst, lineNumber, fields->at(6));
+            }
             if (previousSent && micros - *previousSent > std::chrono::microseconds(kReplayMaxGap).count()) {
                 return Refused(JournalRefusal{JournalFault::GapTooLong, lineNumber, fields->at(0), previousSentText, 0});
             }

@@ -46,6 +46,8 @@ enum class JournalFault {
     GapTooLong, // more than kReplayMaxGap between two sent bytes
     LetGoNotFirst, // a row saying how many went before, anywhere but first
     BadCount, // how many went before, not written as a number
+    BadSpeed, // the board's speed on the first sent row, not written as a number
+    SpeedNotFirst, // the board's speed on a sent row after the first
 };
 
 // Why a file is not a journal: where, what, and what was found there.

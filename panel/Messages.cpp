@@ -696,7 +696,9 @@ QString JournalFaultText(const JournalRefusal& refusal)
     case JournalFault::Empty:
         return QStringLiteral("ファイルが空です");
     case JournalFault::NotUtf8:
-        return QStringLiteral("UTF-8 の文字として読めないバイトがあります");
+        // Japanese Excel's 「CSV (コンマ区切り)」 is Shift_JIS; its UTF-8 kind is the one that opens here.
+        return QStringLiteral("UTF-8 の文字として読めないバイトがあります。Excel で保存したファイルなら、"
+                              "「ファイルの種類」を「CSV UTF-8 (コンマ区切り)」にして保存し直してください");
     case JournalFault::ControlCharacter:
         return QStringLiteral("制御文字（改行のほかのタブなど）がそのまま入っています");
     case JournalFault::LineTooLong:
@@ -743,6 +745,10 @@ QString JournalFaultText(const JournalRefusal& refusal)
         return QStringLiteral("dropped（省いた行の数）の行は、見出しのすぐ次にしか書けません");
     case JournalFault::BadCount:
         return QStringLiteral("dropped の行の text の列の%1は、省いた行の数として読めません").arg(found);
+    case JournalFault::BadSpeed:
+        return QStringLiteral("最初の sent の行の text の列の%1は、ボードの速度として読めません").arg(found);
+    case JournalFault::SpeedNotFirst:
+        return QStringLiteral("sent の行の text の列にボードの速度（%1）を書けるのは、最初の sent の行だけです").arg(found);
     }
     return {};
 }
@@ -820,12 +826,25 @@ QString OpenBoardWindowWord()
     return QStringLiteral("模擬ボードを開く");
 }
 
-QString OpenedDriveLine(const QString& file, std::size_t bytes, std::chrono::microseconds length)
+QString OpenedDriveLine(
+    const QString& file, std::size_t bytes, std::chrono::microseconds length, std::optional<int> startSpeed)
 {
-    return QStringLiteral("再生する走行: %1（%2 バイト、%3 秒）")
+    const QString speed = startSpeed ? QStringLiteral("、始めの速度 %1").arg(*startSpeed) : QString();
+    return QStringLiteral("再生する走行: %1（%2 バイト、%3 秒%4）")
         .arg(file)
         .arg(bytes)
-        .arg(static_cast<double>(length.count()) / 1e6, 0, 'f', 1);
+        .arg(static_cast<double>(length.count()) / 1e6, 0, 'f', 1)
+        .arg(speed);
+}
+
+QString JournalSavedLine(const QString& path)
+{
+    return QStringLiteral("%1 に保存しました。").arg(path);
+}
+
+QStringList DriveColumnTitles()
+{
+    return {QStringLiteral("時刻 (ms)"), QStringLiteral("バイト"), QStringLiteral("コマンド")};
 }
 
 QString ReplayReportLine(

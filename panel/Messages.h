@@ -14,7 +14,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <QStringList>
+#include <optional>
 
 namespace vorelin {
 
@@ -105,8 +105,13 @@ enum class JournalWord { Title, OpenFromPanel, Save, Open, Replay, Clear, SaveTi
 [[nodiscard]] QStringList JournalColumnTitles();
 // The entry of the panel's background menu that brings the simulated board's window back.
 [[nodiscard]] QString OpenBoardWindowWord();
-// The drive opened for 再生: its file's name, its bytes and how long it takes.
-[[nodiscard]] QString OpenedDriveLine(const QString& file, std::size_t bytes, std::chrono::microseconds length);
+// The drive opened for 再生: its file's name, its bytes, how long it takes, and the board's speed as it
+// began where the file says it; and the columns of its bytes, listed as they will be sent.
+[[nodiscard]] QString OpenedDriveLine(
+    const QString& file, std::size_t bytes, std::chrono::microseconds length, std::optional<int> startSpeed);
+[[nodiscard]] QStringList DriveColumnTitles();
+// Where 保存… wrote the journal.
+[[nodiscard]] QString JournalSavedLine(const QString& path);
 // After a replay: how many bytes went, how late they were in the middle and at worst; stopped or whole.
 [[nodiscard]] QString ReplayReportLine(
     std::size_t sent, std::size_t of, std::chrono::microseconds p50, std::chrono::microseconds worst, bool stopped);

@@ -39,6 +39,7 @@ private Q_SLOTS:
             board_ = board.get();
             return std::shared_ptr<CommControl>(board, &board->router);
         });
+        panel_->SetBoardStartOver([this](std::optional<int> speed) { board_->live.StartOver(speed); });
         window_ = &panel_->window();
         link_ = &panel_->link();
         controller_ = &panel_->controller();
@@ -113,18 +114,47 @@ private Q_SLOTS:
         QCOMPARE(Where().x, 0.0);
         QTest::mouseClick(journal.findChild<QPushButton*>(QStringLiteral("JournalReplay")), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!panel_->core().Replaying(), 5000);
-        const Place replayed = Where();
-        // Headings either side of north (359.6° and 0.3°) are less than a degree apart.
-        const double turnedApart = std::abs(std::remainder(replayed.heading - byHand.heading, 360.0));
-        QVERIFY2(std::abs(replayed.x - byHand.x) <= 1 && std::abs(replayed.y - byHand.y) <= 1 && turnedApart <= 1,
-            qPrintable(QStringLiteral("by hand x %1 y %2 %3°, replayed x %4 y %5 %6°")
-                           .arg(byHand.x)
-                           .arg(byHand.y)
-                           .arg(byHand.heading)
-                           .arg(replayed.x)
-                           .arg(replayed.y)
-                           .arg(replayed.heading)));
-        QVERIFY(byHand.x != 0 || byHand.y != 0);
+        ExpectNear(Where(), byHand);
+    }
+
+    // A hand drive that raises the speed twice, saved; the vehicle put back with 「スタートに戻す」, which
+    // leaves the board at the speed the drive ended with; the replay on the drawn vehicle begins at the
+    // speed and the place the hand drive began at, and ends where it ended.
+    void replayAfterStartOverBeginsAtTheDrivesSpeed()
+    {
+        Click("Comm_Start");
+        const auto start = std::chrono::steady_clock::now();
+        const auto until = [&](std::chrono::milliseconds offset) {
+            QVERIFY(QTest::qWaitFor([&] { return std::chrono::steady_clock::now() >= start + offset; }, 5000));
+        };
+        using namespace std::chrono_literals;
+        Click("GO");
+        until(300ms);
+        Click("Speed_Up");
+        until(600ms);
+        Click("Left_Small");
+        until(900ms);
+        Click("Speed_Up");
+        until(1200ms);
+        Click("GO");
+        until(1500ms);
+        Click("Stop");
+        until(1600ms);
+        QCOMPARE(board_->live.board().Speed(), 120);
+        const Place byHand = Where();
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        JournalWindow& journal = panel_->ShowJournal();
+        const QString path = dir.filePath(QStringLiteral("drive.csv"));
+        QVERIFY(journal.SaveTo(path));
+        QVERIFY(journal.OpenDrive(path));
+        QTest::mouseClick(board_->window.findChild<QPushButton*>(QStringLiteral("Reset")), Qt::LeftButton);
+        QCOMPARE(Where().x, 0.0);
+        QTest::mouseClick(journal.findChild<QPushButton*>(QStringLiteral("JournalReplay")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel_->core().Replaying(), 5000);
+        QCOMPARE(board_->live.board().Speed(), 120);
+        ExpectNear(Where(), byHand);
     }
 
     // The board answers after its delay, as through a port: a press reads what has come by then, and
@@ -198,6 +228,22 @@ private:
             return {1e9, 1e9, 1e9};
         }
         return {match.captured(1).toDouble(), match.captured(2).toDouble(), match.captured(3).toDouble()};
+    }
+
+    // Within a centimetre and a degree, and away from the start, so that a drive that went nowhere proves nothing.
+    static void ExpectNear(const Place& replayed, const Place& byHand)
+    {
+        // Headings either side of north (359.6° and 0.3°) are less than a degree apart.
+        const double turnedApart = std::abs(std::remainder(replayed.heading - byHand.heading, 360.0));
+        QVERIFY2(std::abs(replayed.x - byHand.x) <= 1 && std::abs(replayed.y - byHand.y) <= 1 && turnedApart <= 1,
+            qPrintable(QStringLiteral("by hand x %1 y %2 %3°, replayed x %4 y %5 %6°")
+                           .arg(byHand.x)
+                           .arg(byHand.y)
+                           .arg(byHand.heading)
+                           .arg(replayed.x)
+                           .arg(replayed.y)
+                           .arg(replayed.heading)));
+        QVERIFY(byHand.x != 0 || byHand.y != 0);
     }
 
     [[nodiscard]] QString Label(const char* name) const

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorelin {
 namespace {
@@ -185,6 +187,126 @@ TEST(DriveJournal, TheReplayStartsAtTheFirstSentByte)
     journal.recordSent(BoardCommand::Halt, SendCause::StopOnRelease, kOpened + 6250ms);
     const std::vector<ReplayStep> expected{{0us, BoardCommand::Forward}, {1250ms, BoardCommand::Halt}};
     EXPECT_EQ(ReplayStepsOf(journal), expected);
+}
+
+// How a session's rows tell the board's speed as the drive began: a step of input at a time, the
+// journal's own clock running on.
+struct SpeedStep {
+    enum Kind { Connect, Lose, Send, Receive, Clear, Label } kind;
+    BoardCommand command = BoardCommand::Halt;
+    const char* bytes = "";
+};
+
+struct StartSpeedCase {
+    const char* name;
+    std::vector<SpeedStep> steps;
+    std::optional<int> start;
+};
+
+void PrintTo(const StartSpeedCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class StartSpeed : public ::testing::TestWithParam<StartSpeedCase> {};
+
+SpeedStep Send(BoardCommand command)
+{
+    return {SpeedStep::Send, command};
+}
+
+SpeedStep Answer(const char* bytes)
+{
+    return {SpeedStep::Receive, BoardCommand::Halt, bytes};
+}
+
+const SpeedStep kConnect{SpeedStep::Connect};
+const SpeedStep kLose{SpeedStep::Lose};
+const SpeedStep kClear{SpeedStep::Clear};
+
+void Play(DriveJournal& journal, const std::vector<SpeedStep>& steps)
+{
+    auto at = kOpened;
+    for (const SpeedStep& step : steps) {
+        at += 100ms;
+        switch (step.kind) {
+        case SpeedStep::Connect:
+            journal.recordConnected(4, at);
+            break;
+        case SpeedStep::Lose:
+            journal.recordLost(4, at);
+            break;
+        case SpeedStep::Send:
+            journal.recordSent(step.command, SendCause::Click, at);
+            break;
+        case SpeedStep::Receive:
+            journal.recordReceived(step.bytes, at);
+            break;
+        case SpeedStep::Clear:
+            journal.clear();
+            break;
+        case SpeedStep::Label:
+            journal.recordLabel(QString::fromLatin1(step.bytes), at);
+            break;
+        }
+    }
+}
+
+// Kept as the journal goes, and written on the first sent row, so that it opens again with the drive.
+TEST_P(StartSpeed, IsToldByTheAnswersAndOpensAgain)
+{
+    DriveJournal journal;
+    Play(journal, GetParam().steps);
+    EXPECT_EQ(journal.startSpeed(), GetParam().start);
+    const JournalReading reading = ReadJournal(JournalText(journal));
+    ASSERT_FALSE(reading.refusal);
+    EXPECT_EQ(reading.journal.startSpeed(), GetParam().start);
+    EXPECT_EQ(ReplayStepsOf(reading.journal), ReplayStepsOf(journal));
+}
+
+constexpr auto kUp = BoardCommand::SpeedUp;
+constexpr auto kDown = BoardCommand::SpeedDown;
+constexpr auto kGo = BoardCommand::Forward;
+constexpr auto kStop = BoardCommand::Halt;
+
+INSTANTIATE_TEST_SUITE_P(Sessions, StartSpeed,
+    ::testing::Values(StartSpeedCase{"NoSpeedPress", {kConnect, Send(kGo), Send(kStop)}, std::nullopt},
+        StartSpeedCase{"TheFirstAnswerLessItsPress", {kConnect, Send(kGo), Send(kUp), Answer("110"), Send(kStop)}, 100},
+        // As the README's example: the label read the first character alone, the rest came after it.
+        StartSpeedCase{"AnswerInPiecesAroundTheLabel",
+            {kConnect, Send(kUp), Answer("1"), {SpeedStep::Label, kUp, "1"}, Answer("50"), Send(kGo)}, 140},
+        StartSpeedCase{"AnswerInPiecesWithALineEnd", {kConnect, Send(kDown), Answer("9"), Answer("0\r"), Answer("\n")}, 100},
+        StartSpeedCase{"PressesBeforeTheFirstAnswerCount",
+            {kConnect, Send(kUp), Answer("130\r\n"), Send(kUp), Answer("140\r\n")}, 120},
+        // The answer to the first press alone; the second was pressed before the first was answered.
+        StartSpeedCase{"TheSecondPressBeforeTheFirstAnswerWithLineEnds",
+            {kConnect, Send(kUp), Send(kUp), Answer("110\r\n120\r\n")}, 100},
+        // Without line ends, two answers run together are one number that is neither.
+        StartSpeedCase{"AnswersRunTogether", {kConnect, Send(kUp), Send(kUp), Answer("110120"), Send(kStop)}, std::nullopt},
+        StartSpeedCase{"KnownBeforeTheDriveThatFollowsAClear",
+            {kConnect, Send(kUp), Answer("110"), Send(kUp), Answer("120"), kClear, Send(kGo), Send(kDown), Answer("110")},
+            120},
+        // A board reset by the connect is at its own setting again, which no answer has said yet.
+        StartSpeedCase{"AReconnectForgetsTheSpeed",
+            {kConnect, Send(kUp), Answer("110"), kClear, kConnect, Send(kGo)}, std::nullopt},
+        StartSpeedCase{"ALossBeforeTheFirstAnswer", {kConnect, Send(kGo), Send(kUp), kLose, Answer("110")}, std::nullopt},
+        StartSpeedCase{"BytesNoPressAskedFor", {kConnect, Answer("77"), Send(kGo), Send(kStop)}, std::nullopt},
+        StartSpeedCase{"NeverBelowNothing", {kConnect, Send(kUp), Answer("5")}, 0}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Rows let go under a flood take what they said of the speed with them into the journal's front.
+TEST(DriveJournal, TheStartSpeedOutlivesTheRowsThatToldIt)
+{
+    DriveJournal journal;
+    Play(journal, {kConnect, Send(kUp), Answer("110"), Send(kDown), Answer("100")});
+    for (std::size_t i = 0; i < kJournalRowsKept; ++i) {
+        journal.recordLabel(Q("100"), kOpened + 1s);
+    }
+    journal.recordSent(kGo, SendCause::Key, kOpened + 2s);
+    ASSERT_GT(journal.letGo(), 0u);
+    EXPECT_EQ(journal.startSpeed(), 100);
+    const QByteArray text = JournalText(journal);
+    EXPECT_TRUE(text.contains(",sent,key,0x78,前進,,100\r\n")) << text.right(200).toStdString();
 }
 
 // --- What the file says ---
@@ -563,7 +685,11 @@ INSTANTIATE_TEST_SUITE_P(Files, BadJournalFile,
         BadFile{"DroppedAfterARow", File(kGoodRow + "2,dropped,,,,,5\r\n"), JournalFault::LetGoNotFirst, 3},
         BadFile{"DroppedWithoutACount", File("0,dropped,,,,,\r\n"), JournalFault::BadCount, 2},
         BadFile{"DroppedWithAWord", File("0,dropped,,,,,many\r\n"), JournalFault::BadCount, 2, "many"},
-        BadFile{"DroppedNone", File("0,dropped,,,,,0\r\n"), JournalFault::BadCount, 2}),
+        BadFile{"DroppedNone", File("0,dropped,,,,,0\r\n"), JournalFault::BadCount, 2},
+        BadFile{"StartSpeedAWord", File("1,sent,click,0x78,前進,,fast\r\n"), JournalFault::BadSpeed, 2, "fast"},
+        BadFile{"StartSpeedNegative", File("1,sent,click,0x78,前進,,-10\r\n"), JournalFault::BadSpeed, 2, "-10"},
+        BadFile{"SpeedOnTheSecondSentRow", File(kGoodRow + "2,sent,click,0x73,停止,,120\r\n"),
+            JournalFault::SpeedNotFirst, 3, "120"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 QByteArray Rows(int count)

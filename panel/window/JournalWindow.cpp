@@ -9,7 +9,7 @@
 #include "PortRegistry.h"
 
 #include <QAbstractTableModel>
-#include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -194,33 +195,113 @@ private:
     std::unordered_map<std::uint64_t, std::chrono::microseconds> lateness_; // by row number
 };
 
+// The opened drive's bytes, as they will be sent: each at its time from the first.
+class DriveModel : public QAbstractTableModel {
+public:
+    DriveModel(const std::vector<ReplayStep>& drive, QObject* parent)
+        : QAbstractTableModel(parent)
+        , drive_(drive)
+        , titles_(DriveColumnTitles())
+    {
+    }
+
+    // The drive was replaced.
+    void Reset()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+
+    [[nodiscard]] int rowCount(const QModelIndex& parent) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(drive_.size());
+    }
+    [[nodiscard]] int columnCount(const QModelIndex& parent) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(titles_.size());
+    }
+    [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+            return titles_.value(section);
+        }
+        return {};
+    }
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid() || static_cast<std::size_t>(index.row()) >= drive_.size()) {
+            return {};
+        }
+        const ReplayStep& step = drive_[static_cast<std::size_t>(index.row())];
+        switch (index.column()) {
+        case 0:
+            return QString::fromLatin1(JournalTimeText(step.offset));
+        case 1:
+            return QString::fromLatin1(JournalByteText(CommandByte(step.command)));
+        case 2:
+            return QString::fromUtf8(
+                CommandWord(step.command).data(), static_cast<qsizetype>(CommandWord(step.command).size()));
+        default:
+            return {};
+        }
+    }
+
+private:
+    const std::vector<ReplayStep>& drive_;
+    QStringList titles_;
+};
+
+namespace {
+
+// Rows of one height and no measuring of their contents, so that a long session scrolls at once; each
+// column at least as wide as its title, which the default width cuts in Japanese. The widths it takes.
+int SetUpTable(QTableView* table)
+{
+    table->verticalHeader()->setVisible(false);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 4);
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QHeaderView* header = table->horizontalHeader();
+    int width = 0;
+    for (int column = 0; column < header->count(); ++column) {
+        header->resizeSection(column, std::max(header->sectionSize(column), header->sectionSizeHint(column)));
+        width += header->sectionSize(column);
+    }
+    return width;
+}
+
+} // namespace
+
 JournalWindow::JournalWindow(
-    DriveJournal& journal, DriveCore& core, const DriveTimer& timer, std::function<ReplayMode()> mode, QWidget* parent)
+    DriveJournal& journal, DriveCore& core, const DriveTimer& timer, ReadyForReplay ready, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , journal_(journal)
     , core_(core)
     , timer_(timer)
-    , mode_(std::move(mode))
+    , ready_(std::move(ready))
     , model_(new JournalModel(journal, this))
     , table_(new QTableView(this))
     , replay_(new QPushButton(JournalWindowWord(JournalWord::Replay), this))
     , driveLine_(new QLabel(this))
+    , savedLine_(new QLabel(this))
     , report_(new QLabel(this))
+    , driveModel_(new DriveModel(drive_, this))
+    , driveTable_(new QTableView(this))
     , refresh_(new QTimer(this))
 {
     setObjectName(QStringLiteral("Journal"));
     setWindowTitle(JournalWindowWord(JournalWord::Title));
-    resize(720, 480);
-
     table_->setObjectName(QStringLiteral("JournalRows"));
     table_->setModel(model_);
-    table_->verticalHeader()->setVisible(false);
-    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
-    table_->horizontalHeader()->setStretchLastSection(true);
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Rows of one height and no measuring of their contents: a long session scrolls at once.
-    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    const int columns = SetUpTable(table_);
+    driveTable_->setObjectName(QStringLiteral("JournalDriveRows"));
+    driveTable_->setModel(driveModel_);
+    SetUpTable(driveTable_);
+    driveTable_->hide();
+    // Every column in view at the start, the scroll bar's room and the frames' included.
+    resize(std::max(720, columns + table_->verticalScrollBar()->sizeHint().width() + 4 * table_->frameWidth() + 40), 480);
 
     auto* save = new QPushButton(JournalWindowWord(JournalWord::Save), this);
     save->setObjectName(QStringLiteral("JournalSave"));
@@ -233,6 +314,8 @@ JournalWindow::JournalWindow(
     replay_->installEventFilter(this);
     driveLine_->setObjectName(QStringLiteral("JournalDrive"));
     driveLine_->setTextFormat(Qt::PlainText);
+    savedLine_->setObjectName(QStringLiteral("JournalSaved"));
+    savedLine_->setTextFormat(Qt::PlainText);
     report_->setObjectName(QStringLiteral("JournalReport"));
     report_->setTextFormat(Qt::PlainText);
 
@@ -244,9 +327,15 @@ JournalWindow::JournalWindow(
     buttons->addWidget(clear);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
+    layout->addWidget(savedLine_);
     layout->addWidget(driveLine_);
     layout->addWidget(report_);
-    layout->addWidget(table_);
+    auto* tables = new QSplitter(Qt::Vertical, this);
+    tables->addWidget(table_);
+    tables->addWidget(driveTable_);
+    tables->setStretchFactor(0, 3);
+    tables->setStretchFactor(1, 1);
+    layout->addWidget(tables);
 
     refresh_->setSingleShot(true);
     refresh_->setInterval(100);
@@ -269,15 +358,15 @@ JournalWindow::JournalWindow(
     });
 
     connect(save, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getSaveFileName(this, JournalWindowWord(JournalWord::SaveTitle),
+        const QString path = files_.SaveName(this, JournalWindowWord(JournalWord::SaveTitle),
             QStringLiteral("走行記録.csv"), JournalWindowWord(JournalWord::FileKinds));
         if (!path.isEmpty()) {
             SaveTo(path);
         }
     });
     connect(open, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(
-            this, JournalWindowWord(JournalWord::OpenTitle), {}, JournalWindowWord(JournalWord::FileKinds));
+        const QString path =
+            files_.OpenName(this, JournalWindowWord(JournalWord::OpenTitle), JournalWindowWord(JournalWord::FileKinds));
         if (!path.isEmpty()) {
             OpenDrive(path);
         }
@@ -312,9 +401,15 @@ bool JournalWindow::OpenDrive(const QString& path)
         Tell(JournalRefusalMessage(*opening.reading.refusal));
         return false;
     }
+    files_.Used(path);
     drive_ = ReplayStepsOf(opening.reading.journal);
+    driveModel_->Reset();
+    driveTable_->setVisible(!drive_.empty());
+    driveStartSpeed_ = opening.reading.journal.startSpeed();
     const auto length = drive_.empty() ? std::chrono::microseconds{} : drive_.back().offset;
-    driveLine_->setText(OpenedDriveLine(QFileInfo(path).fileName(), drive_.size(), length));
+    driveLine_->setText(OpenedDriveLine(QFileInfo(path).fileName(), drive_.size(), length, driveStartSpeed_));
+    // The last replay's figures were another drive's.
+    report_->clear();
     replay_->setEnabled(!drive_.empty());
     return true;
 }
@@ -325,6 +420,8 @@ bool JournalWindow::SaveTo(const QString& path)
         Tell(JournalSaveFailedMessage(*error));
         return false;
     }
+    files_.Used(path);
+    savedLine_->setText(JournalSavedLine(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
     return true;
 }
 
@@ -415,7 +512,8 @@ void JournalWindow::StartReplay()
     }
     report_->clear();
     replayFirstRow_ = journal_.nextNumber();
-    core_.StartReplay(drive_, mode_(), DriveClock::now());
+    const ReplayMode mode = ready_(driveStartSpeed_);
+    core_.StartReplay(drive_, mode, DriveClock::now());
 }
 
 void JournalWindow::Tell(const QString& message)

@@ -2,12 +2,14 @@
 #pragma once
 
 #include "DriveCore.h"
+#include "FileChooser.h"
 
 #include <QWidget>
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -19,16 +21,19 @@ namespace vorelin {
 
 class DriveJournal;
 class DriveTimer;
+class DriveModel;
 class JournalModel;
 
 class JournalWindow : public QWidget {
     Q_OBJECT
 
 public:
-    // `mode` says, at each 再生, whether the line is a real port (replay only while held) or the
-    // simulated board in this process.
+    // At each 再生, `ready` is given the board's speed as the drive began, where the file says it; it
+    // says whether the line is a real port (replay only while held) or the simulated board in this
+    // process, which it has put back where the drive began.
+    using ReadyForReplay = std::function<ReplayMode(std::optional<int> startSpeed)>;
     // `timer` tells when the core is next due, so that a repaint never stands in front of a byte.
-    JournalWindow(DriveJournal& journal, DriveCore& core, const DriveTimer& timer, std::function<ReplayMode()> mode,
+    JournalWindow(DriveJournal& journal, DriveCore& core, const DriveTimer& timer, ReadyForReplay ready,
         QWidget* parent = nullptr);
     ~JournalWindow() override;
 
@@ -60,15 +65,20 @@ private:
     DriveJournal& journal_;
     DriveCore& core_;
     const DriveTimer& timer_;
-    std::function<ReplayMode()> mode_;
+    ReadyForReplay ready_;
     std::function<void(const QString&)> messageSink_;
     JournalModel* model_;
     QTableView* table_;
     QPushButton* replay_;
     QLabel* driveLine_;
+    QLabel* savedLine_;
     QLabel* report_;
+    DriveModel* driveModel_;
+    QTableView* driveTable_;
     QTimer* refresh_;
+    FileChooser files_;
     std::vector<ReplayStep> drive_;
+    std::optional<int> driveStartSpeed_;
     std::uint64_t replayFirstRow_ = 0; // the journal's number of the first row of the replay under way
 };
 

@@ -154,9 +154,16 @@ PanelAssembly::PanelAssembly(Front front, std::function<DriveClock::time_point()
 JournalWindow& PanelAssembly::ShowJournal()
 {
     if (!journalWindow_) {
-        journalWindow_ = std::make_unique<JournalWindow>(*journal_, *core_, *driveTimer_, [this] {
-            // The drawn vehicle may be driven without holding 再生: nothing real can run away.
-            return front_ && connected_ == kInProcessPort ? ReplayMode::Free : ReplayMode::WhileHeld;
+        journalWindow_ = std::make_unique<JournalWindow>(*journal_, *core_, *driveTimer_, [this](std::optional<int> startSpeed) {
+            // The drawn vehicle may be driven without holding 再生: nothing real can run away. A real
+            // board is where the operator put it, at whatever speed it was left.
+            if (!front_ || connected_ != kInProcessPort) {
+                return ReplayMode::WhileHeld;
+            }
+            if (boardStartOver_) {
+                boardStartOver_(startSpeed);
+            }
+            return ReplayMode::Free;
         });
         journalWanted_ = journalWindow_->size();
     }
@@ -220,6 +227,11 @@ void PanelAssembly::ShowBeside(QWidget& other)
     other.show();
     other.raise();
     window_->activateWindow();
+}
+
+void PanelAssembly::SetBoardStartOver(std::function<void(std::optional<int> speed)> startOver)
+{
+    boardStartOver_ = std::move(startOver);
 }
 
 void PanelAssembly::JournalGrew()

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -61,6 +62,9 @@ public:
     // The board's window shown where it leaves the panel whole, the panel keeping the keys.
     void ShowBoardWindow();
     [[nodiscard]] JournalWindow* journalWindow() const { return journalWindow_.get(); }
+    // How the in-process board is put back where a drive began (its vehicle at the start, its speed as
+    // the drive's) before the drive is replayed on it.
+    void SetBoardStartOver(std::function<void(std::optional<int> speed)> startOver);
     [[nodiscard]] PadRules& padRules() const { return *padRules_; }
     [[nodiscard]] PadReader& padReader() const { return *padReader_; }
 
@@ -84,6 +88,7 @@ private:
     QWidget* boardWindow_ = nullptr;
     QSize boardWanted_;
     PortNumber connected_ = 0; // the number the last connect opened, 0 for none
+    std::function<void(std::optional<int>)> boardStartOver_;
     std::unique_ptr<PadRules> padRules_;
     std::unique_ptr<PadReader> padReader_;
 };

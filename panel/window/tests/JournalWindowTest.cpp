@@ -1,19 +1,31 @@
 // 「走行記録」 on the real window over a pty: every byte with its cause, a drive saved, opened and
-// replayed only while 再生 is held, and a file that is not a drive refused with nothing sent.
+// replayed only while 再生 is held, a file that is not a drive refused with nothing sent, and the file
+// dialogs, which start in the Documents folder and leave nothing of Qt's own behind.
 #include "DriveJournal.h"
+#include "FileChooser.h"
 #include "JournalFile.h"
 #include "JournalWindow.h"
 #include "Messages.h"
 #include "WindowHarness.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <memory>
 
@@ -71,8 +83,48 @@ private Q_SLOTS:
     void portLostDuringReplayNeverResumes();
     void fileThatIsNotADriveIsRefusedAndNothingSent_data();
     void fileThatIsNotADriveIsRefusedAndNothingSent();
+    void everyColumnShowsItsWholeTitle();
+    void openedDriveIsListedAndSavingSaysWhere();
+    void dialogsStartInDocumentsThenInTheLastFolderAndWriteNoSettings();
+    void anotherProgramsDialogSettingsStayAsTheyWere();
+    void qtSettingsAreAFileOrARegistryKey_data();
+    void qtSettingsAreAFileOrARegistryKey();
 
 private:
+    // Presses `button` and, once its file dialog is up, hands the dialog to `answer`, which closes it.
+    void WithDialog(const char* button, const std::function<void(QFileDialog&)>& answer)
+    {
+        bool answered = false;
+        auto* poll = new QTimer(journal_);
+        poll->setInterval(10);
+        connect(poll, &QTimer::timeout, journal_, [&answered, &answer, poll] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                poll->stop();
+                answered = true;
+                answer(*dialog);
+            }
+        });
+        poll->start();
+        QTest::mouseClick(journal_->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
+        delete poll;
+        QVERIFY2(answered, button);
+    }
+    // The name typed into the dialog and Enter pressed, as the operator chooses a file.
+    static void Choose(QFileDialog& dialog, const QString& path)
+    {
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name != nullptr);
+        name->setText(path);
+        QTest::keyClick(name, Qt::Key_Return);
+    }
+    // What Qt's settings folder of this test holds, its folder of Documents apart.
+    [[nodiscard]] static QStringList ConfigFiles()
+    {
+        return QDir(qEnvironmentVariable("XDG_CONFIG_HOME"))
+            .entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)
+            .filter(QStringLiteral("QtProject"));
+    }
+
     QString Write(const char* name, const QByteArray& bytes)
     {
         const QString path = dir_.filePath(QString::fromLatin1(name));
@@ -144,8 +196,66 @@ void JournalWindowTest::everyByteIsRowedWithItsCause()
     for (std::size_t i = 1; i < journal.size(); ++i) {
         QVERIFY(journal.at(i).time >= journal.at(i - 1).time);
     }
-    // The window shows them, a batch at a time.
+    // The window shows them, a batch at a time, the reply's characters beside its bytes.
     QTRY_COMPARE(journal_->ShownRows(), static_cast<int>(replyRows + 4));
+    const QAbstractItemModel* rows = journal_->findChild<QTableView*>(QStringLiteral("JournalRows"))->model();
+    QString characters;
+    for (int i = 2; i < 2 + static_cast<int>(replyRows); ++i) {
+        characters += rows->index(i, 5).data().toString();
+    }
+    QCOMPARE(characters, QStringLiteral("110"));
+}
+
+// At the window's first size every column shows its whole title, 遅れ (ms) at the end included.
+void JournalWindowTest::everyColumnShowsItsWholeTitle()
+{
+    auto* table = journal_->findChild<QTableView*>(QStringLiteral("JournalRows"));
+    const QHeaderView* header = table->horizontalHeader();
+    for (int column = 0; column < header->count(); ++column) {
+        QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column),
+            qPrintable(QStringLiteral("%1: %2 < %3")
+                           .arg(header->model()->headerData(column, Qt::Horizontal).toString())
+                           .arg(header->sectionSize(column))
+                           .arg(header->sectionSizeHint(column))));
+    }
+    const int last = header->count() - 1;
+    QVERIFY(header->sectionViewportPosition(last) + header->sectionSize(last) <= table->viewport()->width());
+}
+
+// 開く… lists the bytes the replay will send, says the speed the drive began at, and clears the figures
+// of the replay before; 保存… says where it saved.
+void JournalWindowTest::openedDriveIsListedAndSavingSaysWhere()
+{
+    QVERIFY(journal_->OpenDrive(Write("drive.csv", FiveByteDrive())));
+    const QAbstractItemModel* drive = journal_->findChild<QTableView*>(QStringLiteral("JournalDriveRows"))->model();
+    QCOMPARE(drive->rowCount(), 5);
+    QCOMPARE(drive->index(1, 0).data().toString(), QStringLiteral("150.000"));
+    QCOMPARE(drive->index(1, 1).data().toString(), QStringLiteral("0x61"));
+    QCOMPARE(drive->index(4, 2).data().toString(), QStringLiteral("停止"));
+    auto* report = journal_->findChild<QLabel*>(QStringLiteral("JournalReport"));
+    QTest::mousePress(ReplayButton(), Qt::LeftButton);
+    QCOMPARE(Sent(6, 2s), "xa2wss");
+    QTRY_VERIFY(!Replaying());
+    QTest::mouseRelease(ReplayButton(), Qt::LeftButton);
+    QVERIFY(!report->text().isEmpty());
+
+    vorelin::DriveJournal faster;
+    const auto start = std::chrono::steady_clock::now();
+    faster.recordConnected(4, start);
+    faster.recordSent(vorelin::BoardCommand::SpeedUp, vorelin::SendCause::Click, start);
+    faster.recordReceived("130", start + 5ms);
+    faster.recordSent(vorelin::BoardCommand::Forward, vorelin::SendCause::Key, start + 100ms);
+    QVERIFY(journal_->OpenDrive(Write("faster.csv", vorelin::JournalText(faster))));
+    QCOMPARE(report->text(), QString());
+    QCOMPARE(drive->rowCount(), 2);
+    const QString line = journal_->findChild<QLabel*>(QStringLiteral("JournalDrive"))->text();
+    QVERIFY2(line.contains(QStringLiteral("faster.csv")) && line.contains(QStringLiteral("120")), qPrintable(line));
+
+    const QString path = dir_.filePath(QStringLiteral("saved.csv"));
+    QVERIFY(journal_->SaveTo(path));
+    const QString saved = journal_->findChild<QLabel*>(QStringLiteral("JournalSaved"))->text();
+    QVERIFY2(saved.contains(QDir::toNativeSeparators(path)), qPrintable(saved));
+    QVERIFY(messages_.isEmpty());
 }
 
 // A board flooding the line: the table keeps as many rows as the journal, the first saying how many
@@ -311,6 +421,10 @@ void JournalWindowTest::fileThatIsNotADriveIsRefusedAndNothingSent_data()
     unknownByte.replace("0x61", "0x7a");
     QTest::newRow("a byte no command has") << unknownByte << QStringLiteral("4 行目");
     QTest::newRow("a line over 1 KiB") << good + QByteArray(2000, 'a') + "\r\n" << QStringLiteral("8 行目");
+    // Japanese Excel's 「CSV (コンマ区切り)」: Shift_JIS, and the words for the kind that opens.
+    QByteArray shiftJis = good;
+    shiftJis.replace("\xE5\x89\x8D\xE9\x80\xB2", "\x91\x4F\x90\x69"); // 前進
+    QTest::newRow("saved by Excel as Shift_JIS") << shiftJis << QStringLiteral("「CSV UTF-8 (コンマ区切り)」");
 }
 
 void JournalWindowTest::fileThatIsNotADriveIsRefusedAndNothingSent()
@@ -325,5 +439,114 @@ void JournalWindowTest::fileThatIsNotADriveIsRefusedAndNothingSent()
     QCOMPARE(h_->pty->ReadRest(), "");
 }
 
-QTEST_MAIN(JournalWindowTest)
+// Saved through 保存…, then opened through 開く…: the first dialog in Documents, the next in the folder
+// the drive was saved in; and no QtProject settings of Qt's dialog, in the test's own config folder.
+void JournalWindowTest::dialogsStartInDocumentsThenInTheLastFolderAndWriteNoSettings()
+{
+    h_->Click("GO");
+    h_->Click("Stop");
+    QCOMPARE(h_->pty->Read(2), "xs");
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QVERIFY2(documents.startsWith(qEnvironmentVariable("VORELIN_TEST_HOME")), qPrintable(documents));
+    QVERIFY(QDir().mkpath(dir_.filePath(QStringLiteral("drives"))));
+    const QString path = dir_.filePath(QStringLiteral("drives/drive.csv"));
+    QString savedFrom;
+    WithDialog("JournalSave", [&](QFileDialog& dialog) {
+        savedFrom = dialog.directory().absolutePath();
+        Choose(dialog, path);
+    });
+    QCOMPARE(savedFrom, QDir(documents).absolutePath());
+    QVERIFY(QFileInfo::exists(path));
+    QString openedFrom;
+    WithDialog("JournalOpen", [&](QFileDialog& dialog) {
+        openedFrom = dialog.directory().absolutePath();
+        Choose(dialog, path);
+    });
+    QCOMPARE(openedFrom, QFileInfo(path).absolutePath());
+    QCOMPARE(journal_->DriveLength(), std::size_t{2});
+    // Closed without a choice: nothing is saved, and the next dialog still starts where the last file was.
+    WithDialog("JournalSave", [&](QFileDialog& dialog) {
+        openedFrom = dialog.directory().absolutePath();
+        dialog.reject();
+    });
+    QCOMPARE(openedFrom, QFileInfo(path).absolutePath());
+    QCOMPARE(ConfigFiles(), QStringList());
+    QVERIFY(messages_.isEmpty());
+}
+
+// Qt's dialog settings of another program's, there before: the same keys with the same values after.
+void JournalWindowTest::anotherProgramsDialogSettingsStayAsTheyWere()
+{
+    const QUrl elsewhere = QUrl::fromLocalFile(QDir::rootPath());
+    {
+        QSettings qt(QSettings::UserScope, QStringLiteral("QtProject"));
+        qt.setValue(QStringLiteral("FileDialog/lastVisited"), elsewhere.toString());
+        qt.setValue(QStringLiteral("FileDialog/history"), QStringList{elsewhere.toString()});
+        qt.setValue(QStringLiteral("Other/kept"), 7);
+    }
+    WithDialog("JournalOpen", [&](QFileDialog& dialog) {
+        dialog.setDirectory(dir_.path());
+        dialog.reject();
+    });
+    QSettings qt(QSettings::UserScope, QStringLiteral("QtProject"));
+    QCOMPARE(qt.value(QStringLiteral("FileDialog/lastVisited")).toString(), elsewhere.toString());
+    QCOMPARE(qt.value(QStringLiteral("FileDialog/history")).toStringList(), QStringList{elsewhere.toString()});
+    QCOMPARE(qt.value(QStringLiteral("Other/kept")).toInt(), 7);
+    QCOMPARE(qt.childGroups(), (QStringList{QStringLiteral("FileDialog"), QStringLiteral("Other")}));
+    QCOMPARE(qt.allKeys().size(), 3);
+    QFile::remove(qt.fileName());
+}
+
+void JournalWindowTest::qtSettingsAreAFileOrARegistryKey_data()
+{
+    QTest::addColumn<int>("platform");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("Linux") << int(vorelin::Platform::Linux) << QStringLiteral("/home/a/.config/QtProject.conf")
+                           << QStringLiteral("/home/a/.config/QtProject.conf") << QString();
+    QTest::newRow("Windows") << int(vorelin::Platform::Windows)
+                             << QStringLiteral("\\HKEY_CURRENT_USER\\Software\\QtProject\\OrganizationDefaults")
+                             << QStringLiteral("HKEY_CURRENT_USER\\Software") << QStringLiteral("QtProject");
+    // A name of another shape: no key to take away.
+    QTest::newRow("Windows, unknown") << int(vorelin::Platform::Windows) << QStringLiteral("QtProject") << QString()
+                                      << QString();
+}
+
+void JournalWindowTest::qtSettingsAreAFileOrARegistryKey()
+{
+    QFETCH(int, platform);
+    QFETCH(QString, fileName);
+    QFETCH(QString, path);
+    QFETCH(QString, key);
+    const vorelin::QtSettingsHome home = vorelin::QtSettingsHomeOf(fileName, static_cast<vorelin::Platform>(platform));
+    QCOMPARE(home.path, path);
+    QCOMPARE(home.key, key);
+    QCOMPARE(home.kind == vorelin::QtSettingsHome::Kind::File, platform == int(vorelin::Platform::Linux));
+}
+
+// Qt finds the user's folders once, on first use: the test's own are set before the application is made.
+int main(int argc, char* argv[])
+{
+    QTemporaryDir home;
+    if (!home.isValid()) {
+        qFatal("no folder for the test's home");
+    }
+    const QString config = home.filePath(QStringLiteral("config"));
+    const QString documents = home.filePath(QStringLiteral("書類"));
+    if (!QDir().mkpath(config) || !QDir().mkpath(documents)) {
+        qFatal("cannot make %s", qPrintable(home.path()));
+    }
+    QFile dirs(QDir(config).filePath(QStringLiteral("user-dirs.dirs")));
+    if (!dirs.open(QIODevice::WriteOnly) || dirs.write("XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(documents) + "\"\n") < 0) {
+        qFatal("cannot write %s", qPrintable(dirs.fileName()));
+    }
+    dirs.close();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    qputenv("VORELIN_TEST_HOME", QFile::encodeName(home.path()));
+    QApplication app(argc, argv);
+    JournalWindowTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "JournalWindowTest.moc"
