@@ -59,9 +59,9 @@ function(vorelin_nsis_template folder)
     # answered, it was gone for good if the installer was then cancelled, and its uninstaller, which
     # runs in place and cannot delete itself, was left behind alone. Here the answer is only kept.
     change("  Var IS_DEFAULT_INSTALLDIR\n" "  Var IS_DEFAULT_INSTALLDIR\n  Var OLD_UNINSTALLER\n  Var OLD_FOLDER\n")
-    change("  ExecWait '\"$0\" /S _?=$3' ;Do not copy the uninstaller to a temp file\n\n"
-           "  IfErrors uninst_failed inst\nuninst_failed:\n  MessageBox MB_OK|MB_ICONSTOP \"Uninstall failed.\"\n  Abort\n"
-           "  StrCpy $OLD_UNINSTALLER $0\n  StrCpy $OLD_FOLDER $3\n")
+    string(CONCAT run_old "  ExecWait '\"$0\" /S _?=$3' ;Do not copy the uninstaller to a temp file\n\n"
+        "  IfErrors uninst_failed inst\nuninst_failed:\n  MessageBox MB_OK|MB_ICONSTOP \"Uninstall failed.\"\n  Abort\n")
+    change("${run_old}" "  StrCpy $OLD_UNINSTALLER $0\n  StrCpy $OLD_FOLDER $3\n")
     # First thing in the section that writes the files: nothing has changed before the user can no
     # longer cancel. The uninstaller is left to delete what its own version installed; then it and its
     # folder, if empty, go, and the new uninstaller owns all there is.
