@@ -83,22 +83,24 @@ grep -q "GCC RUNTIME LIBRARY EXCEPTION" "$licenses/GCC-runtime.txt" || { echo "F
 grep -q "Sam Lantinga" "$licenses/SDL2.txt" && grep -q "Altered source versions must be plainly marked" "$licenses/SDL2.txt" ||
     { echo "FAIL: SDL2.txt is not SDL's zlib licence"; exit 1; }
 # What Qt's build compiled into its DLLs from its own copies, and SDL2 into its DLL, each with its own
-# notice: the library named in the DLL that carries it, and the words of its licence.
-while IFS='|' read -r file dll named words; do
+# notice: the library named with the DLL that carries it, and the words of its licence. Where the DLL,
+# stripped, still shows the library (SIGN), it is looked for there too: a notice without its library
+# is a notice to drop.
+while IFS='|' read -r file dll named words sign; do
     grep -qF "$named" "$licenses/$file" && grep -qF "$dll" "$licenses/$file" && grep -qF "$words" "$licenses/$file" ||
         { echo "FAIL: $file does not name $named in $dll with its licence ('$words')"; exit 1; }
-    x86_64-w64-mingw32-strings "$work/unpacked/$top/$dll" | grep -qi "${named%% *}" ||
-        { echo "FAIL: $dll shows no sign of $named: is $file still needed?"; exit 1; }
+    [[ -z $sign ]] || grep -qF "$sign" <(x86_64-w64-mingw32-strings -a "$work/unpacked/$top/$dll") ||
+        { echo "FAIL: $dll shows no sign of $named ('$sign'): is $file still needed?"; exit 1; }
 done <<'EOF_NOTICES'
-FreeType.txt|Qt6Gui.dll|FreeType|The FreeType Project LICENSE
-HarfBuzz.txt|Qt6Gui.dll|HarfBuzz|Permission is hereby granted, without written agreement
-libpng.txt|Qt6Gui.dll|libpng|COPYRIGHT NOTICE, DISCLAIMER, and LICENSE
-PCRE2.txt|Qt6Core.dll|PCRE2|Neither the name of the University of Cambridge
-zlib.txt|Qt6Core.dll|zlib|Jean-loup Gailly and Mark Adler
-double-conversion.txt|Qt6Core.dll|double-conversion|Redistributions in binary form must reproduce
-md4c.txt|Qt6Gui.dll|MD4C|Permission is hereby granted, free of charge
-Qt-bundled.txt|Qt6Core.dll|TinyCBOR|Intel Corporation
-SDL2.txt|SDL2.dll|HIDAPI|This software may be used by anyone for any reason
+FreeType.txt|Qt6Gui.dll|FreeType|The FreeType Project LICENSE|FreeType
+HarfBuzz.txt|Qt6Gui.dll|HarfBuzz|Permission is hereby granted, without written agreement|harfbuzz
+libpng.txt|Qt6Gui.dll|libpng|COPYRIGHT NOTICE, DISCLAIMER, and LICENSE|libpng
+PCRE2.txt|Qt6Core.dll|PCRE2|Neither the name of the University of Cambridge|PCRE2
+zlib.txt|Qt6Core.dll|zlib|Jean-loup Gailly and Mark Adler|deflate 1.2
+double-conversion.txt|Qt6Core.dll|double-conversion|Redistributions in binary form must reproduce|
+md4c.txt|Qt6Gui.dll|MD4C|Permission is hereby granted, free of charge|
+Qt-bundled.txt|Qt6Core.dll|TinyCBOR|Intel Corporation|
+SDL2.txt|SDL2.dll|HIDAPI|This software may be used by anyone for any reason|HIDAPI
 EOF_NOTICES
 # The notices name no stand-in for an address.
 if grep -lE '@[^ ]*\.(invalid|example)\b' "$licenses"/*.txt; then
