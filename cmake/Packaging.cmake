@@ -37,9 +37,17 @@ else()
     endif()
     # Debian wants the changelog and manual pages gzipped; compressed into the build tree without name or
     # time stamp (-n), so that the same sources give the same package.
+    # With VERSIONED, the file names the version as --version prints it where it says @VORELIN_VERSION@
+    # (the manual pages' headings).
     function(vorelin_install_gzipped source destination)
+        cmake_parse_arguments(PARSE_ARGV 2 arg VERSIONED "" "")
         get_filename_component(name ${source} NAME)
         set(staged ${CMAKE_CURRENT_BINARY_DIR}/packaging/${destination}/${name})
+        if(arg_VERSIONED)
+            set(versioned ${CMAKE_CURRENT_BINARY_DIR}/packaging/versioned/${name})
+            configure_file(${source} ${versioned} @ONLY)
+            set(source ${versioned})
+        endif()
         add_custom_command(
             OUTPUT ${staged}.gz
             COMMAND ${CMAKE_COMMAND} -E copy ${source} ${staged}
@@ -67,8 +75,8 @@ else()
 ${vorelin_release_entries}" @ONLY)
     endif()
     vorelin_install_gzipped(${vorelin_changelog} ${vorelin_docdir})
-    vorelin_install_gzipped(${PROJECT_SOURCE_DIR}/data/vorelin.1 ${CMAKE_INSTALL_MANDIR}/man1)
-    vorelin_install_gzipped(${PROJECT_SOURCE_DIR}/data/vorelin-board.1 ${CMAKE_INSTALL_MANDIR}/man1)
+    vorelin_install_gzipped(${PROJECT_SOURCE_DIR}/data/vorelin.1 ${CMAKE_INSTALL_MANDIR}/man1 VERSIONED)
+    vorelin_install_gzipped(${PROJECT_SOURCE_DIR}/data/vorelin-board.1 ${CMAKE_INSTALL_MANDIR}/man1 VERSIONED)
 
     set(CPACK_GENERATOR DEB)
     set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

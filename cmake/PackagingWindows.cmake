@@ -81,14 +81,26 @@ if(CMAKE_STRIP)
         endforeach()")
 endif()
 
-# Licences, beside the program in both packages: ours, Qt's (LGPL-3.0, which builds on GPL-3.0) and the
-# compiler run-time's. Written with Windows line ends, which every Windows viewer shows as lines.
+# Licences, beside the program in both packages: ours, Qt's (LGPL-3.0, which builds on GPL-3.0), the
+# libraries that Qt's build compiles into its DLLs from its own copies (build-qt-mingw.sh turns off
+# every system one: zlib, PCRE2, FreeType, HarfBuzz, double-conversion; libpng and MD4C have none
+# on Windows; libjpeg goes only into the JPEG plugin, which is not shipped), and the compiler
+# run-time's. Written with Windows line ends, which every Windows viewer shows as lines.
 set(VORELIN_QT_VERSION ${Qt6_VERSION})
 set(vorelin_licenses ${PROJECT_BINARY_DIR}/packaging/licenses)
 set(vorelin_license_files)
-set(vorelin_license_pairs "copyright|Vorelin.txt" "licenses/Qt.txt.in|Qt.txt" "licenses/LGPL-3.0.txt|LGPL-3.0.txt"
-                          "licenses/GPL-3.0.txt|GPL-3.0.txt" "licenses/GCC-runtime.txt|GCC-runtime.txt"
-                          "licenses/winpthreads.txt|winpthreads.txt")
+# The project has no contact address yet, only a stand-in (.invalid, .example) that the Debian
+# package's fields need: the licences a user reads name none rather than one that reaches nobody.
+file(READ ${PROJECT_SOURCE_DIR}/data/copyright vorelin_ours)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/copyright)
+string(REGEX REPLACE "Upstream-Contact:[^\n]*@[^\n]*\\.(invalid|example)>?\n" "" vorelin_ours "${vorelin_ours}")
+file(WRITE ${PROJECT_BINARY_DIR}/packaging/copyright "${vorelin_ours}")
+set(vorelin_license_pairs "${PROJECT_BINARY_DIR}/packaging/copyright|Vorelin.txt" "licenses/Qt.txt.in|Qt.txt" "licenses/LGPL-3.0.txt|LGPL-3.0.txt"
+                          "licenses/GPL-3.0.txt|GPL-3.0.txt")
+foreach(bundled IN ITEMS FreeType HarfBuzz libpng PCRE2 zlib double-conversion md4c Qt-bundled)
+    list(APPEND vorelin_license_pairs "licenses/${bundled}.txt|${bundled}.txt")
+endforeach()
+list(APPEND vorelin_license_pairs "licenses/GCC-runtime.txt|GCC-runtime.txt" "licenses/winpthreads.txt|winpthreads.txt")
 # The scripts that built the parts we ship from source (data/licenses/build/, copies of those kept
 # with the prebuilt libraries), in licenses/build/ beside the notices that point at them: under the
 # LGPL they are part of the source offered; SDL2's goes with SDL2.dll.
@@ -108,7 +120,10 @@ foreach(pair IN LISTS vorelin_license_pairs)
     string(REPLACE "|" ";" pair "${pair}")
     list(GET pair 0 source)
     list(GET pair 1 name)
-    configure_file(${PROJECT_SOURCE_DIR}/data/${source} ${vorelin_licenses}/${name} @ONLY NEWLINE_STYLE CRLF)
+    if(NOT IS_ABSOLUTE "${source}")
+        set(source ${PROJECT_SOURCE_DIR}/data/${source})
+    endif()
+    configure_file(${source} ${vorelin_licenses}/${name} @ONLY NEWLINE_STYLE CRLF)
     list(APPEND vorelin_license_files ${name})
 endforeach()
 list(TRANSFORM vorelin_license_files PREPEND ${vorelin_licenses}/ OUTPUT_VARIABLE vorelin_license_paths)
@@ -120,8 +135,10 @@ string(ASCII 239 187 191 vorelin_license_page)
 string(APPEND vorelin_license_page
     "Vorelin とともにお届けするソフトウェアの使用許諾です。\r\n"
     "Vorelin は MIT ライセンス、Qt は GNU LGPL 3.0、コンパイラーのランタイム（libstdc++、libgcc）は "
-    "GCC ランタイムライブラリ例外つきの GNU GPL 3.0、winpthreads は MIT ライセンスで配布されています。")
-string(APPEND vorelin_license_page "SDL2 は zlib ライセンスで配布されています。")
+    "GCC ランタイムライブラリ例外つきの GNU GPL 3.0、winpthreads は MIT ライセンスで配布されています。"
+    "Qt の DLL に組み込まれた FreeType（FreeType License）、HarfBuzz（MIT）、libpng（libpng License）、"
+    "PCRE2（BSD）、zlib（zlib License）、double-conversion（BSD）、MD4C（MIT）などは、それぞれの使用許諾に従います。")
+string(APPEND vorelin_license_page "SDL2 は zlib ライセンスで、SDL2 に組み込まれた HIDAPI はその元のライセンスで配布されています。")
 string(APPEND vorelin_license_page
     "同じ文書は、インストール先の licenses フォルダーにも入ります。Qt をソースから作り直す手順は Qt.txt に、"
     "それを作ったスクリプトは licenses\\build フォルダーにあります。\r\n")

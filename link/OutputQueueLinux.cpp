@@ -6,10 +6,10 @@
 
 namespace vorelin {
 
-std::size_t DriverOutputQueue(qintptr handle)
+std::size_t DriverOutputQueue(PortHandle handle)
 {
     int queued = 0;
-    if (handle < 0 || ::ioctl(static_cast<int>(handle), TIOCOUTQ, &queued) != 0 || queued < 0) {
+    if (handle < 0 || ::ioctl(handle, TIOCOUTQ, &queued) != 0 || queued < 0) {
         return 0;
     }
     return static_cast<std::size_t>(queued);

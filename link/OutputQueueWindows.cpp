@@ -5,12 +5,12 @@
 
 namespace vorelin {
 
-std::size_t DriverOutputQueue(qintptr handle)
+std::size_t DriverOutputQueue(PortHandle handle)
 {
     DWORD errors = 0;
     COMSTAT status{};
     // The handle is Qt's overlapped one; ClearCommError neither waits nor disturbs its I/O.
-    if (handle == 0 || !::ClearCommError(reinterpret_cast<HANDLE>(handle), &errors, &status)) {
+    if (handle == nullptr || !::ClearCommError(handle, &errors, &status)) {
         return 0;
     }
     return status.cbOutQue;

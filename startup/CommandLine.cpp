@@ -25,24 +25,46 @@ constexpr std::array kQtFlagOptions{"reverse", "widgetcount", "nograb", "dograb"
 
 // Qt's own help text has English headings and wraps at 80 characters, which splits Japanese anywhere:
 // ours is in Japanese, each option on one line however long, for the terminal or the box to wrap.
-QString HelpText(const QString& description, const QList<QCommandLineOption>& options)
+// An option followed by an optional operand (a positional argument, which Qt lists apart) shows it
+// beside its names, as it is typed.
+struct ListedOption {
+    const QCommandLineOption& option;
+    QString operand = {};
+};
+
+// Columns a terminal gives the text: Japanese letters take two.
+qsizetype TerminalWidth(const QString& text)
+{
+    qsizetype width = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        width += (u >= 0x3000 && u <= 0x9FFF) || (u >= 0xFF01 && u <= 0xFF60) ? 2 : 1;
+    }
+    return width;
+}
+
+QString HelpText(const QString& description, const QList<ListedOption>& options)
 {
     QStringList names;
     qsizetype width = 0;
-    for (const QCommandLineOption& option : options) {
+    for (const ListedOption& listed : options) {
         QStringList spelled;
-        for (const QString& name : option.names()) {
+        for (const QString& name : listed.option.names()) {
             spelled << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
         }
-        if (!option.valueName().isEmpty()) {
-            spelled.last() += QLatin1Char(' ') + option.valueName();
+        if (!listed.option.valueName().isEmpty()) {
+            spelled.last() += QLatin1Char(' ') + listed.option.valueName();
         }
         names << spelled.join(QStringLiteral(", "));
-        width = std::max(width, names.constLast().size());
+        if (!listed.operand.isEmpty()) {
+            names.last() += QStringLiteral(" [%1]").arg(listed.operand);
+        }
+        width = std::max(width, TerminalWidth(names.constLast()));
     }
     QString text = QStringLiteral("使い方: vorelin [オプション]\n%1\n\nオプション:\n").arg(description);
     for (qsizetype i = 0; i < options.size(); ++i) {
-        text += QStringLiteral("  %1  %2\n").arg(names.at(i).leftJustified(width), options.at(i).description());
+        const QString padding(width - TerminalWidth(names.at(i)), u' ');
+        text += QStringLiteral("  %1%2  %3\n").arg(names.at(i), padding, options.at(i).option.description());
     }
     return text;
 }
@@ -103,7 +125,9 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& versio
         return Refused(parser.errorText());
     }
     if (parser.isSet(help)) {
-        return {CommandLineOutcome::ShowHelp, false, HelpText(HelpDescription(), ours),
+        return {CommandLineOutcome::ShowHelp, false,
+            HelpText(HelpDescription(),
+                {{help}, {showVersion}, {simulated}, {journal, JournalFileArgumentName()}, {keepAlive}, {commandTimeout}}),
             false, {}};
     }
     if (parser.isSet(showVersion)) {

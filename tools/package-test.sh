@@ -77,6 +77,11 @@ for gz in "$root/$doc/changelog.gz" "$root"/usr/share/man/man1/*.gz; do
 done
 newest=$(gzip -dc "$root/$doc/changelog.gz" | dpkg-parsechangelog -l- -SVersion)
 [ "$newest" = "$version" ] || fail "changelog's newest entry is $newest, the package is $version"
+# The manual pages name the same version in their heading, as --version prints it.
+for page in "$root"/usr/share/man/man1/*.gz; do
+  heading=$(gzip -dc "$page" | sed -n '1{/^\.TH /p}')
+  grep -qF "\"vorelin $version\"" <<<"$heading" || fail "$(basename "$page")'s heading is '$heading', the package is $version"
+done
 
 desktop=$root/usr/share/applications/vorelin.desktop
 desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the desktop entry"

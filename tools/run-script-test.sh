@@ -85,7 +85,7 @@ cases=(
   "run | --screenshot= | - | 1000 | all | no | 2 | no | --screenshot needs the file | starting the panel"
   "run |  | - | 1000 | none | no | 1 | no | no display here;DISPLAY;WAYLAND_DISPLAY;desktop session;ssh -X;--screenshot | deps:"
   "run | --no-simulator | - | 0 | none | no | 1 | no | no display here;ssh -X | fake-apt-get"
-  "run | --screenshot shot.png | - | 1000 | all | no | 0 | yes | on a virtual screen, picture to @CASE@/shot.png;stopping before the build | no display here"
+  "run | --screenshot shot.png | - | 1000 | all | no | 0 | yes | with the simulated board on COM4 (no window of its own) on a virtual screen, picture to @CASE@/shot.png;stopping before the build | no display here;and its window"
   "run | --screenshot=sub/shot.png --no-simulator | - | 1000 | all | no | 0 | yes | starting the panel on a virtual screen, picture to @CASE@/sub/shot.png | simulated board"
   "run |  | :0 | 1000 | all | no | 0 | yes | run: starting the panel;stopping before the build | building the panel only"
   "run | --no-simulator | wayland-0 | 1000 | all | no | 0 | yes | run: starting the panel (stopping | simulated board"

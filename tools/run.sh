@@ -114,7 +114,12 @@ if [ $simulate = 1 ] && [ -L "$registry/COM4" ] && [ -e "$registry/COM4" ]; then
 fi
 
 plan="run: starting the panel"
-[ $simulate = 0 ] || plan+=" with the simulated board on COM4 and its window"
+# On the virtual screen the board runs without its window (only the panel is pictured): said so.
+if [ $simulate = 1 ] && [ -z "$screenshot" ]; then
+  plan+=" with the simulated board on COM4 and its window"
+elif [ $simulate = 1 ]; then
+  plan+=" with the simulated board on COM4 (no window of its own)"
+fi
 [ $served = 0 ] || plan+=" against the simulated board already on COM4"
 [ -z "$screenshot" ] || plan+=" on a virtual screen, picture to $screenshot"
 [ $panel_only = 0 ] || plan+=" (building the panel only: the test packages are not installed)"

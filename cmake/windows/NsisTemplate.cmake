@@ -55,8 +55,30 @@ function(vorelin_nsis_template folder)
 
     change("@CPACK_NSIS_PACKAGE_NAME@ is already installed. $\\n$\\nDo you want to uninstall the old version before installing the new one?"
            "@CPACK_NSIS_PACKAGE_NAME@ はすでにインストールされています。$\\n$\\n新しい版を入れる前に、古い版をアンインストールしますか？")
-    change("MessageBox MB_OK|MB_ICONSTOP \"Uninstall failed.\""
-           "MessageBox MB_OK|MB_ICONSTOP \"古い版をアンインストールできませんでした。「設定」の「アプリ」から Vorelin をアンインストールしてから、もう一度インストールしてください。\"")
+    # The old version goes only once the new one is about to be written. Removed when the question is
+    # answered, it was gone for good if the installer was then cancelled, and its uninstaller, which
+    # runs in place and cannot delete itself, was left behind alone. Here the answer is only kept.
+    change("  Var IS_DEFAULT_INSTALLDIR\n" "  Var IS_DEFAULT_INSTALLDIR\n  Var OLD_UNINSTALLER\n  Var OLD_FOLDER\n")
+    string(CONCAT run_old "  ExecWait '\"$0\" /S _?=$3' ;Do not copy the uninstaller to a temp file\n\n"
+        "  IfErrors uninst_failed inst\nuninst_failed:\n  MessageBox MB_OK|MB_ICONSTOP \"Uninstall failed.\"\n  Abort\n")
+    change("${run_old}" "  StrCpy $OLD_UNINSTALLER $0\n  StrCpy $OLD_FOLDER $3\n")
+    # First thing in the section that writes the files: nothing has changed before the user can no
+    # longer cancel. The uninstaller is left to delete what its own version installed; then it and its
+    # folder, if empty, go, and the new uninstaller owns all there is.
+    string(CONCAT remove_old
+        "  StrCmp $OLD_UNINSTALLER \"\" old_version_gone\n"
+        "  ClearErrors\n"
+        "  ExecWait '\"$OLD_UNINSTALLER\" /S _?=$OLD_FOLDER' $0\n"
+        "  IfErrors old_version_stays\n"
+        "  StrCmp $0 0 0 old_version_stays\n"
+        "  Delete \"$OLD_UNINSTALLER\"\n"
+        "  RMDir \"$OLD_FOLDER\"\n"
+        "  Goto old_version_gone\n"
+        "old_version_stays:\n"
+        "  MessageBox MB_OK|MB_ICONSTOP \"古い版をアンインストールできませんでした。「設定」の「アプリ」から Vorelin をアンインストールしてから、もう一度インストールしてください。\" /SD IDOK\n"
+        "  Abort\n"
+        "old_version_gone:\n")
+    change("Section \"-Core installation\"\n" "Section \"-Core installation\"\n${remove_old}")
 
     # Our name where NSIS's would stand at the foot of every page. Set by CPack, it would come with a
     # /TRIMLEFT that makensis refuses for a 64-bit installer.

@@ -47,3 +47,9 @@ add_test(NAME wine_installer_test
         $<TARGET_FILE:vorelin_button_places>)
 set_tests_properties(wine_installer_test PROPERTIES FIXTURES_REQUIRED windows_packages TIMEOUT 400)
 vorelin_test_labels(wine_installer_test package)
+
+# Installed again over itself: yes to removing the old version and then Cancel leaves it whole; run
+# through, one install's files under one uninstaller, which leaves a file of the user's alone.
+add_test(NAME wine_reinstall_test COMMAND ${vorelin_windows_tools}/wine-reinstall-test.sh ${vorelin_test_package}.exe)
+set_tests_properties(wine_reinstall_test PROPERTIES FIXTURES_REQUIRED windows_packages TIMEOUT 400)
+vorelin_test_labels(wine_reinstall_test package)

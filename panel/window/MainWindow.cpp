@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QContextMenuEvent>
 #include <QMessageBox>
+#include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
 #include <QStyle>
@@ -274,7 +275,11 @@ void MainWindow::ShowPad(bool present, bool armed)
     padMark_->setVisible(present);
     padMark_->setText(PadMark(armed));
     padMark_->setToolTip(PadTip(armed));
-    padMark_->setEnabled(armed);
+    // Disarmed in a grey that reads (5.5:1 on the window's light grey), where a disabled label's was
+    // too pale; armed in the window's black.
+    QPalette colours = padMark_->palette();
+    colours.setColor(QPalette::WindowText, armed ? palette().color(QPalette::WindowText) : QColor(0x5f, 0x5f, 0x5f));
+    padMark_->setPalette(colours);
 }
 
 void MainWindow::SetFailureSink(FailureSink sink)

@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Parse,
         ParseCase{"JournalWithADrive", {"--simulated-board", "--journal", "走行.csv"}, CommandLineOutcome::Run, true, {},
             true, "走行.csv"},
         ParseCase{"JournalTakesOneFile", {"--journal", "a.csv", "b.csv"}, CommandLineOutcome::Refused, false, {"'b.csv'"}},
-        ParseCase{"HelpTellsOfTheJournal", {"--help"}, CommandLineOutcome::ShowHelp, false, {"--journal", "走行記録"}},
+        ParseCase{"HelpTellsOfTheJournal", {"--help"}, CommandLineOutcome::ShowHelp, false, {"--journal [ファイル]", "走行記録"}},
         ParseCase{"KeepAlive", {"--keep-alive", "100"}, CommandLineOutcome::Run, false, {}, false, "", 100},
         ParseCase{"KeepAliveAtItsBounds", {"--keep-alive=50"}, CommandLineOutcome::Run, false, {}, false, "", 50},
         ParseCase{"KeepAliveTooShort", {"--keep-alive", "49"}, CommandLineOutcome::Refused, false,
@@ -117,15 +117,20 @@ TEST(Help, IsJapaneseWithOneLinePerOption)
         }
     }
     ASSERT_EQ(optionLines.size(), 6) << text.toStdString();
-    // Where the description starts: after the names and the spaces that pad them.
-    const auto column = [](const QString& line) { return line.indexOf(QRegularExpression(QStringLiteral("\\s\\s\\S")), 2) + 2; };
+    // Where the description starts in a terminal: after the names and the spaces that pad them, a
+    // Japanese letter two columns wide.
+    const auto column = [](const QString& line) {
+        const QString names = line.left(line.indexOf(QRegularExpression(QStringLiteral("\\s\\s\\S")), 2) + 2);
+        return names.size() + names.count(QRegularExpression(QStringLiteral("[\\x{3000}-\\x{9FFF}]")));
+    };
     for (const QString& line : optionLines) {
         EXPECT_EQ(column(line), column(optionLines.constFirst())) << line.toStdString();
         EXPECT_TRUE(line.endsWith(u'。')) << "broken line: " << line.toStdString();
     }
     EXPECT_TRUE(optionLines.at(2).contains(QStringLiteral("「Vorelin 模擬ボード」も開きます。ポート番号 4 がこの模擬ボードにつながり")))
         << optionLines.at(2).toStdString();
-    EXPECT_TRUE(optionLines.at(3).contains(QStringLiteral("--journal"))) << optionLines.at(3).toStdString();
+    // The file it may be given is typed after it, and shown there.
+    EXPECT_TRUE(optionLines.at(3).startsWith(QStringLiteral("  --journal [ファイル]  "))) << optionLines.at(3).toStdString();
     EXPECT_TRUE(text.endsWith(QStringLiteral("。\n")));
 }
 

@@ -44,7 +44,9 @@ menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Vore
 for file in vorelin.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6SerialPort.dll SDL2.dll platforms/qwindows.dll \
     styles/qwindowsvistastyle.dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll \
     translations/qtbase_ja.qm translations/qtserialport_ja.qm qt.conf Uninstall.exe licenses/Vorelin.txt licenses/Qt.txt licenses/LGPL-3.0.txt \
-    licenses/GPL-3.0.txt licenses/GCC-runtime.txt licenses/winpthreads.txt licenses/SDL2.txt \
+    licenses/GPL-3.0.txt licenses/GCC-runtime.txt licenses/winpthreads.txt licenses/SDL2.txt licenses/FreeType.txt \
+    licenses/HarfBuzz.txt licenses/libpng.txt licenses/PCRE2.txt licenses/zlib.txt licenses/double-conversion.txt \
+    licenses/md4c.txt licenses/Qt-bundled.txt \
     licenses/build/build-qt-mingw.sh licenses/build/build-sdl2-mingw.sh; do
     [[ -f $folder/$file ]] || fail "the installer did not put $file under Program Files\\Vorelin"
 done

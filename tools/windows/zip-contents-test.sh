@@ -31,6 +31,14 @@ $top/licenses/Vorelin.txt
 $top/licenses/Qt.txt
 $top/licenses/LGPL-3.0.txt
 $top/licenses/GPL-3.0.txt
+$top/licenses/FreeType.txt
+$top/licenses/HarfBuzz.txt
+$top/licenses/libpng.txt
+$top/licenses/PCRE2.txt
+$top/licenses/zlib.txt
+$top/licenses/double-conversion.txt
+$top/licenses/md4c.txt
+$top/licenses/Qt-bundled.txt
 $top/licenses/GCC-runtime.txt
 $top/licenses/winpthreads.txt
 $top/licenses/SDL2.txt
@@ -74,6 +82,31 @@ grep -q "Qt ${qt_version:-?}" "$licenses/Qt.txt" && grep -q "Lesser General Publ
 grep -q "GCC RUNTIME LIBRARY EXCEPTION" "$licenses/GCC-runtime.txt" || { echo "FAIL: GCC-runtime.txt lacks the exception"; exit 1; }
 grep -q "Sam Lantinga" "$licenses/SDL2.txt" && grep -q "Altered source versions must be plainly marked" "$licenses/SDL2.txt" ||
     { echo "FAIL: SDL2.txt is not SDL's zlib licence"; exit 1; }
+# What Qt's build compiled into its DLLs from its own copies, and SDL2 into its DLL, each with its own
+# notice: the library named with the DLL that carries it, and the words of its licence. Where the DLL,
+# stripped, still shows the library (SIGN), it is looked for there too: a notice without its library
+# is a notice to drop.
+while IFS='|' read -r file dll named words sign; do
+    grep -qF "$named" "$licenses/$file" && grep -qF "$dll" "$licenses/$file" && grep -qF "$words" "$licenses/$file" ||
+        { echo "FAIL: $file does not name $named in $dll with its licence ('$words')"; exit 1; }
+    [[ -z $sign ]] || grep -qF "$sign" <(x86_64-w64-mingw32-strings -a "$work/unpacked/$top/$dll") ||
+        { echo "FAIL: $dll shows no sign of $named ('$sign'): is $file still needed?"; exit 1; }
+done <<'EOF_NOTICES'
+FreeType.txt|Qt6Gui.dll|FreeType|The FreeType Project LICENSE|FreeType
+HarfBuzz.txt|Qt6Gui.dll|HarfBuzz|Permission is hereby granted, without written agreement|harfbuzz
+libpng.txt|Qt6Gui.dll|libpng|COPYRIGHT NOTICE, DISCLAIMER, and LICENSE|libpng
+PCRE2.txt|Qt6Core.dll|PCRE2|Neither the name of the University of Cambridge|PCRE2
+zlib.txt|Qt6Core.dll|zlib|Jean-loup Gailly and Mark Adler|deflate 1.2
+double-conversion.txt|Qt6Core.dll|double-conversion|Redistributions in binary form must reproduce|
+md4c.txt|Qt6Gui.dll|MD4C|Permission is hereby granted, free of charge|
+Qt-bundled.txt|Qt6Core.dll|TinyCBOR|Intel Corporation|
+SDL2.txt|SDL2.dll|HIDAPI|This software may be used by anyone for any reason|HIDAPI
+EOF_NOTICES
+# The notices name no stand-in for an address.
+if grep -lE '@[^ ]*\.(invalid|example)\b' "$licenses"/*.txt; then
+    echo "FAIL: a notice gives a stand-in address"; exit 1
+fi
+
 # Every file of Qt's that is shipped is named, with where it comes from: the translations from Debian's
 # qt6-translations, the DLLs built by the script shipped beside the notice, which says how to run it.
 for file in $(cd "$work/unpacked/$top" && ls Qt6*.dll platforms/*.dll styles/*.dll translations/*.qm); do

@@ -11,6 +11,11 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <QImage>
+#include <QPalette>
+
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -20,6 +25,31 @@ using vorelin::testing::WindowHarness;
 
 namespace {
 constexpr Sint16 kFull = VirtualPad::kFull;
+
+// Relative luminance as contrast ratios are reckoned for reading (sRGB, 0 black to 1 white).
+double Luminance(QColor colour)
+{
+    const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+double Contrast(double lighter, double darker)
+{
+    return (std::max(lighter, darker) + 0.05) / (std::min(lighter, darker) + 0.05);
+}
+
+// The luminance of the label's ink as drawn: its darkest pixel, the full colour inside a stroke.
+double InkOf(QWidget* label)
+{
+    const QImage picture = label->grab().toImage();
+    double darkest = 1.0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            darkest = std::min(darkest, Luminance(picture.pixelColor(x, y)));
+        }
+    }
+    return darkest;
+}
 } // namespace
 
 class PadDriveTest : public QObject {
@@ -32,6 +62,7 @@ private Q_SLOTS:
     void cleanup();
 
     void noPadNoMarkAndNoReading();
+    void markReadsInGreyUntilArmed();
     void shoulderArmsAndTheStickDrivesLikeItsKey_data();
     void shoulderArmsAndTheStickDrivesLikeItsKey();
     void shoulderLetGoWithTheStickHeldStopsAtOnce();
@@ -141,6 +172,23 @@ void PadDriveTest::noPadNoMarkAndNoReading()
     QVERIFY(WaitShown(false, false));
     const auto after = Reader().Reads();
     QVERIFY(!QTest::qWaitFor([&] { return Reader().Reads() != after; }, 100));
+}
+
+// Disarmed, the mark is grey but reads (4.5:1 at least on the window's background, where a disabled
+// label's grey was about 1.6:1); armed, it is clearly darker.
+void PadDriveTest::markReadsInGreyUntilArmed()
+{
+    VirtualPad pad;
+    QVERIFY(WaitShown(true, false));
+    const double background = Luminance(h_->window->palette().color(QPalette::Window));
+    const double disarmed = InkOf(Mark());
+    QVERIFY2(Contrast(background, disarmed) >= 4.5,
+        qPrintable(QStringLiteral("disarmed mark at %1:1").arg(Contrast(background, disarmed))));
+    QVERIFY2(disarmed > 0.05, "the disarmed mark is black");
+    Arm(pad);
+    const double armed = InkOf(Mark());
+    QVERIFY2(Contrast(disarmed, armed) >= 2.0,
+        qPrintable(QStringLiteral("armed and disarmed marks differ only %1:1").arg(Contrast(disarmed, armed))));
 }
 
 void PadDriveTest::shoulderArmsAndTheStickDrivesLikeItsKey_data()
