@@ -1,8 +1,13 @@
 // Linux: a pad's device node coming or going in /dev/input, seen through inotify.
 #include "DeviceWatch.h"
 
+#include "GameDevices.h"
+#include "SdlLibrary.h"
+
 #include <QFileSystemWatcher>
 #include <QString>
+
+#include <dlfcn.h>
 
 #include <utility>
 
@@ -20,5 +25,21 @@ DeviceWatch::DeviceWatch(QObject& context, std::function<void()> changed)
 }
 
 DeviceWatch::~DeviceWatch() = default;
+
+bool PadMayBeAttached()
+{
+    // Only a program that has SDL already can have made a pad of its own.
+    return SdlInProgram() || ListsGameDevice(QStringLiteral("/sys/class/input"));
+}
+
+bool SdlInProgram()
+{
+    void* sdl = ::dlopen(kSdlLibraryFile, RTLD_LAZY | RTLD_NOLOAD);
+    if (sdl == nullptr) {
+        return false;
+    }
+    ::dlclose(sdl);
+    return true;
+}
 
 } // namespace vorelin

@@ -3,7 +3,9 @@
 #include "WindowHarness.h"
 
 #include "Controls.h"
+#include "GameDevices.h"
 #include "Messages.h"
+#include "PadReader.h"
 #include "PanelButtons.h"
 
 #include <QAccessible>
@@ -84,6 +86,7 @@ private Q_SLOTS:
     void controlsMatchTheTable();
     void japaneseTextUsesAProportionalGothic();
     void windowCarriesOurIconAtEverySize();
+    void withoutAPadSdlIsNeverLoaded();
     void windowInstallsThePanelsSubstitutes();
     void narrowingKeepsSizeAndWeight_data();
     void narrowingKeepsSizeAndWeight();
@@ -262,6 +265,18 @@ void MainWindowTest::japaneseTextUsesAProportionalGothic()
     for (const QString& text : {QStringLiteral("COM Port not Found..."), QStringLiteral("Now Comm Port:COM4")}) {
         QVERIFY2(status->fontMetrics().horizontalAdvance(text) <= status->width(), qPrintable(text));
     }
+}
+
+// SDL and the libraries it brings cost every start-up milliseconds and megabytes: a panel that no pad
+// can reach never loads it, also once it has started to watch for one after its first frame.
+void MainWindowTest::withoutAPadSdlIsNeverLoaded()
+{
+    if (vorelin::ListsGameDevice(QStringLiteral("/sys/class/input"))) {
+        QSKIP("this machine lists a game device, for which the panel loads SDL");
+    }
+    QTRY_VERIFY(h_->panel->padReader().Watching());
+    QVERIFY(!h_->panel->padReader().Started());
+    QVERIFY(!vorelin::SdlInProgram());
 }
 
 void MainWindowTest::windowCarriesOurIconAtEverySize()
