@@ -86,6 +86,8 @@ private:
     void ShowFailureBox(const QString& message);
     // Returns whether the key was the panel's.
     bool HandleKey(const QKeyEvent& key);
+    // A button's own repaints, held back from its press and release to the next turn of the event loop.
+    static void PaintAfterward(QWidget& button);
     // The core's next deadline (a key's release grace, a replayed byte), on the window's one timer.
     void ArmReleaseTimer(std::optional<DriveClock::time_point> deadline);
     void LoseKeys();
