@@ -9,6 +9,8 @@
 
 #include <dlfcn.h>
 
+#include <climits>
+
 #include <utility>
 
 namespace vorelin {
@@ -29,7 +31,8 @@ DeviceWatch::~DeviceWatch() = default;
 bool PadMayBeAttached()
 {
     // Only a program that has SDL already can have made a pad of its own.
-    return SdlInProgram() || ListsGameDevice(QStringLiteral("/sys/class/input"));
+    // The kernel prints its bitmaps in longs, which are the program's own on Linux.
+    return SdlInProgram() || ListsGameDevice(QStringLiteral("/sys/class/input"), sizeof(long) * CHAR_BIT);
 }
 
 bool SdlInProgram()

@@ -6,7 +6,6 @@
 
 #include <array>
 #include <charconv>
-#include <climits>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -18,9 +17,6 @@ namespace {
 // BTN_GAMEPAD's south, east and shoulders; BTN_TRIGGER_HAPPY1 (0x2c0) to BTN_TRIGGER_HAPPY40, where
 // the kernel puts the buttons of a pad with more than it has names for.
 constexpr std::array<std::pair<int, int>, 2> kGameButtons{{{0x120, 0x13e}, {0x2c0, 0x2e7}}};
-
-// The kernel's words are its longs, which are the program's.
-constexpr int kBitsPerLong = static_cast<int>(sizeof(long) * CHAR_BIT);
 
 } // namespace
 
@@ -55,7 +51,7 @@ bool HasGameButtons(std::string_view keyBitmap, int bitsPerWord)
     return false;
 }
 
-bool ListsGameDevice(const QString& classInput)
+bool ListsGameDevice(const QString& classInput, int bitsPerWord)
 {
     const QDir dir(classInput);
     if (!dir.entryList({QStringLiteral("js*")}, QDir::Dirs | QDir::System).isEmpty()) {
@@ -65,7 +61,7 @@ bool ListsGameDevice(const QString& classInput)
         QFile keys(dir.filePath(device + QStringLiteral("/device/capabilities/key")));
         if (keys.open(QIODevice::ReadOnly)) {
             const QByteArray bitmap = keys.readAll();
-            if (HasGameButtons({bitmap.constData(), static_cast<std::size_t>(bitmap.size())}, kBitsPerLong)) {
+            if (HasGameButtons({bitmap.constData(), static_cast<std::size_t>(bitmap.size())}, bitsPerWord)) {
                 return true;
             }
         }

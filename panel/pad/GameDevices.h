@@ -14,8 +14,8 @@ namespace vorelin {
 [[nodiscard]] bool HasGameButtons(std::string_view keyBitmap, int bitsPerWord);
 
 // Under a folder laid out as /sys/class/input: a joystick the kernel's joydev made (js0, ...) or an
-// event device with a game controller's buttons.
-[[nodiscard]] bool ListsGameDevice(const QString& classInput);
+// event device with a game controller's buttons, its bitmap in the kernel's words (its long).
+[[nodiscard]] bool ListsGameDevice(const QString& classInput, int bitsPerWord);
 
 // The two below are the system's, beside its device watch (DeviceWatchLinux.cpp, DeviceWatchWindows.cpp).
 // Whether a pad may be attached now, or made inside the program (a virtual one, which needs SDL in the

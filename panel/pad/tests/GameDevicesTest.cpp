@@ -53,7 +53,7 @@ void GameDevicesTest::buttonsOfAGameDevice()
 void GameDevicesTest::folderListsAGameDevice_data()
 {
     // Each row: the devices of a folder laid out as /sys/class/input, name and key bitmap ("" for a
-    // device that prints none); a jsN is a joystick the kernel's joydev made.
+    // device that prints none) as a 64-bit kernel prints it; a jsN is a joystick the kernel's joydev made.
     QTest::addColumn<QStringList>("devices");
     QTest::addColumn<bool>("game");
     QTest::newRow("nothing") << QStringList{} << false;
@@ -86,8 +86,8 @@ void GameDevicesTest::folderListsAGameDevice()
             keys.write(bitmap.toLatin1() + '\n');
         }
     }
-    QCOMPARE(vorelin::ListsGameDevice(root.path()), game);
-    QVERIFY(!vorelin::ListsGameDevice(dir.filePath(QStringLiteral("not-there"))));
+    QCOMPARE(vorelin::ListsGameDevice(root.path(), 64), game);
+    QVERIFY(!vorelin::ListsGameDevice(dir.filePath(QStringLiteral("not-there")), 64));
 }
 
 QTEST_GUILESS_MAIN(GameDevicesTest)

@@ -307,8 +307,8 @@ void MainWindowTest::japaneseTextUsesAProportionalGothic()
 // can reach never loads it, also once it has started to watch for one after its first frame.
 void MainWindowTest::withoutAPadSdlIsNeverLoaded()
 {
-    if (vorelin::ListsGameDevice(QStringLiteral("/sys/class/input"))) {
-        QSKIP("this machine lists a game device, for which the panel loads SDL");
+    if (vorelin::PadMayBeAttached()) {
+        QSKIP("this machine lists a game device (or the test has SDL), for which the panel loads SDL");
     }
     QTRY_VERIFY(h_->panel->padReader().Watching());
     QVERIFY(!h_->panel->padReader().Started());
