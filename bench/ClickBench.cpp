@@ -113,6 +113,22 @@ public:
 
     // Through the window's own hit-testing, as a real pointer would arrive.
     void Click(QPoint point) { QTest::mouseClick(window_.windowHandle(), Qt::LeftButton, {}, point); }
+    // The same press and release as the window system hands them to Qt, each delivered at once, but
+    // without the turn of the event loop that QTest runs after them: what the window leaves for that
+    // turn (painting) then no longer counts as standing before the byte. Settle() takes the turn.
+    void ClickAlone(QPoint point)
+    {
+        QWindow* window = window_.windowHandle();
+        const QPointF global = window->mapToGlobal(point);
+        // Time stamps a double-click apart, as QTest keeps them, so that no click is taken for a double one.
+        QTest::lastMouseTimestamp += 1;
+        qt_handleMouseEvent(window, point, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {},
+            QTest::lastMouseTimestamp);
+        qt_handleMouseEvent(window, point, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, {},
+            QTest::lastMouseTimestamp);
+        QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
+    }
+    static void Settle() { QCoreApplication::processEvents(); }
     // The same press minus the toolkit: what the controller and the link cost on their own.
     void Drive(vorelin::BoardCommand command) { controller_.Drive(command); }
 
@@ -146,6 +162,8 @@ struct Sender {
     int master;
     char expected;
     std::vector<double> micros;
+    // Whatever the sender leaves to the event loop, run once its byte is read, before the next sender.
+    std::function<void()> settle;
 };
 
 // Round by round, one sample of each sender in turn, so that the panel and the floor see the same
@@ -161,6 +179,9 @@ void TimeInTurn(std::vector<Sender>& senders)
             sender.send();
             const std::optional<char> byte = ReadOneByte(sender.master);
             const auto end = Clock::now();
+            if (sender.settle) {
+                sender.settle();
+            }
             if (byte != sender.expected) {
                 throw std::runtime_error(
                     std::string(sender.name) + ", round " + std::to_string(round) + ": wrong byte or none on the wire");
@@ -297,9 +318,9 @@ int main(int argc, char* argv[])
         const QPoint go = panel.Centre("GO");
         const char forward = vorelin::CommandByte(vorelin::BoardCommand::Forward);
         std::vector<Sender> senders;
-        senders.push_back({"click on GO", [&] { panel.Click(go); }, panel.master(), forward, {}});
-        senders.push_back({"Drive(GO)", [&] { panel.Drive(vorelin::BoardCommand::Forward); }, panel.master(), forward, {}});
-        senders.push_back({"bare write()", [&] { bare.Write(forward); }, bare.master(), forward, {}});
+        senders.push_back({"click on GO", [&] { panel.ClickAlone(go); }, panel.master(), forward, {}, &Panel::Settle});
+        senders.push_back({"Drive(GO)", [&] { panel.Drive(vorelin::BoardCommand::Forward); }, panel.master(), forward, {}, {}});
+        senders.push_back({"bare write()", [&] { bare.Write(forward); }, bare.master(), forward, {}, {}});
         TimeInTurn(senders);
 
         const Spread c = SpreadOf(senders[0].micros);

@@ -2,6 +2,9 @@
 // comes or goes.
 #include "DeviceWatch.h"
 
+#include "GameDevices.h"
+#include "SdlLibrary.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -44,6 +47,18 @@ DeviceWatch::~DeviceWatch()
     if (QCoreApplication* app = QCoreApplication::instance()) {
         app->removeNativeEventFilter(watch_.get());
     }
+}
+
+// SDL finds the system's pads through several interfaces (XInput, DirectInput, raw input, WGI): none
+// tells more cheaply than SDL whether one is there. Loaded after the first frame, it costs no start-up.
+bool PadMayBeAttached()
+{
+    return true;
+}
+
+bool SdlInProgram()
+{
+    return GetModuleHandleA(kSdlLibraryFile) != nullptr;
 }
 
 } // namespace vorelin

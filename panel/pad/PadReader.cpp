@@ -2,13 +2,13 @@
 #include "PadReader.h"
 
 #include "DeviceWatch.h"
+#include "GameDevices.h"
 #include "NodeWake.h"
+#include "SdlLibrary.h"
 
 #include <QMetaObject>
 #include <QThread>
 #include <QTimer>
-
-#include <SDL.h>
 
 #include <algorithm>
 #include <array>
@@ -56,10 +56,10 @@ std::optional<PadAxis> AxisOf(Uint8 axis)
     }
 }
 
-PadHeld HeldOn(SDL_GameController* controller)
+PadHeld HeldOn(const SdlLibrary& sdl, SDL_GameController* controller)
 {
-    const auto button = [controller](SDL_GameControllerButton which) {
-        return SDL_GameControllerGetButton(controller, which) != 0;
+    const auto button = [&](SDL_GameControllerButton which) {
+        return sdl.GameControllerGetButton(controller, which) != 0;
     };
     PadHeld held;
     held.leftShoulder = button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
@@ -68,8 +68,8 @@ PadHeld HeldOn(SDL_GameController* controller)
     held.down = button(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
     held.left = button(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
     held.right = button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
-    held.x = SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTX);
-    held.y = SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTY);
+    held.x = sdl.GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTX);
+    held.y = sdl.GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTY);
     return held;
 }
 
@@ -89,39 +89,64 @@ PadReader::~PadReader()
     if (!started_) {
         return;
     }
-    SDL_DelEventWatch(&PadReader::Watch, this);
+    sdl_->DelEventWatch(&PadReader::Watch, this);
     for (const Open& pad : pads_) {
-        SDL_GameControllerClose(pad.controller);
+        sdl_->GameControllerClose(pad.controller);
     }
-    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    sdl_->QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
 void PadReader::Start()
 {
-    if (started_) {
+    if (devices_) {
         return;
     }
-    SDL_SetMainReady();
+    // Watching first: a pad that comes while SDL is looked for is still seen.
+    devices_ = std::make_unique<DeviceWatch>(*this, [this] { DevicesChanged(); });
+    if (PadMayBeAttached()) {
+        StartSdl();
+    }
+}
+
+void PadReader::DevicesChanged()
+{
+    if (!started_ && !(PadMayBeAttached() && StartSdl())) {
+        return;
+    }
+    // The device node shows before the system has set it up for reading: look again a little later.
+    Read();
+    for (const int ms : {100, 500, 2000}) {
+        QTimer::singleShot(ms, this, &PadReader::Read);
+    }
+}
+
+bool PadReader::StartSdl()
+{
+    if (started_) {
+        return true;
+    }
+    if (!sdl_) {
+        auto loaded = LoadSdl();
+        if (!loaded) {
+            return false; // no SDL, no pads
+        }
+        sdl_ = std::make_unique<SdlLibrary>(*loaded);
+    }
+    sdl_->SetMainReady();
     // The panel's own handlers turn an ending signal into a clean end; SDL's would take them over.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl_->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // SDL has no window here to be in the background of: every report counts.
-    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-        return; // no pads on this system, and nothing to wake for
+    sdl_->SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    if (sdl_->InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        return false; // no pads on this system, and nothing to wake for
     }
     started_ = true;
-    SDL_AddEventWatch(&PadReader::Watch, this);
-    devices_ = std::make_unique<DeviceWatch>(*this, [this] {
-        // The device node shows before the system has set it up for reading: look again a little later.
-        Read();
-        for (const int ms : {100, 500, 2000}) {
-            QTimer::singleShot(ms, this, &PadReader::Read);
-        }
-    });
-    for (int index = 0; index < SDL_NumJoysticks(); ++index) {
+    sdl_->AddEventWatch(&PadReader::Watch, this);
+    for (int index = 0; index < sdl_->NumJoysticks(); ++index) {
         Take(index);
     }
     Read();
+    return true;
 }
 
 // A pad made inside the program (a virtual one) is announced on the thread that made it, between two
@@ -145,7 +170,7 @@ void PadReader::Read()
     }
     readQueued_ = false;
     reading_ = true;
-    SDL_GameControllerUpdate();
+    sdl_->GameControllerUpdate();
     // The whole read before any of it: SDL centres a pad's sticks and lets go of its buttons just before
     // it tells of the pad's removal, and that let-go, seen first, would hand the drive to a key held
     // meanwhile instead of stopping everything. A pad taken meanwhile updates SDL once more: what that
@@ -175,12 +200,12 @@ void PadReader::Read()
     }
 }
 
-std::vector<SDL_Event> PadReader::TakeQueue()
+std::vector<SDL_Event> PadReader::TakeQueue() const
 {
     std::vector<SDL_Event> batch;
     std::array<SDL_Event, 32> events{};
     int count = 0;
-    while ((count = SDL_PeepEvents(events.data(), static_cast<int>(events.size()), SDL_GETEVENT, SDL_FIRSTEVENT,
+    while ((count = sdl_->PeepEvents(events.data(), static_cast<int>(events.size()), SDL_GETEVENT, SDL_FIRSTEVENT,
                 SDL_LASTEVENT))
         > 0) {
         batch.insert(batch.end(), events.begin(), events.begin() + count);
@@ -198,7 +223,7 @@ std::vector<PadId> PadReader::Gone(const std::vector<SDL_Event>& batch) const
     }
     // SDL marks a pad detached as it centres it, before it queues the removal.
     for (const Open& pad : pads_) {
-        if (SDL_GameControllerGetAttached(pad.controller) == SDL_FALSE) {
+        if (sdl_->GameControllerGetAttached(pad.controller) == SDL_FALSE) {
             gone.push_back(pad.id);
         }
     }
@@ -265,21 +290,21 @@ bool PadReader::IsOpen(PadId id) const
 
 void PadReader::Take(int deviceIndex)
 {
-    const PadId id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
-    if (id < 0 || !SDL_IsGameController(deviceIndex) || IsOpen(id)) {
+    const PadId id = sdl_->JoystickGetDeviceInstanceID(deviceIndex);
+    if (id < 0 || !sdl_->IsGameController(deviceIndex) || IsOpen(id)) {
         return;
     }
-    SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
+    SDL_GameController* controller = sdl_->GameControllerOpen(deviceIndex);
     if (controller == nullptr) {
         return;
     }
     pads_.push_back({id, controller,
         WakeOnNode(
-            SDL_GameControllerPath(controller), [this] { Read(); }, [this] { return Spacing(); })});
+            sdl_->GameControllerPath(controller), [this] { Read(); }, [this] { return Spacing(); })});
     // One more update first, so that what the pad holds is its own report and not the zeros before it;
     // the events of that report then repeat what the rules already know.
-    SDL_GameControllerUpdate();
-    rules_.Added(id, HeldOn(controller));
+    sdl_->GameControllerUpdate();
+    rules_.Added(id, HeldOn(*sdl_, controller));
 }
 
 void PadReader::Drop(PadId id)
@@ -290,7 +315,7 @@ void PadReader::Drop(PadId id)
     }
     // What it moved before it went is stale: its stop goes out now.
     std::erase_if(motion_, [id](const Motion& each) { return each.id == id; });
-    SDL_GameControllerClose(pad->controller);
+    sdl_->GameControllerClose(pad->controller);
     // The read may have come from the node's own wake, still running: let it go once that has returned.
     if (pad->wake) {
         QTimer::singleShot(0, this, [wake = std::shared_ptr<NodeWake>(std::move(pad->wake))] {});

@@ -19,6 +19,7 @@ namespace vorelin {
 
 class DeviceWatch;
 class NodeWake;
+struct SdlLibrary;
 
 class PadReader : public QObject {
     Q_OBJECT
@@ -36,9 +37,13 @@ public:
     explicit PadReader(PadRules& rules, QObject* parent = nullptr);
     ~PadReader() override;
 
-    // Starts SDL's game controllers and takes the pads already attached; before it the reader does nothing.
+    // Watches for pads coming and, as soon as one may be there, loads and starts SDL's game controllers
+    // and takes the pads already attached; before it the reader does nothing.
     void Start();
 
+    // Start() has run: the reader waits for a pad, or reads.
+    [[nodiscard]] bool Watching() const { return devices_ != nullptr; }
+    // SDL's game controllers are started: pads are read.
     [[nodiscard]] bool Started() const { return started_; }
     [[nodiscard]] int PadCount() const { return static_cast<int>(pads_.size()); }
     // How many reads have been done: one more than before a change means the rules have seen it.
@@ -59,9 +64,12 @@ private:
         int value;
     };
 
+    // SDL loaded and started, or started already; false where it cannot be.
+    bool StartSdl();
+    void DevicesChanged();
     static int Watch(void* reader, SDL_Event* event);
     // Everything SDL has queued; none when there was nothing.
-    [[nodiscard]] static std::vector<SDL_Event> TakeQueue();
+    [[nodiscard]] std::vector<SDL_Event> TakeQueue() const;
     // The pads that SDL let go of in this batch: their removal is in it, or they are detached already.
     [[nodiscard]] std::vector<PadId> Gone(const std::vector<SDL_Event>& batch) const;
     void Handle(const SDL_Event& event, const std::vector<PadId>& gone);
@@ -79,6 +87,7 @@ private:
     void FlushAll();
 
     PadRules& rules_;
+    std::unique_ptr<SdlLibrary> sdl_; // none until a pad may be there
     QTimer* readTimer_ = nullptr;
     std::unique_ptr<DeviceWatch> devices_;
     std::vector<Open> pads_;

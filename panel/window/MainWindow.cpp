@@ -461,6 +461,12 @@ void MainWindow::hideEvent(QHideEvent* event)
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != portBox_) {
+        const auto type = event->type();
+        if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
+                || type == QEvent::MouseButtonDblClick)
+            && watched != this) {
+            PaintAfterward(*static_cast<QWidget*>(watched));
+        }
         // The port box passes its unused keys (the arrows among them) on to the window; they drive nothing.
         const bool fromPortBox = watched == this && focusWidget() == portBox_;
         if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && !fromPortBox) {
@@ -506,6 +512,20 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::PaintAfterward(QWidget& button)
+{
+    // Qt's button repaints itself on the press and again on the release before it reports the click,
+    // and with it every control it overlaps by a pixel: the byte waited behind six widgets painted
+    // twice. Painted on the loop's next turn instead, the press shows after its byte has gone, and no
+    // later than the screen could show it anyway. The caption is set before the byte, as always.
+    if (!button.updatesEnabled()) {
+        return; // held back already, press and release in one turn
+    }
+    button.setUpdatesEnabled(false);
+    QMetaObject::invokeMethod(
+        &button, [&button] { button.setUpdatesEnabled(true); }, Qt::QueuedConnection);
 }
 
 bool MainWindow::HandleKey(const QKeyEvent& key)

@@ -92,6 +92,8 @@ private:
     void OpenFailureBox(const QString& message);
     // Returns whether the key was the panel's.
     bool HandleKey(const QKeyEvent& key);
+    // A button's own repaints, held back from its press and release to the next turn of the event loop.
+    static void PaintAfterward(QWidget& button);
     void LoseKeys();
     // The keys are the window's again (activated, a popup gone): which are down tells which may be repeats.
     void KeysBack();

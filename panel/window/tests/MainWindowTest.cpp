@@ -3,7 +3,10 @@
 #include "WindowHarness.h"
 
 #include "Controls.h"
+#include "DriveJournal.h"
+#include "GameDevices.h"
 #include "Messages.h"
+#include "PadReader.h"
 #include "PanelButtons.h"
 
 #include <QAccessible>
@@ -25,6 +28,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 using vorelin::testing::kSendingButtons;
 using vorelin::testing::PanelButton;
@@ -62,6 +66,38 @@ Ink InkOf(const QFont& font, const QString& text)
     return ink;
 }
 
+// Every paint of a window's widgets, with how many rows the journal had then (a byte is a row as it
+// is written).
+class PaintWatch : public QObject {
+public:
+    PaintWatch(const QWidget& window, const vorelin::DriveJournal& journal)
+        : window_(window)
+        , journal_(journal)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    struct Paint {
+        QString widget;
+        std::size_t rows;
+    };
+    std::vector<Paint> paints;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()
+            && static_cast<const QWidget*>(watched)->window() == &window_) {
+            paints.push_back({watched->objectName(), journal_.size()});
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const QWidget& window_;
+    const vorelin::DriveJournal& journal_;
+};
+
 struct KeyStroke {
     int key;
     QString text;
@@ -84,6 +120,7 @@ private Q_SLOTS:
     void controlsMatchTheTable();
     void japaneseTextUsesAProportionalGothic();
     void windowCarriesOurIconAtEverySize();
+    void withoutAPadSdlIsNeverLoaded();
     void windowInstallsThePanelsSubstitutes();
     void narrowingKeepsSizeAndWeight_data();
     void narrowingKeepsSizeAndWeight();
@@ -97,6 +134,8 @@ private Q_SLOTS:
     void scriptsPressWhereTheWindowHasTheControl();
     void clickAtTheCentreSendsAndShows_data();
     void clickAtTheCentreSendsAndShows();
+    void clickPaintsOnlyOnceItsByteHasGone_data();
+    void clickPaintsOnlyOnceItsByteHasGone();
     void overlappingControlTakesTheClick_data();
     void overlappingControlTakesTheClick();
     void portBoxKeepsOnlyDigitsTyped_data();
@@ -262,6 +301,18 @@ void MainWindowTest::japaneseTextUsesAProportionalGothic()
     for (const QString& text : {QStringLiteral("COM Port not Found..."), QStringLiteral("Now Comm Port:COM4")}) {
         QVERIFY2(status->fontMetrics().horizontalAdvance(text) <= status->width(), qPrintable(text));
     }
+}
+
+// SDL and the libraries it brings cost every start-up milliseconds and megabytes: a panel that no pad
+// can reach never loads it, also once it has started to watch for one after its first frame.
+void MainWindowTest::withoutAPadSdlIsNeverLoaded()
+{
+    if (vorelin::PadMayBeAttached()) {
+        QSKIP("this machine lists a game device (or the test has SDL), for which the panel loads SDL");
+    }
+    QTRY_VERIFY(h_->panel->padReader().Watching());
+    QVERIFY(!h_->panel->padReader().Started());
+    QVERIFY(!vorelin::SdlInProgram());
 }
 
 void MainWindowTest::windowCarriesOurIconAtEverySize()
@@ -564,6 +615,38 @@ void MainWindowTest::clickAtTheCentreSendsAndShows()
     QCOMPARE(QByteArray::fromStdString(h_->pty->ReadRest()), QByteArray());
     QCOMPARE(LabelText(label.toUtf8().constData()), text);
     QVERIFY2(h_->failures.isEmpty(), qPrintable(h_->failures.join(QLatin1Char('\n'))));
+}
+
+void MainWindowTest::clickPaintsOnlyOnceItsByteHasGone_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QByteArray>("byte");
+    QTest::newRow("GO, overlapped by four") << QStringLiteral("GO") << QByteArray("x");
+    QTest::newRow("Stop") << QStringLiteral("Stop") << QByteArray("s");
+    QTest::newRow("LED 3") << QStringLiteral("LED2") << QByteArray("2");
+}
+
+// Qt's buttons repaint themselves, and what they overlap, on the press and on the release before they
+// report the click: the byte then waited behind those paints. Every paint now comes after the byte,
+// and the button is still painted, pressed and let go.
+void MainWindowTest::clickPaintsOnlyOnceItsByteHasGone()
+{
+    QFETCH(QString, button);
+    QFETCH(QByteArray, byte);
+    Click("Comm_Start");
+    QVERIFY(h_->link->IsOpen());
+    const vorelin::DriveJournal& journal = h_->panel->journal();
+    const std::size_t before = journal.size();
+    PaintWatch watch(*h_->window, journal);
+
+    Click(button.toUtf8().constData());
+    QTRY_VERIFY(std::any_of(watch.paints.begin(), watch.paints.end(), [&](const auto& paint) {
+        return paint.widget == button;
+    }));
+    for (const auto& paint : watch.paints) {
+        QVERIFY2(paint.rows > before, qPrintable(paint.widget + QStringLiteral(" was painted before the byte went")));
+    }
+    QCOMPARE(QByteArray::fromStdString(h_->pty->Read(1)), byte);
 }
 
 void MainWindowTest::overlappingControlTakesTheClick_data()
