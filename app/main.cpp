@@ -8,6 +8,7 @@
 #include "JournalWindow.h"
 #include "MainWindow.h"
 #include "Messages.h"
+#include "StartupWords.h"
 #include "NoDisplay.h"
 #include "PanelAssembly.h"
 #include "PrintText.h"

@@ -6,6 +6,7 @@
 #include "FontsAhead.h"
 #include "MainWindow.h"
 #include "Messages.h"
+#include "StartupWords.h"
 #include "PanelAssembly.h"
 #include "SerialControl.h"
 #include "SessionEnd.h"

@@ -3,7 +3,6 @@
 
 #include "BoardCommand.h"
 #include "Controls.h"
-#include "JournalFile.h"
 #include "LinkError.h"
 #include "Platform.h"
 #include "PortText.h"
@@ -41,39 +40,6 @@ namespace vorelin {
 [[nodiscard]] QString PadMark(bool armed);
 [[nodiscard]] QString PadTip(bool armed);
 
-// Start-up warnings, for the terminal that started the panel: Qt's Japanese texts not found, and the
-// pipe that turns an ending signal into a clean end not made (with the system's reason).
-[[nodiscard]] QString QtTranslationMissingWarning(const QString& file);
-[[nodiscard]] QString SignalPipeWarning(const QString& reason);
-
-// The command line's words: the help's description and each option's line (the in-process board's
-// port number given), and a refusal of an option that does not exist or of an argument, with the hint
-// that follows every refusal.
-[[nodiscard]] QString HelpDescription();
-[[nodiscard]] QString HelpOptionHelp();
-[[nodiscard]] QString VersionOptionHelp();
-[[nodiscard]] QString SimulatedBoardOptionHelp(int port);
-[[nodiscard]] QString UnknownOptionRefusal(const QString& option);
-[[nodiscard]] QString ArgumentRefusal(const QString& argument);
-[[nodiscard]] QString JournalOptionHelp();
-[[nodiscard]] QString KeepAliveOptionHelp(long long low, long long high);
-[[nodiscard]] QString PanelCommandTimeoutOptionHelp(long long low, long long high);
-// A number of milliseconds out of its option's range, or no number.
-[[nodiscard]] QString MillisecondsRefusal(const QString& option, long long low, long long high, const QString& text);
-[[nodiscard]] QString CommandTimeoutNeedsSimulatedBoard();
-[[nodiscard]] QString JournalFileArgumentName();
-[[nodiscard]] QString JournalFileArgumentHelp();
-[[nodiscard]] QString CommandLineRefusal(const QString& what);
-
-// No display to open the panel on, and one named that cannot be reached: in Japanese, then in
-// English for a terminal that cannot show Japanese.
-[[nodiscard]] QString NoDisplayWarning();
-// A display that is named but cannot be reached: the variable that points at the display Qt tried
-// (DISPLAY for an X server, WAYLAND_DISPLAY for a Wayland compositor, both when Qt was free to try
-// either), with what it holds.
-[[nodiscard]] QString UnreachableDisplayWarning(
-    const QString& platformPlugin, const QString& x11Display, const QString& waylandDisplay);
-
 // The lock watcher could not be started for `lockFile`, with the system's reason.
 [[nodiscard]] QString LockWatchWarning(const QString& lockFile, const QString& reason);
 // The lock watcher died and no other would start: a panel killed now leaves a driving board driving.
@@ -87,33 +53,7 @@ namespace vorelin {
 // characters in the brackets and their spaces become no-break spaces; neither takes any room.
 [[nodiscard]] QString KeepQuotesWhole(const QString& message);
 
-// The drive journal 「走行記録」: what its columns call a row's event and a byte's cause; why a file
-// was refused (its line and what is wrong there, and that nothing of it is sent); a save or an open
-// that the system refused.
-[[nodiscard]] QString JournalEventWord(JournalEvent event);
-[[nodiscard]] QString SendCauseWord(SendCause cause);
-[[nodiscard]] QString JournalRefusalMessage(const JournalRefusal& refusal);
-[[nodiscard]] QString JournalSaveFailedMessage(const JournalFileError& error);
-[[nodiscard]] QString JournalOpenFailedMessage(const JournalFileError& error);
-// What the journal's first row says once older rows have gone.
-[[nodiscard]] QString JournalLetGoText(std::uint64_t count);
-// A row of bytes the line never took, let go before a stop.
-[[nodiscard]] QString JournalUnsentText(std::uint64_t bytes);
-// The journal window's own words: its title, buttons, columns, and the menu entry that opens it.
-enum class JournalWord { Title, OpenFromPanel, Save, Open, Replay, Clear, SaveTitle, OpenTitle, FileKinds };
-[[nodiscard]] QString JournalWindowWord(JournalWord word);
-[[nodiscard]] QStringList JournalColumnTitles();
 // The entry of the panel's background menu that brings the simulated board's window back.
 [[nodiscard]] QString OpenBoardWindowWord();
-// The drive opened for 再生: its file's name, its bytes, how long it takes, and the board's speed as it
-// began where the file says it; and the columns of its bytes, listed as they will be sent.
-[[nodiscard]] QString OpenedDriveLine(
-    const QString& file, std::size_t bytes, std::chrono::microseconds length, std::optional<int> startSpeed);
-[[nodiscard]] QStringList DriveColumnTitles();
-// Where 保存… wrote the journal.
-[[nodiscard]] QString JournalSavedLine(const QString& path);
-// After a replay: how many bytes went, how late they were in the middle and at worst; stopped or whole.
-[[nodiscard]] QString ReplayReportLine(
-    std::size_t sent, std::size_t of, std::chrono::microseconds p50, std::chrono::microseconds worst, bool stopped);
 
 } // namespace vorelin

@@ -5,6 +5,7 @@
 #include "Decimal.h"
 #include "DriveCore.h"
 #include "Messages.h"
+#include "StartupWords.h"
 #include "PortRouter.h"
 
 #include <QCommandLineParser>

@@ -2,6 +2,7 @@
 #include "NoDisplay.h"
 
 #include "Messages.h"
+#include "StartupWords.h"
 
 #include <QByteArray>
 #include <QtGlobal>

@@ -3,6 +3,7 @@
 
 #include "SignalWake.h"
 #include "Messages.h"
+#include "StartupWords.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>

@@ -2,6 +2,7 @@
 #include "Startup.h"
 
 #include "Messages.h"
+#include "StartupWords.h"
 
 #include <QCoreApplication>
 #include <QDir>

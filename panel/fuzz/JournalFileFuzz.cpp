@@ -1,6 +1,7 @@
 // libFuzzer target: a journal file from outside is read or refused, never half kept; and whatever the
 // session holds, the file the panel saves of it opens again with the same drive.
 #include "JournalFile.h"
+#include "JournalWords.h"
 #include "Messages.h"
 
 #include <QByteArray>

@@ -1,5 +1,7 @@
 // The operator's messages, worded from the facts of each failure, for Linux and for Windows.
+#include "JournalWords.h"
 #include "Messages.h"
+#include "StartupWords.h"
 #include "QtPrinting.h"
 #include "TestTables.h"
 

@@ -5,6 +5,7 @@
 #include "DriveJournal.h"
 #include "DriveTimer.h"
 #include "JournalFile.h"
+#include "JournalWords.h"
 #include "Messages.h"
 #include "PortRegistry.h"
 

@@ -4,6 +4,7 @@
 #include "Controls.h"
 #include "DriveCore.h"
 #include "KeyRepeat.h"
+#include "JournalWords.h"
 #include "Messages.h"
 #include "PanelController.h"
 #include "WindowFonts.h"

@@ -8,6 +8,7 @@
 #include "DriveTimer.h"
 #include "JournalWindow.h"
 #include "KeyRepeat.h"
+#include "JournalWords.h"
 #include "Messages.h"
 #include "MainWindow.h"
 #include "PadReader.h"

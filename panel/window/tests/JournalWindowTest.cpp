@@ -5,6 +5,7 @@
 #include "FileChooser.h"
 #include "JournalFile.h"
 #include "JournalWindow.h"
+#include "JournalWords.h"
 #include "Messages.h"
 #include "WindowHarness.h"
 

@@ -1,6 +1,7 @@
 // The journal's file: what it keeps, what it writes, and every way an outside file is refused.
 #include "DriveJournal.h"
 #include "JournalFile.h"
+#include "JournalWords.h"
 #include "Messages.h"
 #include "QtPrinting.h"
 

@@ -1,5 +1,6 @@
 // Opening a journal that is no regular file, on Linux: a FIFO, a folder, a device.
 #include "JournalFile.h"
+#include "JournalWords.h"
 #include "Messages.h"
 
 #include <QFile>
