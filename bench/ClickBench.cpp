@@ -4,6 +4,7 @@
 #include "JournalWindow.h"
 #include "MainWindow.h"
 #include "MasterReader.h"
+#include "DriveJournal.h"
 #include "PanelAssembly.h"
 #include "PanelButtons.h"
 #include "PanelController.h"
