@@ -58,10 +58,10 @@ void CheckWriting(const std::uint8_t* data, std::size_t size)
         at += std::chrono::microseconds{data[i + 1] * 997};
         const std::uint8_t value = data[i + 2];
         i += 3;
-        switch (kind % 4) {
+        switch (kind % 5) {
         case 0:
             journal.recordSent(static_cast<BoardCommand>(value % kCommandTable.size()),
-                static_cast<SendCause>(kind / 4 % 7), at);
+                static_cast<SendCause>(kind / 5 % (static_cast<int>(SendCause::KeepAlive) + 1)), at);
             break;
         case 1: {
             // A run of bytes that came together, longer than a row holds now and then.
@@ -76,8 +76,11 @@ void CheckWriting(const std::uint8_t* data, std::size_t size)
             i += length;
             break;
         }
-        default:
+        case 3:
             journal.recordConnected(static_cast<PortNumber>(1 + value % 255), at);
+            break;
+        default:
+            journal.recordUnsent(1 + value, at);
             break;
         }
     }

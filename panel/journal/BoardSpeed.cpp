@@ -4,12 +4,6 @@
 #include <algorithm>
 
 namespace vorelin {
-namespace {
-
-// More digits than any setting has: a run of digits this long is no answer.
-constexpr int kMostDigits = 99'999;
-
-} // namespace
 
 void BoardSpeed::Sent(BoardCommand command)
 {
@@ -30,7 +24,7 @@ void BoardSpeed::Received(std::string_view bytes)
         if (owed_ == 0) {
             continue; // nothing asked for it
         }
-        digits_ = std::min(digits_.value_or(0) * 10 + (byte - '0'), kMostDigits);
+        digits_ = std::min(digits_.value_or(0) * 10 + (byte - '0'), BoardSpeed::kHighest);
     }
 }
 
@@ -62,7 +56,8 @@ void BoardSpeed::EndAnswer(bool byLineEnd)
 
 int SpeedBefore(int settled, int steps)
 {
-    return std::max(settled - steps * BoardSpeed::kStep, 0);
+    // Speed downs past the highest answer would step above it: a file could not say where it began.
+    return std::clamp(settled - steps * BoardSpeed::kStep, 0, BoardSpeed::kHighest);
 }
 
 } // namespace vorelin

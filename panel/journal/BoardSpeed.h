@@ -16,6 +16,9 @@ public:
     // How far one press moves the setting: the board the panel was made for and the simulated board
     // both step by ten.
     static constexpr int kStep = 10;
+    // More than any setting is: a run of digits this long is no answer, and no speed goes past it (a
+    // file holds five digits).
+    static constexpr int kHighest = 99'999;
 
     void Sent(BoardCommand command);
     void Received(std::string_view bytes);

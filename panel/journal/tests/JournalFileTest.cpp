@@ -292,7 +292,9 @@ INSTANTIATE_TEST_SUITE_P(Sessions, StartSpeed,
             {kConnect, Send(kUp), Answer("110"), kClear, kConnect, Send(kGo)}, std::nullopt},
         StartSpeedCase{"ALossBeforeTheFirstAnswer", {kConnect, Send(kGo), Send(kUp), kLose, Answer("110")}, std::nullopt},
         StartSpeedCase{"BytesNoPressAskedFor", {kConnect, Answer("77"), Send(kGo), Send(kStop)}, std::nullopt},
-        StartSpeedCase{"NeverBelowNothing", {kConnect, Send(kUp), Answer("5")}, 0}),
+        StartSpeedCase{"NeverBelowNothing", {kConnect, Send(kUp), Answer("5")}, 0},
+        // A speed down answered with the most digits an answer may have: no start beyond what a file holds.
+        StartSpeedCase{"NeverAboveTheHighest", {kConnect, Send(kDown), Answer("999999999")}, 99'999}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // Rows let go under a flood take what they said of the speed with them into the journal's front.
