@@ -25,12 +25,24 @@ void Require(bool holds, const char* property)
     }
 }
 
+// Lines as the reader counts them: ended by CR LF, LF or a lone CR, as editors save them.
+qsizetype LineCount(const QByteArray& bytes)
+{
+    qsizetype lines = 1;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'))) {
+            ++lines;
+        }
+    }
+    return lines;
+}
+
 void CheckReading(const QByteArray& bytes)
 {
     const JournalReading reading = ReadJournal(bytes);
     if (reading.refusal) {
         Require(reading.journal.empty(), "a refused file keeps nothing");
-        Require(reading.refusal->line >= 1 && reading.refusal->line <= bytes.count('\n') + 1, "the line is in the file");
+        Require(reading.refusal->line >= 1 && reading.refusal->line <= LineCount(bytes), "the line is in the file");
         Require(!JournalRefusalMessage(*reading.refusal).isEmpty(), "a refusal is worded");
         return;
     }
