@@ -46,6 +46,13 @@ void DriveJournal::recordLabel(const QString& text, Clock::time_point at)
     push(micros, JournalEvent::Label, static_cast<std::int32_t>(texts_.size() - 1), 0);
 }
 
+void DriveJournal::recordNote(const QString& text, Clock::time_point at)
+{
+    const auto micros = sinceOrigin(at);
+    texts_.push_back(text);
+    push(micros, JournalEvent::Note, static_cast<std::int32_t>(texts_.size() - 1), 0);
+}
+
 void DriveJournal::recordConnected(PortNumber port, Clock::time_point at)
 {
     push(sinceOrigin(at), JournalEvent::Connected, port, 0);
@@ -74,6 +81,7 @@ void DriveJournal::append(const JournalRow& row)
         push(micros, row.event, 0, row.byte);
         return;
     case JournalEvent::Label:
+    case JournalEvent::Note:
         texts_.push_back(row.text);
         push(micros, row.event, static_cast<std::int32_t>(texts_.size() - 1), 0);
         return;
@@ -107,6 +115,7 @@ JournalRow DriveJournal::at(std::size_t index) const
         row.byte = stored.byte;
         break;
     case JournalEvent::Label:
+    case JournalEvent::Note:
         row.text = texts_[static_cast<std::size_t>(stored.detail)];
         break;
     case JournalEvent::Connected:

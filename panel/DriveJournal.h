@@ -20,6 +20,7 @@ enum class JournalEvent : std::uint8_t {
     Connected,
     Lost,
     Reconnected,
+    Note, // what the panel says of the board or of a byte it did not send: which board, the top speed
 };
 
 // One row as the journal gives it out; only the fields of its event mean anything.
@@ -30,7 +31,7 @@ struct JournalRow {
     BoardCommand command = BoardCommand::Halt; // Sent
     char byte = 0; // Sent, Received
     PortNumber port = 0; // Connected, Lost, Reconnected
-    QString text; // Label
+    QString text; // Label, Note
 
     friend bool operator==(const JournalRow&, const JournalRow&) = default;
 };
@@ -54,6 +55,7 @@ public:
     void recordConnected(PortNumber port, Clock::time_point at);
     void recordLost(PortNumber port, Clock::time_point at);
     void recordReconnected(PortNumber port, Clock::time_point at);
+    void recordNote(const QString& text, Clock::time_point at);
 
     // A row whose time is already relative, as a saved file gives it; the caller keeps times in order.
     void append(const JournalRow& row);

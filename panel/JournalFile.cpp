@@ -30,6 +30,8 @@ constexpr std::array kCauseTokens{
     std::pair{SendCause::Ending, "ending"},
     std::pair{SendCause::StopOnStall, "stop-on-stall"},
     std::pair{SendCause::StopByWatcher, "stop-by-watcher"},
+    std::pair{SendCause::Identify, "identify"},
+    std::pair{SendCause::BackToStart, "back-to-start"},
 };
 
 constexpr std::array kEventTokens{
@@ -39,6 +41,7 @@ constexpr std::array kEventTokens{
     std::pair{JournalEvent::Connected, "connected"},
     std::pair{JournalEvent::Lost, "lost"},
     std::pair{JournalEvent::Reconnected, "reconnected"},
+    std::pair{JournalEvent::Note, "note"},
 };
 
 template <typename Table, typename Key>
@@ -173,6 +176,7 @@ QByteArray RowLine(const JournalRow& row)
         break;
     }
     case JournalEvent::Label:
+    case JournalEvent::Note:
         line += ",,,,";
         line += TextField(row.text, kJournalMaxLineBytes - line.size());
         break;
@@ -408,6 +412,7 @@ RowReading ParseRow(const QStringList& fields, qint64 lineNumber)
         break;
     }
     case JournalEvent::Label:
+    case JournalEvent::Note:
         reading.row.text = UnescapedText(text);
         break;
     case JournalEvent::Connected:

@@ -613,6 +613,8 @@ QString JournalEventWord(JournalEvent event)
         return QStringLiteral("切断");
     case JournalEvent::Reconnected:
         return QStringLiteral("再接続");
+    case JournalEvent::Note:
+        return QStringLiteral("お知らせ");
     }
     return {};
 }
@@ -638,6 +640,10 @@ QString SendCauseWord(SendCause cause)
         return QStringLiteral("回線が詰まったので停止");
     case SendCause::StopByWatcher:
         return QStringLiteral("パネルが止まっていたので見張りが停止");
+    case SendCause::Identify:
+        return QStringLiteral("識別");
+    case SendCause::BackToStart:
+        return QStringLiteral("初期状態に戻す");
     }
     return {};
 }

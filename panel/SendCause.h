@@ -14,6 +14,8 @@ enum class SendCause {
     Ending, // the panel ends with a drive input held
     StopOnStall, // the line stopped taking bytes: what waited was let go and the stop went alone
     StopByWatcher, // the panel was frozen during a hold and its watcher sent the stop
+    Identify, // 「識別」's blink of the LEDs
+    BackToStart, // 「初期状態に戻す」: the stop and the speed back down to the start
 };
 
 } // namespace vorelin

@@ -106,7 +106,7 @@ public:
                               static_cast<qsizetype>(CommandWord(row.command).size()))
                         : QString();
         case 5:
-            if (row.event == JournalEvent::Label) {
+            if (row.event == JournalEvent::Label || row.event == JournalEvent::Note) {
                 return row.text;
             }
             return byte || row.port == 0 ? QString() : QStringLiteral("COM%1").arg(row.port);
