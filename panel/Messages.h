@@ -2,9 +2,11 @@
 #pragma once
 
 #include "BoardCommand.h"
+#include "BoardList.h"
 #include "Controls.h"
 #include "JournalFile.h"
 #include "LinkError.h"
+#include "PanelSettings.h"
 #include "Platform.h"
 #include "PortText.h"
 
@@ -98,5 +100,26 @@ enum class JournalWord { Title, OpenFromPanel, Save, Open, Replay, Clear, SaveTi
 // After a replay: how many bytes went, how late they were in the middle and at worst; stopped or whole.
 [[nodiscard]] QString ReplayReportLine(
     std::size_t sent, std::size_t of, std::chrono::microseconds p50, std::chrono::microseconds worst, bool stopped);
+
+// A room full of boards: the command line's further options, the settings as read and what was wrong
+// in them (one line each, naming the file, the line and the key), the list of boards, which board a
+// panel has (the status line's tooltip), the top speed, and the menu entries.
+[[nodiscard]] QString PortOptionHelp();
+[[nodiscard]] QString PortOptionValueName();
+[[nodiscard]] QString ConnectOptionHelp();
+[[nodiscard]] QString SettingsOptionHelp();
+[[nodiscard]] QString ListBoardsOptionHelp();
+[[nodiscard]] QString PortOptionRefusal(const QString& value);
+[[nodiscard]] QString SettingsProblemLine(const SettingsProblem& problem);
+[[nodiscard]] QString SettingsListing(const PanelSettings& settings, const SettingsSources& sources);
+[[nodiscard]] QString BoardsListing(const std::vector<ListedBoard>& boards, Platform platform);
+// One board as every list names it: number, device, kind, product, serial number or USB port.
+[[nodiscard]] QString BoardLine(const ExistingPort& port, Platform platform);
+// The status line's tooltip: the board the panel has (empty: none), and the top speed where one is set.
+[[nodiscard]] QString BoardTip(const QString& board, std::optional<int> topSpeedSteps, int stepsNow);
+// A byte the panel did not send, for the journal: a SpeedUp past the top speed, and what pressed it.
+[[nodiscard]] QString WithheldNote(BoardCommand command, SendCause cause, int topSpeedSteps);
+enum class RoomWord { Identify, BackToStart, BoardOfPanel };
+[[nodiscard]] QString RoomMenuWord(RoomWord word);
 
 } // namespace vorelin
