@@ -1,6 +1,7 @@
 // Start-up: the window, the link over its serial control, the controller, and the event loop; with
 // --simulated-board also a simulated board in this process and its window.
 #include "BoardLink.h"
+#include "BoardList.h"
 #include "CommandLine.h"
 #include "DriveCore.h"
 #include "FontsAhead.h"
@@ -10,6 +11,7 @@
 #include "Messages.h"
 #include "NoDisplay.h"
 #include "PanelAssembly.h"
+#include "PanelSettings.h"
 #include "PlaceBeside.h"
 #include "PrintText.h"
 #include "ProgramEnd.h"
@@ -18,6 +20,7 @@
 #include "Startup.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QScreen>
 
@@ -36,6 +39,17 @@ namespace {
     return arguments;
 }
 
+// --settings and --list-boards need no display, only Qt's core (the runtime folder, the registry).
+[[nodiscard]] QString ListingOf(vorelin::CommandLineOutcome outcome, int argc, char* argv[])
+{
+    const QCoreApplication core(argc, argv);
+    if (outcome == vorelin::CommandLineOutcome::ListBoards) {
+        return vorelin::BoardsListing(vorelin::ListBoardsHere(), vorelin::kThisPlatform);
+    }
+    const vorelin::SettingsSources sources = vorelin::DefaultSettingsSources(vorelin::kThisPlatform);
+    return vorelin::SettingsListing(vorelin::ReadPanelSettings(sources), sources);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -49,6 +63,9 @@ int main(int argc, char* argv[])
     case vorelin::CommandLineOutcome::Refused:
         static_cast<void>(vorelin::PrintText(commandLine.text, vorelin::TextStream::Err));
         return vorelin::kExitBadArguments;
+    case vorelin::CommandLineOutcome::ShowSettings:
+    case vorelin::CommandLineOutcome::ListBoards:
+        return vorelin::PrintText(ListingOf(commandLine.outcome, argc, argv), vorelin::TextStream::Out) ? 0 : 1;
     case vorelin::CommandLineOutcome::Run:
         break;
     }
@@ -78,6 +95,13 @@ int main(int argc, char* argv[])
     }
     vorelin::PanelAssembly panel(std::move(front));
     vorelin::MainWindow& window = panel.window();
+    // The room's settings, read once: what is wrong in them goes to standard error, one line each.
+    const vorelin::PanelSettings settings = vorelin::ReadPanelSettings(
+        vorelin::DefaultSettingsSources(vorelin::kThisPlatform), {commandLine.port, commandLine.connect});
+    for (const vorelin::SettingsProblem& problem : settings.problems) {
+        static_cast<void>(vorelin::PrintText(vorelin::SettingsProblemLine(problem) + QLatin1Char('\n'), vorelin::TextStream::Err));
+    }
+    panel.ApplySettings(settings);
     QObject::connect(&window, &vorelin::MainWindow::programEnded, &app, vorelin::EndAfterProgram);
     QObject::connect(&panel.serialControl(), &vorelin::SerialControl::lockWatchNotStarted, &window,
         [](const QString& lockFile, const QString& reason) {
@@ -100,6 +124,12 @@ int main(int argc, char* argv[])
         // is what the operator works, and the board's window comes forward at a click.
         window.raise();
         window.activateWindow();
+    }
+    if (simulated != nullptr) {
+        panel.SetBackToStartListener([simulated] { simulated->live.ClearTrail(); });
+    }
+    if (panel.ConnectsAtStart()) {
+        panel.ConnectAtStart();
     }
     if (commandLine.journal) {
         vorelin::JournalWindow& journal = panel.ShowJournal();

@@ -342,6 +342,9 @@ void DriveCore::MarkStale(InputId id, std::optional<std::uint64_t> releasedStamp
 void DriveCore::StartReplay(std::vector<ReplayStep> steps, ReplayMode mode, DriveClock::time_point now)
 {
     const Wake wake(*this);
+    if (!replayAllowed_) {
+        return;
+    }
     EndIdentify();
     StopReplay(true);
     if (DropAll()) {

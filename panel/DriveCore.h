@@ -127,6 +127,8 @@ public:
 
     // 「初期状態に戻す」: whatever runs ends with the stop, and the speed goes back down to the start.
     void BackToStart();
+    // Where the room's settings turn 再生 off, a replay does not start.
+    void SetReplayAllowed(bool allowed) { replayAllowed_ = allowed; }
 
 private:
     class Wake;
@@ -184,6 +186,7 @@ private:
     std::optional<BoardCommand> litLed_;
     SpeedCap cap_;
     std::function<void(BoardCommand, SendCause)> withheldListener_;
+    bool replayAllowed_ = true;
 };
 
 } // namespace vorelin

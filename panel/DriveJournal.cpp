@@ -1,6 +1,8 @@
 // The session's rows: appended as they happen, in the order they came.
 #include "DriveJournal.h"
 
+#include <algorithm>
+
 namespace vorelin {
 namespace {
 
@@ -53,9 +55,17 @@ void DriveJournal::recordNote(const QString& text, Clock::time_point at)
     push(micros, JournalEvent::Note, static_cast<std::int32_t>(texts_.size() - 1), 0);
 }
 
-void DriveJournal::recordConnected(PortNumber port, Clock::time_point at)
+void DriveJournal::pushPort(std::int64_t micros, JournalEvent event, PortNumber port, const QString& board)
 {
-    push(sinceOrigin(at), JournalEvent::Connected, port, 0);
+    if (!board.isEmpty()) {
+        boards_.emplace_back(rows_.size(), board);
+    }
+    push(micros, event, port, 0);
+}
+
+void DriveJournal::recordConnected(PortNumber port, Clock::time_point at, const QString& board)
+{
+    pushPort(sinceOrigin(at), JournalEvent::Connected, port, board);
 }
 
 void DriveJournal::recordLost(PortNumber port, Clock::time_point at)
@@ -63,9 +73,9 @@ void DriveJournal::recordLost(PortNumber port, Clock::time_point at)
     push(sinceOrigin(at), JournalEvent::Lost, port, 0);
 }
 
-void DriveJournal::recordReconnected(PortNumber port, Clock::time_point at)
+void DriveJournal::recordReconnected(PortNumber port, Clock::time_point at, const QString& board)
 {
-    push(sinceOrigin(at), JournalEvent::Reconnected, port, 0);
+    pushPort(sinceOrigin(at), JournalEvent::Reconnected, port, board);
 }
 
 void DriveJournal::append(const JournalRow& row)
@@ -88,7 +98,7 @@ void DriveJournal::append(const JournalRow& row)
     case JournalEvent::Connected:
     case JournalEvent::Lost:
     case JournalEvent::Reconnected:
-        push(micros, row.event, row.port, 0);
+        pushPort(micros, row.event, row.port, row.text);
         return;
     }
 }
@@ -97,6 +107,7 @@ void DriveJournal::clear()
 {
     rows_.clear();
     texts_.clear();
+    boards_.clear();
 }
 
 JournalRow DriveJournal::at(std::size_t index) const
@@ -122,6 +133,10 @@ JournalRow DriveJournal::at(std::size_t index) const
     case JournalEvent::Lost:
     case JournalEvent::Reconnected:
         row.port = static_cast<PortNumber>(stored.detail);
+        if (const auto board = std::find_if(boards_.begin(), boards_.end(), [&](const auto& each) { return each.first == index; });
+            board != boards_.end()) {
+            row.text = board->second;
+        }
         break;
     }
     return row;

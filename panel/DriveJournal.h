@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vorelin {
@@ -31,7 +32,7 @@ struct JournalRow {
     BoardCommand command = BoardCommand::Halt; // Sent
     char byte = 0; // Sent, Received
     PortNumber port = 0; // Connected, Lost, Reconnected
-    QString text; // Label, Note
+    QString text; // Label, Note; Connected and Reconnected: which board
 
     friend bool operator==(const JournalRow&, const JournalRow&) = default;
 };
@@ -52,9 +53,10 @@ public:
     void recordSent(BoardCommand command, SendCause cause, Clock::time_point at);
     void recordReceived(char byte, Clock::time_point at);
     void recordLabel(const QString& text, Clock::time_point at);
-    void recordConnected(PortNumber port, Clock::time_point at);
+    // `board` names the board that answered, as the panel's messages name it; empty where unknown.
+    void recordConnected(PortNumber port, Clock::time_point at, const QString& board = {});
     void recordLost(PortNumber port, Clock::time_point at);
-    void recordReconnected(PortNumber port, Clock::time_point at);
+    void recordReconnected(PortNumber port, Clock::time_point at, const QString& board = {});
     void recordNote(const QString& text, Clock::time_point at);
 
     // A row whose time is already relative, as a saved file gives it; the caller keeps times in order.
@@ -78,9 +80,12 @@ private:
 
     std::int64_t sinceOrigin(Clock::time_point at);
     void push(std::int64_t micros, JournalEvent event, std::int32_t detail, char byte);
+    // A connect's row with the board that answered, kept beside the rows: connects are few.
+    void pushPort(std::int64_t micros, JournalEvent event, PortNumber port, const QString& board);
 
     std::vector<Stored> rows_;
     std::vector<QString> texts_;
+    std::vector<std::pair<std::size_t, QString>> boards_; // row index, board
     std::optional<Clock::time_point> origin_;
 };
 

@@ -184,6 +184,10 @@ QByteArray RowLine(const JournalRow& row)
     case JournalEvent::Lost:
     case JournalEvent::Reconnected:
         line += ",,," + QByteArray::number(row.port) + ',';
+        // Which board answered, in a room of alike boards.
+        if (!row.text.isEmpty()) {
+            line += TextField(row.text, kJournalMaxLineBytes - line.size());
+        }
         break;
     }
     return line + "\r\n";
@@ -423,6 +427,7 @@ RowReading ParseRow(const QStringList& fields, qint64 lineNumber)
             return refuse(JournalFault::BadPort, portText);
         }
         reading.row.port = static_cast<PortNumber>(port);
+        reading.row.text = UnescapedText(text);
         break;
     }
     }

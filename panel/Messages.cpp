@@ -879,7 +879,7 @@ QString SettingsProblemLine(const SettingsProblem& problem)
         return place + QStringLiteral(" を読めません。ファイルの読み取り権限を確かめてください。ほかの設定は使います。");
     case SettingsProblem::Kind::BadLine:
         return place + QStringLiteral(": ") + found
-            + QStringLiteral(" は「キー=値」でも「[グループ]」でもないので読めません。ほかの行は使います。");
+            + QStringLiteral("は「キー=値」でも「[グループ]」でもないので読めません。ほかの行は使います。");
     case SettingsProblem::Kind::UnknownKey:
         return place + QStringLiteral(": [panel] のキー %1 は知らないキーなので使いません（キーの名前を確かめてください）。")
             .arg(problem.key);
@@ -887,12 +887,12 @@ QString SettingsProblemLine(const SettingsProblem& problem)
         const auto key = std::find_if(kSettingSpecs.begin(), kSettingSpecs.end(),
             [&](const SettingSpec& spec) { return problem.key == QLatin1StringView(spec.name); });
         return place
-            + QStringLiteral(": キー %1 の値 %2 は %3 ではないので使いません。")
+            + QStringLiteral(": キー %1 の値%2は %3 ではないので使いません。")
                   .arg(problem.key, found, key == kSettingSpecs.end() ? QString() : RangeText(*key));
     }
     case SettingsProblem::Kind::Locked:
         return place
-            + QStringLiteral(": キー %1 の %2 は使いません。システムの設定（%3）で %4 に決められていて、変えられません。")
+            + QStringLiteral(": キー %1 の%2は使いません。システムの設定（%3）で %4 に決められていて、変えられません。")
                   .arg(problem.key, found, problem.lockedWhere, problem.lockedValue);
     }
     return place;

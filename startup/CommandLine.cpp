@@ -2,7 +2,9 @@
 #include "CommandLine.h"
 
 #include "Messages.h"
+#include "PortNaming.h"
 #include "PortRouter.h"
+#include "PortText.h"
 
 #include <QCommandLineParser>
 
@@ -30,7 +32,8 @@ QString HelpText(const QString& description, const QList<QCommandLineOption>& op
         for (const QString& name : option.names()) {
             spelled << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
         }
-        names << spelled.join(QStringLiteral(", "));
+        names << spelled.join(QStringLiteral(", "))
+                + (option.valueName().isEmpty() ? QString() : QStringLiteral(" ") + option.valueName());
         width = std::max(width, names.constLast().size());
     }
     QString text = QStringLiteral("使い方: vorelin [オプション]\n%1\n\nオプション:\n").arg(description);
@@ -42,7 +45,7 @@ QString HelpText(const QString& description, const QList<QCommandLineOption>& op
 
 CommandLine Refused(const QString& what)
 {
-    return {CommandLineOutcome::Refused, false, CommandLineRefusal(what), false, {}};
+    return {CommandLineOutcome::Refused, false, CommandLineRefusal(what), false, {}, {}, false};
 }
 
 } // namespace
@@ -57,7 +60,11 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& versio
     const QCommandLineOption showVersion({QStringLiteral("v"), QStringLiteral("version")}, VersionOptionHelp());
     const QCommandLineOption simulated(QStringLiteral("simulated-board"), SimulatedBoardOptionHelp(kInProcessPort));
     const QCommandLineOption journal(QStringLiteral("journal"), JournalOptionHelp());
-    parser.addOptions({help, showVersion, simulated, journal});
+    const QCommandLineOption port(QStringLiteral("port"), PortOptionHelp(), PortOptionValueName());
+    const QCommandLineOption connect(QStringLiteral("connect"), ConnectOptionHelp());
+    const QCommandLineOption settings(QStringLiteral("settings"), SettingsOptionHelp());
+    const QCommandLineOption listBoards(QStringLiteral("list-boards"), ListBoardsOptionHelp());
+    parser.addOptions({help, showVersion, simulated, journal, port, connect, settings, listBoards});
     parser.addPositionalArgument(JournalFileArgumentName(), JournalFileArgumentHelp(),
         QStringLiteral("[") + JournalFileArgumentName() + QStringLiteral("]"));
     for (const char* name : kQtValueOptions) {
@@ -80,17 +87,32 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& versio
         return Refused(parser.errorText());
     }
     if (parser.isSet(help)) {
-        return {CommandLineOutcome::ShowHelp, false, HelpText(HelpDescription(), {help, showVersion, simulated, journal}),
-            false, {}};
+        return {CommandLineOutcome::ShowHelp, false, HelpText(HelpDescription(), {help, showVersion, simulated, journal, port, connect, settings, listBoards}),
+            false, {}, {}, false};
     }
     if (parser.isSet(showVersion)) {
-        return {CommandLineOutcome::ShowVersion, false, QStringLiteral("vorelin %1\n").arg(version), false, {}};
+        return {CommandLineOutcome::ShowVersion, false, QStringLiteral("vorelin %1\n").arg(version), false, {}, {}, false};
     }
     const QStringList extra = parser.positionalArguments();
     if (extra.size() > (parser.isSet(journal) ? 1 : 0)) {
         return Refused(ArgumentRefusal(extra.value(parser.isSet(journal) ? 1 : 0)));
     }
-    return {CommandLineOutcome::Run, parser.isSet(simulated), {}, parser.isSet(journal), extra.value(0)};
+    if (parser.isSet(settings) || parser.isSet(listBoards)) {
+        return {parser.isSet(settings) ? CommandLineOutcome::ShowSettings : CommandLineOutcome::ListBoards, false, {},
+            false, {}, {}, false};
+    }
+    CommandLine run{CommandLineOutcome::Run, parser.isSet(simulated), {}, parser.isSet(journal), extra.value(0), {}, false};
+    if (parser.isSet(port)) {
+        const QString value = parser.value(port);
+        const PortReading reading = ParsePortNumber(value);
+        if (reading.kind != PortReading::Kind::Number || reading.number < kLowestPortNumber
+            || reading.number > kHighestPortNumber) {
+            return Refused(PortOptionRefusal(value));
+        }
+        run.port = reading.number;
+    }
+    run.connect = parser.isSet(connect);
+    return run;
 }
 
 } // namespace vorelin

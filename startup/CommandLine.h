@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace vorelin {
 
 enum class CommandLineOutcome {
@@ -11,6 +13,8 @@ enum class CommandLineOutcome {
     ShowHelp, // print `text` on standard output, exit 0
     ShowVersion, // likewise
     Refused, // print `text` on standard error, exit kExitBadArguments
+    ShowSettings, // print the settings as read, exit 0; needs no display
+    ListBoards, // print this machine's boards, exit 0; needs no display
 };
 
 inline constexpr int kExitBadArguments = 2;
@@ -21,6 +25,8 @@ struct CommandLine {
     QString text;
     bool journal = false; // 「走行記録」 opened at the start
     QString journalFile; // with a drive loaded from this file for 再生; nothing is sent until then
+    std::optional<int> port; // --port N: the port box filled
+    bool connect = false; // --connect: 通信開始 at the start
 };
 
 // `arguments` as the program got them, the program first, before QApplication has seen them (so that

@@ -109,6 +109,9 @@ public:
             if (row.event == JournalEvent::Label || row.event == JournalEvent::Note) {
                 return row.text;
             }
+            if (!row.text.isEmpty()) {
+                return row.text; // a connect's board, which names its port first
+            }
             return byte || row.port == 0 ? QString() : QStringLiteral("COM%1").arg(row.port);
         case kLatenessColumn: {
             const auto late = lateness_.find(static_cast<std::size_t>(index.row()));

@@ -335,6 +335,17 @@ QString MainWindow::PortText() const
     return portBox_->text();
 }
 
+void MainWindow::SetPortText(const QString& text)
+{
+    portBox_->setText(text);
+}
+
+void MainWindow::LockPortText(bool locked)
+{
+    // Read-only still shows the number and lets the focus pass through; nothing typed or pasted lands.
+    portBox_->setReadOnly(locked);
+}
+
 void MainWindow::EndProgram()
 {
     // The port is closed by now; nothing more may go to it, a stop neither.
@@ -431,8 +442,17 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event)
     // Only the background's and the labels' menu: the port box has its own.
     QMenu menu(this);
     QAction* open = menu.addAction(JournalWindowWord(JournalWord::OpenFromPanel));
-    if (menu.exec(event->globalPos()) == open) {
+    QAction* identify = menu.addAction(RoomMenuWord(RoomWord::Identify));
+    identify->setObjectName(QStringLiteral("IdentifyAction"));
+    QAction* backToStart = menu.addAction(RoomMenuWord(RoomWord::BackToStart));
+    backToStart->setObjectName(QStringLiteral("BackToStartAction"));
+    QAction* chosen = menu.exec(event->globalPos());
+    if (chosen == open) {
         Q_EMIT journalAsked();
+    } else if (chosen == identify) {
+        Q_EMIT identifyAsked();
+    } else if (chosen == backToStart) {
+        Q_EMIT backToStartAsked();
     }
 }
 
@@ -506,6 +526,12 @@ bool MainWindow::HandleKey(const QKeyEvent& key)
     if (key.key() == Qt::Key_F2) {
         if (key.type() == QEvent::KeyPress) {
             Q_EMIT journalAsked();
+        }
+        return true;
+    }
+    if (key.key() == Qt::Key_F3) {
+        if (key.type() == QEvent::KeyPress) {
+            Q_EMIT identifyAsked();
         }
         return true;
     }

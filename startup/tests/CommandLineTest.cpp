@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ struct ParseCase {
     std::vector<const char*> mentioned; // each found in the text printed
     bool journal = false;
     const char* journalFile = "";
+    std::optional<int> port = {};
+    bool connect = false;
 };
 
 class Parse : public ::testing::TestWithParam<ParseCase> { };
@@ -47,6 +50,8 @@ TEST_P(Parse, GivesThisOutcome)
     EXPECT_EQ(line.simulatedBoard, c.simulatedBoard);
     EXPECT_EQ(line.journal, c.journal);
     EXPECT_EQ(line.journalFile, QString::fromUtf8(c.journalFile));
+    EXPECT_EQ(line.port, c.port);
+    EXPECT_EQ(line.connect, c.connect);
     for (const char* part : c.mentioned) {
         EXPECT_TRUE(line.text.contains(QString::fromUtf8(part))) << part << " not in " << line.text.toStdString();
     }
@@ -71,7 +76,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, Parse,
         ParseCase{"JournalWithADrive", {"--simulated-board", "--journal", "走行.csv"}, CommandLineOutcome::Run, true, {},
             true, "走行.csv"},
         ParseCase{"JournalTakesOneFile", {"--journal", "a.csv", "b.csv"}, CommandLineOutcome::Refused, false, {"'b.csv'"}},
-        ParseCase{"HelpTellsOfTheJournal", {"--help"}, CommandLineOutcome::ShowHelp, false, {"--journal", "走行記録"}}),
+        ParseCase{"HelpTellsOfTheJournal", {"--help"}, CommandLineOutcome::ShowHelp, false, {"--journal", "走行記録"}},
+        ParseCase{"HelpTellsOfTheRoom", {"--help"}, CommandLineOutcome::ShowHelp, false,
+            {"--port N", "--connect", "--settings", "--list-boards"}},
+        ParseCase{"PortAndConnect", {"--port", "12", "--connect"}, CommandLineOutcome::Run, false, {}, false, "", 12, true},
+        ParseCase{"PortOutOfRange", {"--port", "256"}, CommandLineOutcome::Refused, false, {"--port", "256", "1 から 255"}},
+        ParseCase{"PortNotANumber", {"--port", "COM4"}, CommandLineOutcome::Refused, false, {"--port", "COM4"}},
+        ParseCase{"PortWithoutItsValue", {"--port"}, CommandLineOutcome::Refused, false, {"port"}},
+        ParseCase{"Settings", {"--settings"}, CommandLineOutcome::ShowSettings, false, {}},
+        ParseCase{"ListBoards", {"--list-boards"}, CommandLineOutcome::ListBoards, false, {}}),
     vorelin::testing::RowName());
 
 TEST(Help, ListsOnlyThePanelsOwnOptions)
@@ -97,7 +110,7 @@ TEST(Help, IsJapaneseWithOneLinePerOption)
             optionLines << line;
         }
     }
-    ASSERT_EQ(optionLines.size(), 4) << text.toStdString();
+    ASSERT_EQ(optionLines.size(), 8) << text.toStdString();
     // Where the description starts: after the names and the spaces that pad them.
     const auto column = [](const QString& line) { return line.indexOf(QRegularExpression(QStringLiteral("\\s\\s\\S")), 2) + 2; };
     for (const QString& line : optionLines) {
