@@ -149,6 +149,11 @@ SourceValues ReadSource(const SettingsSource& source, std::vector<SettingsProble
     settings.beginGroup(kGroup);
     const QStringList keys = settings.childKeys();
     for (const QString& name : keys) {
+        // Qt's INI comments start with ';'; a line starting with '#' is one to people, which Qt
+        // reads as a key of that name.
+        if (name.startsWith(u'#')) {
+            continue;
+        }
         const auto written = lines.keys.find(name);
         const int line = written == lines.keys.end() ? 0 : written->second.first;
         const QString raw = RawText(settings.value(name));

@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Files,
             {{P::BadLine, O::System, 4}, {P::BadLine, O::System, 7}, {P::UnknownKey, O::System, 6, "speed"},
                 {P::BadValue, O::System, 2, "port"}, {P::BadValue, O::System, 3, "top_speed_steps"},
                 {P::BadValue, O::User, 3, "gamepad"}, {P::BadValue, O::User, 2, "keep_alive_ms"}}},
-        SettingsCase{"OtherGroupsAreNotThePanels", "[other]\nport=9\n[panel]\n; comment\nport = 6 \n", nullptr, {},
+        SettingsCase{"OtherGroupsAreNotThePanels", "[other]\nport=9\n[panel]\n; comment\n#port=8\nport = 6 \n", nullptr, {},
             {{K::Port, "6", O::System, true}}}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -157,6 +157,36 @@ TEST(SettingsListing, NamesEveryKeyWithItsValueAndWhereItCameFrom)
     // Every line reads as INI itself: a value or a comment.
     for (const QString& line : listing.split(u'\n', Qt::SkipEmptyParts)) {
         EXPECT_TRUE(line.startsWith(u';') || line.startsWith(u'[') || line.contains(u'=')) << line.toStdString();
+    }
+}
+
+// The example the package ships reads without a problem as it is, and with every key uncommented.
+TEST(SettingsExample, ReadsCleanlyWithEveryKeyTurnedOn)
+{
+    QFile example(QStringLiteral(VORELIN_SETTINGS_EXAMPLE));
+    ASSERT_TRUE(example.open(QIODevice::ReadOnly));
+    QByteArray text = example.readAll();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto read = [&](const QByteArray& bytes) {
+        const QString path = dir.filePath(QStringLiteral("vorelin.conf"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        return ReadPanelSettings({{SettingOrigin::System, path, QSettings::IniFormat},
+            {SettingOrigin::User, dir.filePath(QStringLiteral("none.conf")), QSettings::IniFormat}});
+    };
+    EXPECT_TRUE(read(text).problems.empty());
+    for (const SettingSpec& spec : kSettingSpecs) {
+        text.replace(QByteArray("\n;") + spec.name + '=', QByteArray("\n") + spec.name + '=');
+    }
+    const PanelSettings all = read(text);
+    for (const SettingsProblem& problem : all.problems) {
+        ADD_FAILURE() << SettingsProblemLine(problem).toStdString();
+    }
+    for (const SettingSpec& spec : kSettingSpecs) {
+        EXPECT_EQ(all[spec.key].origin, SettingOrigin::System) << spec.name << " is not in the example";
     }
 }
 
