@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QScreen>
+#include <QTimer>
 
 #include <memory>
 #include <utility>
@@ -129,7 +130,9 @@ int main(int argc, char* argv[])
         panel.SetBackToStartListener([simulated] { simulated->live.ClearTrail(); });
     }
     if (panel.ConnectsAtStart()) {
-        panel.ConnectAtStart();
+        // From inside the event loop: a failure's message box runs its own loop, and an end asked for
+        // meanwhile (a signal, the session ending) must find the main one running to end it.
+        QTimer::singleShot(0, &window, [&panel] { panel.ConnectAtStart(); });
     }
     if (commandLine.journal) {
         vorelin::JournalWindow& journal = panel.ShowJournal();

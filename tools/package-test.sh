@@ -85,8 +85,8 @@ grep -q '^Name\[ja\]=' "$desktop" || fail "no Japanese name"
 grep -q '^Name\[ja\]=模擬ボードで開く$' "$desktop" || fail "no action 模擬ボードで開く"
 action=$(sed -n '/^\[Desktop Action simulated-board\]/,/^\[/s/^Exec=//p' "$desktop")
 [ "$action" = "vorelin --simulated-board" ] || fail "the action runs '$action'"
-action=$(sed -n '/^\[Desktop Action connect\]/,/^\[/s/^Exec=//p' "$desktop")
-[ "$action" = "vorelin --connect" ] || fail "the connect action runs '$action'"
+connect_action=$(sed -n '/^\[Desktop Action connect\]/,/^\[/s/^Exec=//p' "$desktop")
+[ "$connect_action" = "vorelin --connect" ] || fail "the connect action runs '$connect_action'"
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 [ -e "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "the desktop entry's icon $icon is not installed"
 rsvg-convert -w 48 -h 48 -o "$work/icon.png" "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" \
