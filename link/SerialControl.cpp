@@ -348,7 +348,7 @@ std::size_t SerialControl::Backlog() const
     if (!port_->isOpen()) {
         return 0;
     }
-    return static_cast<std::size_t>(port_->bytesToWrite()) + DriverOutputQueue(port_->handle());
+    return static_cast<std::size_t>(port_->bytesToWrite()) + DriverOutputQueue(WatchedPort(port_->handle()));
 }
 
 std::size_t SerialControl::DropBacklog()

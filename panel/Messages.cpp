@@ -887,7 +887,7 @@ QString SettingsProblemLine(const SettingsProblem& problem)
         const auto key = std::find_if(kSettingSpecs.begin(), kSettingSpecs.end(),
             [&](const SettingSpec& spec) { return problem.key == QLatin1StringView(spec.name); });
         return place
-            + QStringLiteral(": キー %1 の値%2は %3 ではないので使いません。")
+            + QStringLiteral(": キー %1 の値%2は %3ではないので使いません。")
                   .arg(problem.key, found, key == kSettingSpecs.end() ? QString() : RangeText(*key));
     }
     case SettingsProblem::Kind::Locked:
