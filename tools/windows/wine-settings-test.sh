@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The room's settings from the registry, under Wine: keys under HKLM lock, keys under HKCU fill in
 # and may only lower a limit, and `vorelin.exe --settings` says which is which; a malformed value is
-# one line naming the registry key and the key.
-# Usage: wine-settings-test.sh PACKAGE.zip
+# one line naming the registry key and the key. Then the installer, run silently with the keys as its
+# options, writes them under HKLM, and the uninstaller takes them away again.
+# Usage: wine-settings-test.sh PACKAGE.zip INSTALLER.exe
 set -euo pipefail
-zip=$(realpath "${1:?usage: wine-settings-test.sh PACKAGE.zip}")
+zip=$(realpath "${1:?usage: wine-settings-test.sh PACKAGE.zip INSTALLER.exe}")
+installer=$(realpath "${2:?usage: wine-settings-test.sh PACKAGE.zip INSTALLER.exe}")
 here=$(dirname "$(realpath "$0")")
 # shellcheck source=tools/windows/wine-test-lib.sh
 source "$here/wine-test-lib.sh"
@@ -39,3 +41,21 @@ for want in \
 done
 echo "wine settings: HKLM's port and top speed locked, HKCU's lower top speed taken, its port and a bad value each one line:"
 echo "$settings"
+
+# A teacher's silent install: the options become the system's keys.
+wine reg delete 'HKEY_LOCAL_MACHINE\Software\Vorelin' /f >/dev/null
+wine reg delete 'HKEY_CURRENT_USER\Software\Vorelin' /f >/dev/null
+wine "$installer" /S /port=5 /top_speed_steps=2 /port_locked=true /board=A50285BI
+wineserver -w
+# Its output redirected by the shell that starts it: the program writes to the file it is given.
+wine 'C:\Program Files\Vorelin\vorelin.exe' --settings >"$wine_test_root/installed.txt"
+settings=$(tr -d '\r' <"$wine_test_root/installed.txt")
+for want in 'port=5 ; システムの設定 HKEY_LOCAL_MACHINE' 'top_speed_steps=2 ; システムの設定 HKEY_LOCAL_MACHINE' \
+    'port_locked=true ; システムの設定 HKEY_LOCAL_MACHINE' 'board=A50285BI ; システムの設定 HKEY_LOCAL_MACHINE' 'connect=false ; 既定'; do
+    grep -qF -- "$want" <<<"$settings" || fail "after the installer's options, --settings lacks '$want': $settings"
+done
+! grep -q '^; vorelin:' <<<"$settings" || fail "the installer wrote a value the panel does not take: $settings"
+wine 'C:\Program Files\Vorelin\Uninstall.exe' /S
+wineserver -w
+! wine reg query 'HKEY_LOCAL_MACHINE\Software\Vorelin' >/dev/null 2>&1 || fail "the uninstaller left HKLM\\Software\\Vorelin"
+echo "wine settings: the silent installer's /port= /top_speed_steps= /port_locked= /board= are the system's keys; uninstalled, gone"
