@@ -99,8 +99,13 @@ int main(int argc, char* argv[])
     // The room's settings, read once: what is wrong in them goes to standard error, one line each.
     const vorelin::PanelSettings settings = vorelin::ReadPanelSettings(
         vorelin::DefaultSettingsSources(vorelin::kThisPlatform), {commandLine.port, commandLine.connect});
+    // In one piece: on Windows with no console it is one message box, not one a line.
+    QString problems;
     for (const vorelin::SettingsProblem& problem : settings.problems) {
-        static_cast<void>(vorelin::PrintText(vorelin::SettingsProblemLine(problem) + QLatin1Char('\n'), vorelin::TextStream::Err));
+        problems += vorelin::SettingsProblemLine(problem) + QLatin1Char('\n');
+    }
+    if (!problems.isEmpty()) {
+        static_cast<void>(vorelin::PrintText(problems, vorelin::TextStream::Err));
     }
     panel.ApplySettings(settings);
     QObject::connect(&window, &vorelin::MainWindow::programEnded, &app, vorelin::EndAfterProgram);

@@ -847,7 +847,7 @@ QString RangeText(const SettingSpec& spec)
     case SettingKind::Number:
         return QStringLiteral("%1 から %2 までの整数").arg(spec.low).arg(spec.high);
     case SettingKind::Switch:
-        return QStringLiteral("true か false");
+        return QStringLiteral("「true」か「false」");
     case SettingKind::Text:
         break;
     }
