@@ -127,11 +127,30 @@ struct SourceValues {
     std::array<std::optional<std::pair<QString, int>>, kSettingSpecs.size()> raw; // text and line
 };
 
+// Whether a registry key is there, asked of the keys above it: QSettings opens the key it is made for
+// to write as well where it may, which makes it (an empty HKCU\Software\Vorelin left behind by a
+// panel that only read).
+bool RegistryKeyExists(const QString& path)
+{
+    const QStringList parts = path.split(u'\\', Qt::SkipEmptyParts);
+    if (parts.size() < 3) {
+        return true;
+    }
+    QString above = parts.at(0) + u'\\' + parts.at(1);
+    for (qsizetype i = 2; i < parts.size(); ++i) {
+        if (!QSettings(above, QSettings::NativeFormat).childGroups().contains(parts.at(i), Qt::CaseInsensitive)) {
+            return false;
+        }
+        above += u'\\' + parts.at(i);
+    }
+    return true;
+}
+
 SourceValues ReadSource(const SettingsSource& source, std::vector<SettingsProblem>& problems)
 {
     SourceValues values;
     const bool file = source.format == QSettings::IniFormat;
-    if (file && !QFileInfo::exists(source.path)) {
+    if (file ? !QFileInfo::exists(source.path) : !RegistryKeyExists(source.path)) {
         return values;
     }
     FileLines lines;
