@@ -267,6 +267,16 @@ TEST(Identify, DoesNotStartWhileADriveIsHeld)
     EXPECT_EQ(drive.sent, "x");
 }
 
+TEST(ReplaySetting, TurnedOffNoReplayStarts)
+{
+    Core drive;
+    drive.core.SetReplayAllowed(false);
+    drive.core.StartReplay({{0ms, BoardCommand::Forward}, {10ms, BoardCommand::LeftBig}}, ReplayMode::Free, drive.now);
+    drive.Advance(1s);
+    EXPECT_EQ(drive.sent, "");
+    EXPECT_FALSE(drive.core.Replaying());
+}
+
 TEST(BackToStart, StopsAndTakesTheSpeedBackDownToTheStart)
 {
     Core drive;

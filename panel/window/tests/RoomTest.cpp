@@ -48,6 +48,7 @@ private Q_SLOTS:
     void identifyBlinksTheLedsAndLightsTheLitOneAgain();
     void backToStartStopsSlowsDownAndClearsTheJournal();
     void aPortTheSystemSetOpensOnlyItsOwnBoard();
+    void padTurnedOffIsNeverRead();
     void twoPanelsEachWithItsOwnBoard();
 
 private:
@@ -255,6 +256,26 @@ void RoomTest::aPortTheSystemSetOpensOnlyItsOwnBoard()
         qPrintable(h_->failures.constFirst()));
     h_->Click("GO");
     QCOMPARE(Collect(*h_->pty, std::chrono::milliseconds(100)), QByteArray(""));
+}
+
+// With gamepad=false the pads are not looked for at all: a pad attached drives nothing.
+void RoomTest::padTurnedOffIsNeverRead()
+{
+    h_.reset();
+    auto line = vorelin::testing::OpenLine(*registry_, WindowHarness::kPort);
+    vorelin::PanelAssembly panel;
+    panel.ApplySettings(SystemSettings("[panel]\ngamepad=false\n"));
+    panel.StartUp();
+    panel.window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel.window()));
+    panel.core().Click(vorelin::kConnects);
+    QVERIFY(panel.link().IsOpen());
+    VirtualPad pad;
+    QVERIFY(!QTest::qWaitFor([&] { return panel.padReader().Started(); }, 300));
+    pad.Button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true);
+    pad.Button(SDL_CONTROLLER_BUTTON_Y, true);
+    QCOMPARE(Collect(*line, std::chrono::milliseconds(200)), QByteArray());
+    QVERIFY(!panel.padRules().Shown().present);
 }
 
 // Two panels in one process, each on its own pty: no byte crosses, the second cannot take the first's
