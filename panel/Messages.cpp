@@ -886,9 +886,11 @@ QString SettingsProblemLine(const SettingsProblem& problem)
     case SettingsProblem::Kind::BadValue: {
         const auto key = std::find_if(kSettingSpecs.begin(), kSettingSpecs.end(),
             [&](const SettingSpec& spec) { return problem.key == QLatin1StringView(spec.name); });
+        const QString range = key == kSettingSpecs.end() ? QString() : RangeText(*key);
+        // A range that starts with a number stands apart from the particle; a quoted word needs no space.
         return place
-            + QStringLiteral(": キー %1 の値%2は %3ではないので使いません。")
-                  .arg(problem.key, found, key == kSettingSpecs.end() ? QString() : RangeText(*key));
+            + QStringLiteral(": キー %1 の値%2は%3%4ではないので使いません。")
+                  .arg(problem.key, found, range.startsWith(u'「') ? QString() : QStringLiteral(" "), range);
     }
     case SettingsProblem::Kind::Locked:
         return place
