@@ -222,7 +222,8 @@ QString PortList(const LinkFacts& facts, Platform platform)
     }
     QString list = QStringLiteral("\n使えるポート:");
     for (const auto& port : facts.ports) {
-        list += QLatin1Char('\n') + PortLine(port, platform);
+        // As every list of boards names them, the USB port included where there is no serial number.
+        list += QStringLiteral("\n  ") + BoardLine(port, platform);
     }
     return list;
 }

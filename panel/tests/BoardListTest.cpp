@@ -115,5 +115,19 @@ TEST(ListBoards, TellsAlikeBoardsApartAndSaysWhoHoldsEach)
     EXPECT_TRUE(lines[3].contains(QStringLiteral("COM4 = /dev/pts/5（登録された番号"))) << lines[3].toStdString();
 }
 
+// A missing port's message lists the ports as --list-boards does: alike adapters by their USB port.
+TEST(ListBoards, AMissingPortsMessageNamesTheUsbPortToo)
+{
+    LinkFacts facts;
+    facts.port = 9;
+    facts.ports = {{1, QStringLiteral("/dev/ttyUSB0"), Ch340("1-1.2"), PortKind::Usb},
+        {2, QStringLiteral("/dev/ttyUSB1"), Ch340("1-1.3"), PortKind::Usb}};
+    const QString message = FailureMessage(LinkError(LinkFailure::DeviceMissing, facts), Platform::Linux);
+    EXPECT_TRUE(message.contains(QStringLiteral("\n  COM1 = /dev/ttyUSB0（USB シリアル、USB Serial、USB ポート 1-1.2）")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("\n  COM2 = /dev/ttyUSB1（USB シリアル、USB Serial、USB ポート 1-1.3）")))
+        << message.toStdString();
+}
+
 } // namespace
 } // namespace vorelin
