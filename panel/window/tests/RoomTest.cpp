@@ -13,14 +13,18 @@
 #include "VirtualPad.h"
 #include "WindowHarness.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -46,6 +50,8 @@ private Q_SLOTS:
     void topSpeedHoldsAgainstEveryInput_data();
     void topSpeedHoldsAgainstEveryInput();
     void identifyBlinksTheLedsAndLightsTheLitOneAgain();
+    void theBackgroundsMenuOffersIdentifyAndBackToStart_data();
+    void theBackgroundsMenuOffersIdentifyAndBackToStart();
     void backToStartStopsSlowsDownAndClearsTheJournal();
     void aPortTheSystemSetOpensOnlyItsOwnBoard();
     void padTurnedOffIsNeverRead();
@@ -213,6 +219,55 @@ void RoomTest::identifyBlinksTheLedsAndLightsTheLitOneAgain()
     QTest::simulateEvent(h_->window->windowHandle(), true, Qt::Key_Up, {}, {}, false);
     QTest::simulateEvent(h_->window->windowHandle(), false, Qt::Key_Up, {}, {}, false);
     QCOMPARE(Collect(*h_->pty, std::chrono::milliseconds(400)), QByteArray("xs"));
+}
+
+void RoomTest::theBackgroundsMenuOffersIdentifyAndBackToStart_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("first");
+    QTest::newRow("identify") << QStringLiteral("IdentifyAction") << QStringLiteral("識別（F3）") << QByteArray("0");
+    QTest::newRow("back to start") << QStringLiteral("BackToStartAction") << QStringLiteral("初期状態に戻す")
+                                   << QByteArray("s");
+}
+
+// Chosen from the menu of the window's background, as the operator would.
+void RoomTest::theBackgroundsMenuOffersIdentifyAndBackToStart()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, first);
+    Connect();
+    QString shown;
+    QTimer::singleShot(100, h_->window, [&] {
+        QMenu* menu = nullptr;
+        for (QWidget* each : QApplication::topLevelWidgets()) {
+            if (auto* open = qobject_cast<QMenu*>(each); open != nullptr && open->isVisible()) {
+                menu = open;
+            }
+        }
+        QAction* chosen = nullptr;
+        for (QAction* each : menu == nullptr ? QList<QAction*>{} : menu->actions()) {
+            if (each->objectName() == action) {
+                chosen = each;
+            }
+        }
+        if (chosen == nullptr) {
+            if (menu != nullptr) {
+                menu->close();
+            }
+            return;
+        }
+        shown = chosen->text();
+        // Chosen as a hand chooses it, so that the menu's own loop ends with it.
+        menu->setActiveAction(chosen);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    const QPoint at(5, 5);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, h_->window->mapToGlobal(at));
+    QCoreApplication::sendEvent(h_->window, &event);
+    QCOMPARE(shown, text);
+    QCOMPARE(Collect(*h_->pty, std::chrono::milliseconds(50)).left(1), first);
 }
 
 void RoomTest::backToStartStopsSlowsDownAndClearsTheJournal()
