@@ -2,6 +2,8 @@
 // ports with fake device facts (two alike CH340 adapters without serial numbers among them).
 #include "BoardList.h"
 #include "BoardMark.h"
+#include "DriveJournal.h"
+#include "JournalFile.h"
 #include "Messages.h"
 
 #include "QtPrinting.h"
@@ -127,6 +129,37 @@ TEST(ListBoards, AMissingPortsMessageNamesTheUsbPortToo)
         << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("\n  COM2 = /dev/ttyUSB1（USB シリアル、USB Serial、USB ポート 1-1.3）")))
         << message.toStdString();
+}
+
+// The journal says which board each connect reached and what the top speed held back, and a saved
+// session reads back the same, rows and board included.
+TEST(JournalOfTheRoom, KeepsTheBoardAndTheNotesThroughAFile)
+{
+    using namespace std::chrono_literals;
+    DriveJournal journal;
+    const DriveJournal::Clock::time_point start{10s};
+    const QString board = BoardLine({4, QStringLiteral("/dev/ttyUSB0"), Ch340("1-1.2"), PortKind::Usb}, Platform::Linux);
+    journal.recordConnected(4, start, board);
+    journal.recordSent(BoardCommand::Led3, SendCause::Identify, start + 1ms);
+    journal.recordSent(BoardCommand::Halt, SendCause::BackToStart, start + 2ms);
+    journal.recordNote(WithheldNote(BoardCommand::SpeedUp, SendCause::Pad, 3), start + 3ms);
+    journal.recordLost(4, start + 4ms);
+    journal.recordReconnected(4, start + 5ms, board);
+    journal.recordConnected(5, start + 6ms);
+
+    const JournalReading reading = ReadJournal(JournalText(journal));
+    ASSERT_FALSE(reading.refusal) << reading.refusal->line;
+    ASSERT_EQ(reading.journal.size(), journal.size());
+    for (std::size_t i = 0; i < journal.size(); ++i) {
+        EXPECT_EQ(reading.journal.at(i), journal.at(i)) << i;
+    }
+    EXPECT_EQ(journal.at(0).text, board);
+    EXPECT_EQ(journal.at(5).text, board);
+    EXPECT_TRUE(journal.at(6).text.isEmpty());
+    EXPECT_TRUE(journal.at(3).text.contains(QStringLiteral("ゲームパッド"))) << journal.at(3).text.toStdString();
+    journal.clear();
+    journal.recordConnected(6, start + 7ms);
+    EXPECT_TRUE(journal.at(0).text.isEmpty()) << "a cleared journal forgets its boards";
 }
 
 } // namespace
