@@ -8,6 +8,8 @@
 #include "DriveTimer.h"
 #include "JournalWindow.h"
 #include "KeyRepeat.h"
+#include "OpenFailure.h"
+#include "PanelSettings.h"
 #include "JournalWords.h"
 #include "Messages.h"
 #include "MainWindow.h"
@@ -18,6 +20,7 @@
 #include "SerialControl.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QObject>
 #include <QScreen>
 #include <QTimer>
@@ -107,21 +110,23 @@ PanelAssembly::PanelAssembly(Front front, std::function<DriveClock::time_point()
     controller_->SetSpeedShownListener([this](const QString& shown) {
         journal_->recordLabel(shown, clock_());
         JournalGrew();
+        ShowBoard();
     });
     controller_->SetLineListener([this](PanelController::LineChange change, PortNumber number) {
         switch (change) {
         case PanelController::LineChange::Connected:
             connected_ = number;
-            journal_->recordConnected(number, clock_());
+            journal_->recordConnected(number, clock_(), BoardNow());
             break;
         case PanelController::LineChange::Lost:
             journal_->recordLost(number, clock_());
             break;
         case PanelController::LineChange::Back:
-            journal_->recordReconnected(number, clock_());
+            journal_->recordReconnected(number, clock_(), BoardNow());
             padRules_->Disarm();
             break;
         }
+        ShowBoard();
         JournalGrew();
     });
     core_ = std::make_unique<DriveCore>(
@@ -150,6 +155,71 @@ PanelAssembly::PanelAssembly(Front front, std::function<DriveClock::time_point()
     link_->SetWatchLostHandler([this] { window_->ShowWarning(WatchLostWarning()); });
     window_->Attach(*core_);
     QObject::connect(window_.get(), &MainWindow::journalAsked, window_.get(), [this] { ShowJournal(); });
+    core_->SetWithheldListener([this](BoardCommand command, SendCause cause) {
+        journal_->recordNote(WithheldNote(command, cause, core_->speedCap().Limit().value_or(0)), clock_());
+        JournalGrew();
+        ShowBoard();
+    });
+    QObject::connect(window_.get(), &MainWindow::identifyAsked, window_.get(), [this] { core_->Identify(clock_()); });
+    QObject::connect(window_.get(), &MainWindow::backToStartAsked, window_.get(), [this] { BackToStart(); });
+}
+
+void PanelAssembly::ApplySettings(const PanelSettings& settings)
+{
+    if (const auto port = settings[SettingKey::Port].number) {
+        window_->SetPortText(QString::number(*port));
+    }
+    window_->LockPortText(settings.On(SettingKey::PortLocked));
+    core_->SetTopSpeedSteps(settings[SettingKey::TopSpeedSteps].number);
+    core_->SetReplayAllowed(settings.On(SettingKey::Replay));
+    padAllowed_ = settings.On(SettingKey::Gamepad);
+    connectAtStart_ = settings.On(SettingKey::Connect);
+    // One PC, one board: the port the system gives this PC is its board's, and after a replug no
+    // neighbour's board on that number is taken instead.
+    const QString& named = settings[SettingKey::Board].text;
+    if (settings[SettingKey::Port].origin == SettingOrigin::System || !named.isEmpty()) {
+        serialControl_->KeepToOneBoard(named);
+    }
+    ShowBoard();
+}
+
+void PanelAssembly::ConnectAtStart()
+{
+    core_->Click(kConnects);
+}
+
+void PanelAssembly::BackToStart()
+{
+    core_->BackToStart();
+    journal_->clear();
+    JournalGrew();
+    if (backToStartListener_) {
+        backToStartListener_();
+    }
+    window_->SetCaption(PanelLabel::Led, QString());
+    ShowBoard();
+}
+
+QString PanelAssembly::BoardNow() const
+{
+    if (!link_->IsOpen()) {
+        return {};
+    }
+    if (serialControl_->OpenDevice().isEmpty()) {
+        // The link is open past the serial control: the board inside this process.
+        return BoardLine({connected_, {}, {}, PortKind::Registered}, kThisPlatform);
+    }
+    const QString device = serialControl_->OpenDevice();
+    const DeviceIdentity& identity = serialControl_->OpenIdentity();
+    return BoardLine(
+        {connected_, device, identity, PortKindOf(kThisPlatform, device, serialControl_->OpenRegistered(), identity)},
+        kThisPlatform);
+}
+
+void PanelAssembly::ShowBoard()
+{
+    const SpeedCap& cap = core_->speedCap();
+    window_->findChild<QLabel*>(QStringLiteral("Label12"))->setToolTip(BoardTip(BoardNow(), cap.Limit(), cap.Steps()));
 }
 
 JournalWindow& PanelAssembly::ShowJournal()
@@ -264,7 +334,9 @@ PanelAssembly::~PanelAssembly()
 void PanelAssembly::StartUp()
 {
     controller_->StartUp();
-    QObject::connect(window_.get(), &MainWindow::firstFrameShown, padReader_.get(), &PadReader::Start);
+    if (padAllowed_) {
+        QObject::connect(window_.get(), &MainWindow::firstFrameShown, padReader_.get(), &PadReader::Start);
+    }
 }
 
 void PanelAssembly::EndNow()

@@ -7,6 +7,8 @@
 
 #include <QSize>
 
+#include <QString>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,6 +28,7 @@ class PadReader;
 class PadRules;
 class PanelController;
 class SerialControl;
+struct PanelSettings;
 
 class PanelAssembly {
 public:
@@ -68,10 +71,24 @@ public:
     [[nodiscard]] PadRules& padRules() const { return *padRules_; }
     [[nodiscard]] PadReader& padReader() const { return *padReader_; }
 
+    // The room's settings, before StartUp: the port box, its lock, the top speed, the pad and 再生
+    // allowed or not, and a port the system set kept to one board.
+    void ApplySettings(const PanelSettings& settings);
+    // Whether the settings ask for 通信開始 at the start; ConnectAtStart does it once the window shows.
+    [[nodiscard]] bool ConnectsAtStart() const { return connectAtStart_; }
+    void ConnectAtStart();
+    // 「初期状態に戻す」: the stop, the speed back down, the journal cleared, and whatever else the
+    // owner adds (the in-process board's trail).
+    void BackToStart();
+    void SetBackToStartListener(std::function<void()> listener) { backToStartListener_ = std::move(listener); }
+    // Which board this panel has, as the status line's tooltip and the journal name it; empty for none.
+    [[nodiscard]] QString BoardNow() const;
+
 private:
     void JournalGrew();
     [[nodiscard]] WindowLayout LayOut(bool board, bool journal) const;
     void ShowBeside(QWidget& other);
+    void ShowBoard();
 
     std::function<DriveClock::time_point()> clock_; // every row's time, and the rules'
     std::unique_ptr<SerialControl> serialControl_;
@@ -91,6 +108,9 @@ private:
     std::function<void(std::optional<int>)> boardStartOver_;
     std::unique_ptr<PadRules> padRules_;
     std::unique_ptr<PadReader> padReader_;
+    bool padAllowed_ = true;
+    bool connectAtStart_ = false;
+    std::function<void()> backToStartListener_;
 };
 
 } // namespace vorelin

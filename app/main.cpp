@@ -1,6 +1,7 @@
 // Start-up: the window, the link over its serial control, the controller, and the event loop; with
 // --simulated-board also a simulated board in this process and its window.
 #include "BoardLink.h"
+#include "BoardList.h"
 #include "CommandLine.h"
 #include "DriveCore.h"
 #include "FontsAhead.h"
@@ -11,6 +12,7 @@
 #include "StartupWords.h"
 #include "NoDisplay.h"
 #include "PanelAssembly.h"
+#include "PanelSettings.h"
 #include "PrintText.h"
 #include "ProgramEnd.h"
 #include "SerialControl.h"
@@ -18,7 +20,9 @@
 #include "Startup.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -36,6 +40,17 @@ namespace {
     return arguments;
 }
 
+// --settings and --list-boards need no display, only Qt's core (the runtime folder, the registry).
+[[nodiscard]] QString ListingOf(vorelin::CommandLineOutcome outcome, int argc, char* argv[])
+{
+    const QCoreApplication core(argc, argv);
+    if (outcome == vorelin::CommandLineOutcome::ListBoards) {
+        return vorelin::BoardsListing(vorelin::ListBoardsHere(), vorelin::kThisPlatform);
+    }
+    const vorelin::SettingsSources sources = vorelin::DefaultSettingsSources(vorelin::kThisPlatform);
+    return vorelin::SettingsListing(vorelin::ReadPanelSettings(sources), sources);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -49,6 +64,9 @@ int main(int argc, char* argv[])
     case vorelin::CommandLineOutcome::Refused:
         static_cast<void>(vorelin::PrintText(commandLine.text, vorelin::TextStream::Err));
         return vorelin::kExitBadArguments;
+    case vorelin::CommandLineOutcome::ShowSettings:
+    case vorelin::CommandLineOutcome::ListBoards:
+        return vorelin::PrintText(ListingOf(commandLine.outcome, argc, argv), vorelin::TextStream::Out) ? 0 : 1;
     case vorelin::CommandLineOutcome::Run:
         break;
     }
@@ -83,6 +101,18 @@ int main(int argc, char* argv[])
         panel.SetBoardStartOver([simulated](std::optional<int> speed) { simulated->live.StartOver(speed); });
     }
     vorelin::MainWindow& window = panel.window();
+    // The room's settings, read once: what is wrong in them goes to standard error, one line each.
+    const vorelin::PanelSettings settings = vorelin::ReadPanelSettings(
+        vorelin::DefaultSettingsSources(vorelin::kThisPlatform), {commandLine.port, commandLine.connect});
+    // In one piece: on Windows with no console it is one message box, not one a line.
+    QString problems;
+    for (const vorelin::SettingsProblem& problem : settings.problems) {
+        problems += vorelin::SettingsProblemLine(problem) + QLatin1Char('\n');
+    }
+    if (!problems.isEmpty()) {
+        static_cast<void>(vorelin::PrintText(problems, vorelin::TextStream::Err));
+    }
+    panel.ApplySettings(settings);
     QObject::connect(&window, &vorelin::MainWindow::programEnded, &app, vorelin::EndAfterProgram);
     QObject::connect(&panel.serialControl(), &vorelin::SerialControl::lockWatchNotStarted, &window,
         [](const QString& lockFile, const QString& reason) {
@@ -98,6 +128,12 @@ int main(int argc, char* argv[])
     panel.StartUp();
     if (simulated != nullptr) {
         panel.SetBoardWindow(simulated->window);
+        panel.SetBackToStartListener([simulated] { simulated->live.ClearTrail(); });
+    }
+    if (panel.ConnectsAtStart()) {
+        // From inside the event loop: a failure's message box runs its own loop, and an end asked for
+        // meanwhile (a signal, the session ending) must find the main one running to end it.
+        QTimer::singleShot(0, &window, [&panel] { panel.ConnectAtStart(); });
     }
     window.show();
     // The other windows go into the room the panel leaves, which is known once the window manager has

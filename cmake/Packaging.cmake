@@ -27,6 +27,8 @@ else()
     install(FILES ${PROJECT_SOURCE_DIR}/data/vorelin.svg
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
     install(FILES ${PROJECT_SOURCE_DIR}/data/copyright DESTINATION ${vorelin_docdir})
+    # A teacher's starting point for /etc/xdg/Vorelin/vorelin.conf; the panel never writes one.
+    install(FILES ${PROJECT_SOURCE_DIR}/data/vorelin.conf.example DESTINATION ${vorelin_docdir})
 
     # A release without its changelog entry would ship a package whose changelog contradicts its version.
     file(STRINGS ${PROJECT_SOURCE_DIR}/data/changelog vorelin_changelog_head LIMIT_COUNT 1)

@@ -201,6 +201,19 @@ set(VORELIN_INSTALLER_DESCRIPTION "Vorelin のセットアッププログラム"
 set(VORELIN_UNINSTALLER_DESCRIPTION "Vorelin のアンインストーラー")
 # Settings › Apps shows the size from here; SectionGetSize gives it in KiB, as the entry wants it.
 set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "  SectionGetSize 0 $0\n  WriteRegDWORD SHCTX \"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\${CPACK_PACKAGE_INSTALL_REGISTRY_KEY}\" \"EstimatedSize\" $0")
+# A room's settings from the command line of a silent install (`/S /port=3 /top_speed_steps=3`): each
+# key of the panel's [panel] group, by its own name, into HKLM, where the panel reads them as the
+# system's and no student can change them. The names are those of kSettingSpecs in panel/PanelSettings.h.
+set(VORELIN_SETTING_KEYS port connect port_locked top_speed_steps gamepad replay keep_alive_ms board)
+set(vorelin_settings_key "Software\\Vorelin\\vorelin")
+string(APPEND CPACK_NSIS_EXTRA_INSTALL_COMMANDS "\n  \${GetParameters} $R0")
+foreach(key IN LISTS VORELIN_SETTING_KEYS)
+    string(APPEND CPACK_NSIS_EXTRA_INSTALL_COMMANDS "\n  ClearErrors\n  \${GetOptions} $R0 \"/${key}=\" $R1\n"
+        "  IfErrors +2\n  WriteRegStr HKLM \"${vorelin_settings_key}\\panel\" \"${key}\" $R1")
+endforeach()
+# Uninstalled, nothing of it stays: the settings go with the program.
+string(CONCAT CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "  DeleteRegKey HKLM \"${vorelin_settings_key}\"\n"
+    "  DeleteRegKey /ifempty HKLM \"Software\\Vorelin\"")
 # The zip has vorelin-simulated-board.cmd beside the program: the simulated-board entry in one click.
 install(FILES "${PROJECT_SOURCE_DIR}/app/windows/vorelin-simulated-board.cmd" DESTINATION .)
 set(CPACK_NSIS_CREATE_ICONS_EXTRA "${vorelin_start_menu_create}")

@@ -27,6 +27,9 @@ struct DeviceIdentity {
     QString byIdName; // Linux: the name under /dev/serial/by-id/ that points at the device
     std::optional<BluetoothPort> bluetooth; // a Bluetooth serial port: its direction and remote device
     std::optional<UsbId> usb; // the USB device's ids
+    // Linux: the USB port it is plugged into ("1-1.4", from sysfs): what tells apart boards whose
+    // adapters (CH340, PL2303) carry no serial number, as long as each stays in its own socket.
+    QString usbPort;
 
     bool operator==(const DeviceIdentity&) const = default;
 };

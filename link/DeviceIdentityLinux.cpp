@@ -67,6 +67,7 @@ DeviceIdentity ReadDeviceIdentity(const QString& device, const QString& root)
         identity.description = ReadLine(usb + QStringLiteral("/product"));
         identity.manufacturer = ReadLine(usb + QStringLiteral("/manufacturer"));
         identity.serialNumber = ReadLine(usb + QStringLiteral("/serial"));
+        identity.usbPort = QFileInfo(usb).fileName();
     }
     identity.byIdName = ByIdNameOf(device, root);
     identity.bluetooth = ReadBluetoothPort(Platform::Linux, device, sys);

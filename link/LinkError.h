@@ -25,6 +25,7 @@ enum class LinkFailure {
     SendFailed, // the byte did not leave
     Lost, // the device went away while the port was open
     Other, // any other failure of the serial device
+    OtherBoard, // the number opened a board other than the one this panel is kept to; closed, nothing sent
 };
 
 // The system's reason, recognised where it is one of the common ones, so that it can be told in
@@ -84,6 +85,9 @@ struct LinkFacts {
     QString deviceGroup; // the group that owns the device node
     bool groupMayOpen = false; // the node's mode lets that group read and write
     QString userName;
+    // OtherBoard: what the board found is known by, and the board this panel is kept to.
+    QString boardFound;
+    QString boardWanted;
 };
 
 class LinkError : public std::runtime_error {

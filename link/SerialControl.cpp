@@ -1,6 +1,7 @@
 // The serial control over QSerialPort, with the Qt 6.4 behaviours that a one-byte protocol trips over.
 #include "SerialControl.h"
 
+#include "BoardMark.h"
 #include "HangupWatch.h"
 #include "LockFile.h"
 #include "LockWatch.h"
@@ -203,6 +204,35 @@ void SerialControl::SetPortOpen(bool open)
     const DeviceIdentity found = resolved.registered ? DeviceIdentity{} : ReadDeviceIdentity(device_);
     SettleOpenedPort(found.usb);
     identity_ = BoardIdentityOf(found, resolved.registered);
+    openIdentity_ = found;
+    openRegistered_ = resolved.registered;
+    CheckKeptBoard();
+}
+
+void SerialControl::KeepToOneBoard(const QString& named)
+{
+    keepToOne_ = true;
+    namedBoard_ = named.trimmed();
+}
+
+void SerialControl::CheckKeptBoard()
+{
+    if (!keepToOne_) {
+        return;
+    }
+    const QString mark = BoardMarkOf(openIdentity_, device_);
+    const bool kept = namedBoard_.isEmpty() ? keptMark_.isEmpty() || keptMark_ == mark
+                                            : BoardAnswersTo(namedBoard_, openIdentity_, device_);
+    if (kept) {
+        keptMark_ = mark;
+        return;
+    }
+    LinkFacts facts = PortFacts();
+    facts.boardFound = mark;
+    facts.boardWanted = namedBoard_.isEmpty() ? keptMark_ : namedBoard_;
+    SetPortOpen(false);
+    openIdentity_ = {};
+    throw LinkError(LinkFailure::OtherBoard, std::move(facts));
 }
 
 SerialControl::Resolved SerialControl::ResolveDevice() const

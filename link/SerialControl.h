@@ -74,6 +74,14 @@ public:
 
     void SetArrivalListener(ArrivalListener listener) override;
 
+    // One PC, one board: from the next open on, only the board named (or, with no name, the first
+    // board opened) is kept open; any other is closed at once, nothing sent, with OtherBoard.
+    void KeepToOneBoard(const QString& named);
+    // What the link read of the open port's device, and the device; empty while closed.
+    [[nodiscard]] const DeviceIdentity& OpenIdentity() const { return openIdentity_; }
+    [[nodiscard]] QString OpenDevice() const { return port_->isOpen() ? device_ : QString(); }
+    [[nodiscard]] bool OpenRegistered() const { return openRegistered_; }
+
 Q_SIGNALS:
     // The open port's lock file has no watcher, so a panel killed now leaves it behind (LockWatch).
     void lockWatchNotStarted(const QString& lockFile, const QString& reason);
@@ -122,6 +130,13 @@ private:
     std::function<void()> watchLostHandler_;
     ArrivalListener arrivalListener_;
     qint64 reported_ = 0; // of the bytes in Qt's buffer, the ones the arrival listener has been told of
+    // Closes the port again when it holds another board than the one kept to.
+    void CheckKeptBoard();
+    DeviceIdentity openIdentity_;
+    bool openRegistered_ = false;
+    bool keepToOne_ = false;
+    QString namedBoard_; // as the settings name it
+    QString keptMark_; // the first board's mark, where none was named
 };
 
 } // namespace vorelin

@@ -222,7 +222,8 @@ QString PortList(const LinkFacts& facts, Platform platform)
     }
     QString list = QStringLiteral("\n使えるポート:");
     for (const auto& port : facts.ports) {
-        list += QLatin1Char('\n') + PortLine(port, platform);
+        // As every list of boards names them, the USB port included where there is no serial number.
+        list += QStringLiteral("\n  ") + BoardLine(port, platform);
     }
     return list;
 }
@@ -449,6 +450,12 @@ QString FailureMessage(const LinkError& error, Platform platform)
     }
     case LinkFailure::Lost:
         return Lost(facts, platform);
+    case LinkFailure::OtherBoard:
+        return Where(facts, platform)
+            + QStringLiteral(" にあるのは、このパネルのボードではありません（見つかったボード: %1、このパネルのボード: %2）。"
+                             "ポートは閉じ、何も送っていません。自分のボードをつないでから")
+                  .arg(facts.boardFound, facts.boardWanted)
+            + kPressConnect;
     case LinkFailure::Other:
         break;
     }
@@ -487,6 +494,199 @@ QString KeepQuotesWhole(const QString& message)
 QString OpenBoardWindowWord()
 {
     return QStringLiteral("模擬ボードを開く");
+}
+
+
+// A room full of boards, in one block.
+
+QString PortOptionHelp()
+{
+    return QStringLiteral("ポート番号の欄に N を入れておきます（1 から 255）。");
+}
+
+QString PortOptionValueName()
+{
+    return QStringLiteral("N");
+}
+
+QString ConnectOptionHelp()
+{
+    return QStringLiteral("始めにすぐ「通信開始」します。");
+}
+
+QString SettingsOptionHelp()
+{
+    return QStringLiteral("設定のキーそれぞれの値と、どこから来たかを表示して終わります。");
+}
+
+QString ListBoardsOptionHelp()
+{
+    return QStringLiteral("このコンピューターのボード（ポート）を、番号、種類、製品、シリアル番号か USB ポート、"
+                          "使っているパネルとともに表示して終わります。");
+}
+
+QString PortOptionRefusal(const QString& value)
+{
+    return QStringLiteral("--port の「%1」は使えません。%2 から %3 までの番号を書いてください。")
+        .arg(Quote(value))
+        .arg(kLowestPortNumber)
+        .arg(kHighestPortNumber);
+}
+
+namespace {
+
+QString OriginWord(SettingOrigin origin)
+{
+    switch (origin) {
+    case SettingOrigin::BuiltIn:
+        return QStringLiteral("既定");
+    case SettingOrigin::System:
+        return QStringLiteral("システムの設定");
+    case SettingOrigin::User:
+        return QStringLiteral("利用者の設定");
+    case SettingOrigin::CommandLine:
+        return QStringLiteral("コマンドライン");
+    }
+    return {};
+}
+
+QString RangeText(const SettingSpec& spec)
+{
+    switch (spec.kind) {
+    case SettingKind::Number:
+        return QStringLiteral("%1 から %2 までの整数").arg(spec.low).arg(spec.high);
+    case SettingKind::Switch:
+        return QStringLiteral("「true」か「false」");
+    case SettingKind::Text:
+        break;
+    }
+    return QStringLiteral("空でない文字列");
+}
+
+// "設定ファイル /etc/xdg/Vorelin/vorelin.conf の 5 行目" / "レジストリ HKEY_…" / "コマンドラインの --port"
+QString ProblemPlace(const SettingsProblem& problem)
+{
+    if (problem.origin == SettingOrigin::CommandLine) {
+        return QStringLiteral("コマンドラインの ") + problem.where;
+    }
+    const bool registry = problem.where.startsWith(QStringLiteral("HKEY_"));
+    QString place = (registry ? QStringLiteral("レジストリ ") : QStringLiteral("設定ファイル ")) + problem.where;
+    if (problem.line > 0) {
+        place += QStringLiteral(" の %1 行目").arg(problem.line);
+    }
+    return place;
+}
+
+} // namespace
+
+QString SettingsProblemLine(const SettingsProblem& problem)
+{
+    const QString place = QStringLiteral("vorelin: ") + ProblemPlace(problem);
+    const QString found = QStringLiteral("「") + Quote(problem.found) + QStringLiteral("」");
+    switch (problem.kind) {
+    case SettingsProblem::Kind::Unreadable:
+        return place + QStringLiteral(" を読めません。ファイルの読み取り権限を確かめてください。ほかの設定は使います。");
+    case SettingsProblem::Kind::BadLine:
+        return place + QStringLiteral(": ") + found
+            + QStringLiteral("は「キー=値」でも「[グループ]」でもないので読めません。ほかの行は使います。");
+    case SettingsProblem::Kind::UnknownKey:
+        return place + QStringLiteral(": [panel] のキー %1 は知らないキーなので使いません（キーの名前を確かめてください）。")
+            .arg(problem.key);
+    case SettingsProblem::Kind::BadValue: {
+        const auto key = std::find_if(kSettingSpecs.begin(), kSettingSpecs.end(),
+            [&](const SettingSpec& spec) { return problem.key == QLatin1StringView(spec.name); });
+        const QString range = key == kSettingSpecs.end() ? QString() : RangeText(*key);
+        // A range that starts with a number stands apart from the particle; a quoted word needs no space.
+        return place
+            + QStringLiteral(": キー %1 の値%2は%3%4ではないので使いません。")
+                  .arg(problem.key, found, range.startsWith(u'「') ? QString() : QStringLiteral(" "), range);
+    }
+    case SettingsProblem::Kind::Locked:
+        return place
+            + QStringLiteral(": キー %1 の%2は使いません。システムの設定（%3）で %4 に決められていて、変えられません。")
+                  .arg(problem.key, found, problem.lockedWhere, problem.lockedValue);
+    }
+    return place;
+}
+
+QString SettingsListing(const PanelSettings& settings, const SettingsSources& sources)
+{
+    QString text = QStringLiteral("; システムの設定: %1\n; 利用者の設定: %2\n[panel]\n")
+                       .arg(sources.system.path, sources.user.path);
+    for (const SettingSpec& spec : kSettingSpecs) {
+        const SettingValue& value = settings[spec.key];
+        QString origin = OriginWord(value.origin);
+        if (!value.where.isEmpty()) {
+            origin += QStringLiteral(" ") + value.where;
+        }
+        if (value.locked) {
+            origin += spec.lock == SettingLock::OnlyLower ? QStringLiteral("、固定（下げることだけできます）")
+                                                          : QStringLiteral("、固定");
+        }
+        if (spec.key == SettingKey::KeepAliveMs) {
+            origin += QStringLiteral("、読むだけでまだ使いません");
+        }
+        const QString shown = SettingText(spec.key, value);
+        text += QStringLiteral("%1=%2 ; %3%4\n")
+                    .arg(QLatin1StringView(spec.name), shown, shown.isEmpty() ? QStringLiteral("なし、") : QString(), origin);
+    }
+    for (const SettingsProblem& problem : settings.problems) {
+        text += QStringLiteral("; ") + SettingsProblemLine(problem) + QLatin1Char('\n');
+    }
+    return text;
+}
+
+QString BoardLine(const ExistingPort& port, Platform platform)
+{
+    QString line = PortLine(port, platform).trimmed();
+    // Without a serial number, the USB port it is plugged into tells alike adapters apart.
+    if (port.identity.serialNumber.isEmpty() && !port.identity.usbPort.isEmpty()) {
+        line.insert(line.size() - 1, QStringLiteral("、USB ポート ") + port.identity.usbPort);
+    }
+    return line;
+}
+
+QString BoardsListing(const std::vector<ListedBoard>& boards, Platform platform)
+{
+    if (boards.empty()) {
+        return QStringLiteral("このコンピューターにはシリアルポートが見つかりません。\n");
+    }
+    QString text;
+    for (const ListedBoard& board : boards) {
+        text += BoardLine(board.port, platform);
+        if (board.holder) {
+            text += QStringLiteral(" — %1（プロセス %2）が使っています")
+                        .arg(board.holder->program.isEmpty() ? QStringLiteral("別のプログラム") : board.holder->program)
+                        .arg(board.holder->pid);
+        } else {
+            text += QStringLiteral(" — 空いています");
+        }
+        text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+QString BoardTip(const QString& board, std::optional<int> topSpeedSteps, int stepsNow)
+{
+    QString tip = board.isEmpty() ? QStringLiteral("ボードにつながっていません。") : QStringLiteral("このパネルのボード: ") + board;
+    if (topSpeedSteps) {
+        tip += QStringLiteral("\n最高速度: 始めの速さから %1 段まで（いま %2 段").arg(*topSpeedSteps).arg(stepsNow);
+        tip += stepsNow >= *topSpeedSteps ? QStringLiteral("、これ以上「SpeedUp」は送りません）") : QStringLiteral("）");
+    }
+    return tip;
+}
+
+QString RoomMenuWord(RoomWord word)
+{
+    switch (word) {
+    case RoomWord::Identify:
+        return QStringLiteral("識別（F3）");
+    case RoomWord::BackToStart:
+        return QStringLiteral("初期状態に戻す");
+    case RoomWord::BoardOfPanel:
+        return QStringLiteral("このパネルのボード");
+    }
+    return {};
 }
 
 } // namespace vorelin

@@ -2,8 +2,10 @@
 #pragma once
 
 #include "BoardCommand.h"
+#include "BoardList.h"
 #include "Controls.h"
 #include "LinkError.h"
+#include "PanelSettings.h"
 #include "Platform.h"
 #include "PortText.h"
 
@@ -55,5 +57,24 @@ namespace vorelin {
 
 // The entry of the panel's background menu that brings the simulated board's window back.
 [[nodiscard]] QString OpenBoardWindowWord();
+
+// A room full of boards: the command line's further options, the settings as read and what was wrong
+// in them (one line each, naming the file, the line and the key), the list of boards, which board a
+// panel has (the status line's tooltip), the top speed, and the menu entries.
+[[nodiscard]] QString PortOptionHelp();
+[[nodiscard]] QString PortOptionValueName();
+[[nodiscard]] QString ConnectOptionHelp();
+[[nodiscard]] QString SettingsOptionHelp();
+[[nodiscard]] QString ListBoardsOptionHelp();
+[[nodiscard]] QString PortOptionRefusal(const QString& value);
+[[nodiscard]] QString SettingsProblemLine(const SettingsProblem& problem);
+[[nodiscard]] QString SettingsListing(const PanelSettings& settings, const SettingsSources& sources);
+[[nodiscard]] QString BoardsListing(const std::vector<ListedBoard>& boards, Platform platform);
+// One board as every list names it: number, device, kind, product, serial number or USB port.
+[[nodiscard]] QString BoardLine(const ExistingPort& port, Platform platform);
+// The status line's tooltip: the board the panel has (empty: none), and the top speed where one is set.
+[[nodiscard]] QString BoardTip(const QString& board, std::optional<int> topSpeedSteps, int stepsNow);
+enum class RoomWord { Identify, BackToStart, BoardOfPanel };
+[[nodiscard]] QString RoomMenuWord(RoomWord word);
 
 } // namespace vorelin

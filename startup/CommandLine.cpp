@@ -6,7 +6,9 @@
 #include "DriveCore.h"
 #include "Messages.h"
 #include "StartupWords.h"
+#include "PortNaming.h"
 #include "PortRouter.h"
+#include "PortText.h"
 
 #include <QCommandLineParser>
 
@@ -70,9 +72,18 @@ QString HelpText(const QString& description, const QList<ListedOption>& options)
     return text;
 }
 
+// An outcome with its text and nothing else set.
+CommandLine Said(CommandLineOutcome outcome, const QString& text = {})
+{
+    CommandLine line;
+    line.outcome = outcome;
+    line.text = text;
+    return line;
+}
+
 CommandLine Refused(const QString& what)
 {
-    return {CommandLineOutcome::Refused, false, CommandLineRefusal(what), false, {}};
+    return Said(CommandLineOutcome::Refused, CommandLineRefusal(what));
 }
 
 // Milliseconds within [low, high], or nothing.
@@ -102,8 +113,11 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& versio
         KeepAliveOptionHelp(DriveCore::kKeepAliveMin.count(), DriveCore::kKeepAliveMax.count()), QStringLiteral("MS"));
     const QCommandLineOption commandTimeout(QStringLiteral("command-timeout"),
         PanelCommandTimeoutOptionHelp(kCommandTimeoutMin.count(), kCommandTimeoutMax.count()), QStringLiteral("MS"));
-    const QList<QCommandLineOption> ours{help, showVersion, simulated, journal, keepAlive, commandTimeout};
-    parser.addOptions(ours);
+    const QCommandLineOption port(QStringLiteral("port"), PortOptionHelp(), PortOptionValueName());
+    const QCommandLineOption connect(QStringLiteral("connect"), ConnectOptionHelp());
+    const QCommandLineOption settings(QStringLiteral("settings"), SettingsOptionHelp());
+    const QCommandLineOption listBoards(QStringLiteral("list-boards"), ListBoardsOptionHelp());
+    parser.addOptions({help, showVersion, simulated, journal, keepAlive, commandTimeout, port, connect, settings, listBoards});
     parser.addPositionalArgument(JournalFileArgumentName(), JournalFileArgumentHelp(),
         QStringLiteral("[") + JournalFileArgumentName() + QStringLiteral("]"));
     for (const char* name : kQtValueOptions) {
@@ -126,19 +140,25 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& versio
         return Refused(parser.errorText());
     }
     if (parser.isSet(help)) {
-        return {CommandLineOutcome::ShowHelp, false,
+        return Said(CommandLineOutcome::ShowHelp,
             HelpText(HelpDescription(),
-                {{help}, {showVersion}, {simulated}, {journal, JournalFileArgumentName()}, {keepAlive}, {commandTimeout}}),
-            false, {}};
+                {{help}, {showVersion}, {simulated}, {journal, JournalFileArgumentName()}, {keepAlive}, {commandTimeout},
+                    {port}, {connect}, {settings}, {listBoards}}));
     }
     if (parser.isSet(showVersion)) {
-        return {CommandLineOutcome::ShowVersion, false, QStringLiteral("vorelin %1\n").arg(version), false, {}};
+        return Said(CommandLineOutcome::ShowVersion, QStringLiteral("vorelin %1\n").arg(version));
     }
     const QStringList extra = parser.positionalArguments();
     if (extra.size() > (parser.isSet(journal) ? 1 : 0)) {
         return Refused(ArgumentRefusal(extra.value(parser.isSet(journal) ? 1 : 0)));
     }
-    CommandLine line{CommandLineOutcome::Run, parser.isSet(simulated), {}, parser.isSet(journal), extra.value(0)};
+    if (parser.isSet(settings) || parser.isSet(listBoards)) {
+        return Said(parser.isSet(settings) ? CommandLineOutcome::ShowSettings : CommandLineOutcome::ListBoards);
+    }
+    CommandLine line = Said(CommandLineOutcome::Run);
+    line.simulatedBoard = parser.isSet(simulated);
+    line.journal = parser.isSet(journal);
+    line.journalFile = extra.value(0);
     if (parser.isSet(keepAlive)) {
         const auto interval = Milliseconds(parser.value(keepAlive), DriveCore::kKeepAliveMin, DriveCore::kKeepAliveMax);
         if (!interval) {
@@ -158,6 +178,16 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& versio
         }
         line.commandTimeout = *timeout;
     }
+    if (parser.isSet(port)) {
+        const QString value = parser.value(port);
+        const PortReading reading = ParsePortNumber(value);
+        if (reading.kind != PortReading::Kind::Number || reading.number < kLowestPortNumber
+            || reading.number > kHighestPortNumber) {
+            return Refused(PortOptionRefusal(value));
+        }
+        line.port = reading.number;
+    }
+    line.connect = parser.isSet(connect);
     return line;
 }
 

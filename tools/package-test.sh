@@ -48,7 +48,7 @@ root=$work/root
 dpkg-deb -x "$deb" "$root"
 doc=usr/share/doc/vorelin
 for f in usr/bin/vorelin usr/bin/vorelin-board usr/share/applications/vorelin.desktop \
-         usr/share/icons/hicolor/scalable/apps/vorelin.svg $doc/copyright $doc/changelog.gz \
+         usr/share/icons/hicolor/scalable/apps/vorelin.svg $doc/copyright $doc/changelog.gz $doc/vorelin.conf.example \
          usr/share/man/man1/vorelin.1.gz usr/share/man/man1/vorelin-board.1.gz; do
   [ -e "$root/$f" ] || fail "package lacks /$f"
 done
@@ -90,6 +90,8 @@ grep -q '^Name\[ja\]=' "$desktop" || fail "no Japanese name"
 grep -q '^Name\[ja\]=模擬ボードで開く$' "$desktop" || fail "no action 模擬ボードで開く"
 action=$(sed -n '/^\[Desktop Action simulated-board\]/,/^\[/s/^Exec=//p' "$desktop")
 [ "$action" = "vorelin --simulated-board" ] || fail "the action runs '$action'"
+connect_action=$(sed -n '/^\[Desktop Action connect\]/,/^\[/s/^Exec=//p' "$desktop")
+[ "$connect_action" = "vorelin --connect" ] || fail "the connect action runs '$connect_action'"
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 [ -e "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "the desktop entry's icon $icon is not installed"
 rsvg-convert -w 48 -h 48 -o "$work/icon.png" "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" \

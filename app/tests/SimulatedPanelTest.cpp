@@ -6,6 +6,7 @@
 #include "InProcessBoard.h"
 #include "JournalWindow.h"
 #include "MainWindow.h"
+#include "DriveJournal.h"
 #include "PanelAssembly.h"
 #include "PanelButtons.h"
 #include "PanelController.h"
@@ -23,6 +24,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace vorelin {
 
@@ -193,6 +195,41 @@ private Q_SLOTS:
         QVERIFY(link_->IsOpen());
         Click("Back");
         QCOMPARE(board_->live.board().vehicle().CurrentMotion(), board::Motion::Reverse);
+    }
+
+    // 「識別」 on the drawn board: every LED in turn and back, twice, and the lit one again; then
+    // 「初期状態に戻す」 stops the vehicle, brings the speed back down and clears its trail.
+    void identifyShowsOnTheDrawnBoardAndBackToStartClearsItsTrail()
+    {
+        Click("Comm_Start");
+        Click("LED2");
+        Click("Speed_Up");
+        Click("GO");
+        QTest::qWait(200);
+        Click("Stop");
+        QSignalSpy changed(&board_->live, &board::LiveBoard::changed);
+        QStringList litSeen;
+        const auto note = [this, &litSeen] {
+            const std::optional<int> lit = board_->live.board().LitLed();
+            const QString shown = lit ? QString::number(*lit + 1) : QStringLiteral("-");
+            if (litSeen.isEmpty() || litSeen.constLast() != shown) {
+                litSeen << shown;
+            }
+        };
+        const QMetaObject::Connection watch = connect(&board_->live, &board::LiveBoard::changed, this, note);
+        panel_->core().Identify(std::chrono::steady_clock::now());
+        QVERIFY(QTest::qWaitFor([this] { return !panel_->core().Identifying(); }, 5000));
+        disconnect(watch);
+        QCOMPARE(litSeen.join(QString()), QStringLiteral("12345678765432123456787654321") + QStringLiteral("3"));
+        const QString state = board_->window.findChild<board::FloorView*>(QStringLiteral("Floor"))->accessibleDescription();
+        QVERIFY2(state.contains(QStringLiteral("速度 110 LED 3")) && state.startsWith(QStringLiteral("停止 ")), qPrintable(state));
+
+        QVERIFY(board_->live.board().vehicle().EndedStretches() > 0);
+        panel_->SetBackToStartListener([this] { board_->live.ClearTrail(); });
+        panel_->BackToStart();
+        QVERIFY(QTest::qWaitFor([this] { return board_->live.board().Speed() == 100; }));
+        QCOMPARE(board_->live.board().vehicle().EndedStretches(), std::size_t{0});
+        QCOMPARE(panel_->journal().size(), std::size_t{0});
     }
 
     void endClosesTheLineAndEndsTheProgram()

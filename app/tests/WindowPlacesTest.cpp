@@ -129,7 +129,7 @@ private Q_SLOTS:
         });
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4), window_->mapToGlobal(QPoint(4, 4)));
         QApplication::sendEvent(window_, &event);
-        QCOMPARE(entries, QStringList({QStringLiteral("走行記録を開く"), QStringLiteral("模擬ボードを開く")}));
+        QCOMPARE(entries.mid(0, 2), QStringList({QStringLiteral("走行記録を開く"), QStringLiteral("模擬ボードを開く")}));
         QVERIFY(QTest::qWaitForWindowExposed(&board_->window));
         QVERIFY(!board_->window.frameGeometry().intersects(window_->frameGeometry()));
         QTRY_VERIFY(window_->isActiveWindow());

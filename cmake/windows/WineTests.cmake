@@ -53,3 +53,10 @@ vorelin_test_labels(wine_installer_test package)
 add_test(NAME wine_reinstall_test COMMAND ${vorelin_windows_tools}/wine-reinstall-test.sh ${vorelin_test_package}.exe)
 set_tests_properties(wine_reinstall_test PROPERTIES FIXTURES_REQUIRED windows_packages TIMEOUT 400)
 vorelin_test_labels(wine_reinstall_test package)
+
+# The room's settings from the registry: HKLM's keys locked, HKCU's only lowering a limit; the silent
+# installer's options written as HKLM's keys, and taken away by the uninstaller.
+add_test(NAME wine_settings_test
+    COMMAND ${vorelin_windows_tools}/wine-settings-test.sh ${vorelin_test_package}.zip ${vorelin_test_package}.exe)
+set_tests_properties(wine_settings_test PROPERTIES FIXTURES_REQUIRED windows_packages TIMEOUT 200)
+vorelin_test_labels(wine_settings_test package)

@@ -80,6 +80,7 @@ struct IdentityCase {
     const char* serialNumber;
     const char* byIdName;
     ModemLines lines;
+    const char* usbPort = "";
 };
 
 class DeviceIdentityOnDisk : public ::testing::TestWithParam<IdentityCase> { };
@@ -94,15 +95,16 @@ TEST_P(DeviceIdentityOnDisk, IsWhatTheTreeSaysOfIt)
     EXPECT_EQ(identity.manufacturer, QString::fromUtf8(c.manufacturer));
     EXPECT_EQ(identity.serialNumber, QString::fromUtf8(c.serialNumber));
     EXPECT_EQ(identity.byIdName, QString::fromUtf8(c.byIdName));
+    EXPECT_EQ(identity.usbPort, QString::fromUtf8(c.usbPort));
     EXPECT_FALSE(identity.bluetooth);
     EXPECT_EQ(ModemLinesAfterOpen(identity.usb), c.lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, DeviceIdentityOnDisk,
     ::testing::Values(IdentityCase{"UsbAdapter", "/dev/ttyUSB0", UsbId{0x0403, 0x6001}, "FT232R USB UART", "FTDI",
-                          "A50285BI", "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", ModemLines::Lower},
+                          "A50285BI", "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", ModemLines::Lower, "1-3"},
         IdentityCase{"BoardOnItsOwnUsb", "/dev/ttyACM0", UsbId{0x2341, 0x8036}, "Arduino Leonardo", "", "", "",
-            ModemLines::KeepHigh},
+            ModemLines::KeepHigh, "1-2"},
         IdentityCase{"BuiltInPort", "/dev/ttyS0", std::nullopt, "", "", "", "", ModemLines::Lower},
         IdentityCase{"Pty", "/dev/pts/3", std::nullopt, "", "", "", "", ModemLines::Lower},
         IdentityCase{"NoSuchDevice", "/dev/ttyUSB9", std::nullopt, "", "", "", "", ModemLines::Lower}),

@@ -66,6 +66,7 @@ void DriveCore::Press(const InputPress& press, DriveClock::time_point /*now*/)
     if (StaleRepeat(press) || press.control == nullptr || press.shortcut) {
         return;
     }
+    EndIdentify();
     if (Replaying()) {
         // The operator's first touch during a replay is a stop, whatever it would do otherwise; held
         // on, the key must not drive once the replay has gone.
@@ -122,6 +123,7 @@ void DriveCore::Expire(DriveClock::time_point now)
     ApplyReleases([this, now](const Held& each) { return each.releasedAt + grace_ <= now; });
     SendDueReplay(now);
     SendDueKeepAlive(now);
+    SendDueBlinks(now);
 }
 
 std::optional<DriveClock::time_point> DriveCore::Deadline() const
@@ -129,6 +131,9 @@ std::optional<DriveClock::time_point> DriveCore::Deadline() const
     std::optional<DriveClock::time_point> first;
     if (replay_) {
         first = replay_->nextDueAt();
+    }
+    if (const auto blink = blink_.NextAt(); blink && (!first || *blink < *first)) {
+        first = blink;
     }
     for (const Held& each : held_) {
         if (each.releasedStamp && (!first || each.releasedAt + grace_ < *first)) {
@@ -252,6 +257,7 @@ void DriveCore::Click(const Does& does)
         End();
         return;
     }
+    EndIdentify();
     if (Replaying()) {
         StopReplay(true);
         return;
@@ -264,6 +270,7 @@ void DriveCore::Click(const Does& does)
 
 void DriveCore::StopBeforeConnect()
 {
+    EndIdentify();
     // Every connect closes the port first; a board left driving there would go on with nobody at it.
     if (DropAll()) {
         Send(Drives(BoardCommand::Halt), SendCause::StopOnLoss);
@@ -276,6 +283,7 @@ void DriveCore::LoseAll()
     const Wake wake(*this);
     // A replay is held in 「走行記録」, whose own loss lets go of it: the panel's keys going there is
     // not one.
+    EndIdentify();
     if (DropAll()) {
         Send(Drives(BoardCommand::Halt), SendCause::StopOnLoss);
     }
@@ -285,6 +293,7 @@ void DriveCore::LoseAll()
 void DriveCore::Forget()
 {
     const Wake wake(*this);
+    EndIdentify();
     StopReplay(false);
     DropAll();
     UpdateHolding();
@@ -293,6 +302,7 @@ void DriveCore::Forget()
 void DriveCore::End()
 {
     const Wake wake(*this);
+    EndIdentify();
     const bool replaying = Replaying();
     ++replayRun_;
     if (replaying) {
@@ -311,6 +321,7 @@ void DriveCore::End()
 void DriveCore::StoppedByWatcher()
 {
     const Wake wake(*this);
+    EndIdentify();
     ++replayRun_;
     if (Replaying()) {
         replay_->stop();
@@ -326,6 +337,7 @@ void DriveCore::StoppedByWatcher()
 void DriveCore::Stalled()
 {
     // Called from inside a send: the stop has gone, so this only lets go.
+    EndIdentify();
     ++replayRun_;
     if (Replaying()) {
         replay_->stop();
@@ -378,6 +390,10 @@ void DriveCore::MarkStale(InputId id, std::optional<std::uint64_t> releasedStamp
 void DriveCore::StartReplay(std::vector<ReplayStep> steps, ReplayMode mode, DriveClock::time_point now)
 {
     const Wake wake(*this);
+    if (!replayAllowed_) {
+        return;
+    }
+    EndIdentify();
     StopReplay(true);
     if (DropAll()) {
         Send(Drives(BoardCommand::Halt), SendCause::StopOnLoss);
@@ -458,9 +474,80 @@ void DriveCore::EndReplay()
 
 void DriveCore::Send(const Does& does, SendCause cause)
 {
-    const bool drive = does.role == Role::Drive;
-    if (outlet_.Run(does, cause) && drive && keepAlive_ > std::chrono::milliseconds::zero()) {
+    // One gate for every input and the replay alike: past the top speed a SpeedUp does not go.
+    if (does.role == Role::Speed && !cap_.Allows(does.command)) {
+        if (withheldListener_) {
+            withheldListener_(does.command, cause);
+        }
+        return;
+    }
+    if (!outlet_.Run(does, cause)) {
+        return;
+    }
+    if (does.role == Role::Drive && keepAlive_ > std::chrono::milliseconds::zero()) {
         lastDriveAt_ = outlet_.Now();
+    }
+    if (does.role == Role::Speed) {
+        cap_.Sent(does.command);
+    } else if (does.role == Role::Led) {
+        litLed_ = does.command;
+    }
+}
+
+void DriveCore::SetWithheldListener(std::function<void(BoardCommand, SendCause)> listener)
+{
+    withheldListener_ = std::move(listener);
+}
+
+void DriveCore::Identify(DriveClock::time_point now)
+{
+    const Wake wake(*this);
+    if (holding_ || Replaying() || blink_.Running()) {
+        return;
+    }
+    blink_.Start(litLed_, now);
+    SendDueBlinks(now);
+}
+
+void DriveCore::SendDueBlinks(DriveClock::time_point now)
+{
+    const std::uint64_t run = replayRun_;
+    for (const BoardCommand led : blink_.TakeDue(now)) {
+        Send(DoesOf(led), SendCause::Identify);
+        // A send that failed ended it (the failure's message is a loss).
+        if (run != replayRun_ || !blink_.Running()) {
+            return;
+        }
+    }
+}
+
+void DriveCore::EndIdentify()
+{
+    if (blink_.Running()) {
+        ++replayRun_;
+        blink_.Stop();
+    }
+}
+
+void DriveCore::BackToStart()
+{
+    const Wake wake(*this);
+    EndIdentify();
+    const bool replaying = Replaying();
+    if (replaying) {
+        ++replayRun_;
+        replay_->stop();
+    }
+    DropAll();
+    Send(Drives(BoardCommand::Halt), SendCause::BackToStart);
+    if (replaying) {
+        EndReplay();
+    }
+    UpdateHolding();
+    // Down one step at a time, each read back as a press of 「SpeedDown」 would be; a send that fails
+    // leaves the count where the board is.
+    for (int left = cap_.Steps(); left > 0 && cap_.Steps() == left; --left) {
+        Send(Speeds(BoardCommand::SpeedDown), SendCause::BackToStart);
     }
 }
 

@@ -4,7 +4,9 @@
 #pragma once
 
 #include "DriveOutlet.h"
+#include "IdentifyBlink.h"
 #include "ReplaySchedule.h"
+#include "SpeedCap.h"
 
 #include <chrono>
 #include <cstdint>
@@ -122,6 +124,25 @@ public:
     // Told once a replay has ended, finished or stopped, with its timetable and lateness.
     void SetReplayListener(std::function<void(const ReplaySchedule& replay)> listener);
 
+    // 「識別」: the board's LEDs run the identify pattern, then the LED lit before lights again. It
+    // drives nothing, so it starts only while nothing drives or replays; any input, a loss or a
+    // connect ends it first, and the LED it stopped on stays lit.
+    void Identify(DriveClock::time_point now);
+    [[nodiscard]] bool Identifying() const { return blink_.Running(); }
+    // The LED the board was last told to light since the panel started, if any.
+    [[nodiscard]] std::optional<BoardCommand> LitLed() const { return litLed_; }
+
+    // The top speed: SpeedUp steps allowed above the board's starting speed, none for no cap. A
+    // SpeedUp beyond it, from any input or a replay, is not sent; the listener hears of it.
+    void SetTopSpeedSteps(std::optional<int> steps) { cap_.SetLimit(steps); }
+    [[nodiscard]] const SpeedCap& speedCap() const { return cap_; }
+    void SetWithheldListener(std::function<void(BoardCommand command, SendCause cause)> listener);
+
+    // 「初期状態に戻す」: whatever runs ends with the stop, and the speed goes back down to the start.
+    void BackToStart();
+    // Where the room's settings turn 再生 off, a replay does not start.
+    void SetReplayAllowed(bool allowed) { replayAllowed_ = allowed; }
+
 private:
     class Wake;
     struct Held {
@@ -160,6 +181,8 @@ private:
     // Stops a running replay; the stop byte with it unless the line has just failed.
     void StopReplay(bool sendStop);
     void EndReplay();
+    void EndIdentify();
+    void SendDueBlinks(DriveClock::time_point now);
 
     DriveOutlet& outlet_;
     ShowDown show_;
@@ -177,6 +200,11 @@ private:
     std::function<void(const ReplaySchedule&)> replayListener_;
     std::chrono::milliseconds keepAlive_{0};
     std::optional<DriveClock::time_point> lastDriveAt_; // when the last drive byte went, while keep-alive is on
+    IdentifyBlink blink_;
+    std::optional<BoardCommand> litLed_;
+    SpeedCap cap_;
+    std::function<void(BoardCommand, SendCause)> withheldListener_;
+    bool replayAllowed_ = true;
 };
 
 } // namespace vorelin

@@ -15,6 +15,8 @@ enum class SendCause {
     StopOnStall, // the line stopped taking bytes: what waited was let go and the stop went alone
     StopByWatcher, // the panel was frozen during a hold and its watcher sent the stop
     KeepAlive, // a drive held: the command the board already has, again, so that its time-out does not stop it
+    Identify, // 「識別」's blink of the LEDs
+    BackToStart, // 「初期状態に戻す」: the stop and the speed back down to the start
 };
 
 } // namespace vorelin

@@ -13,6 +13,17 @@ constexpr std::uint32_t kCommandSpan = 32;
 static_assert(kCommandTable.size() <= kCommandSpan);
 static_assert(kReceivedRowBytes <= UINT16_MAX);
 
+}
+
+// Whether a row's text is kept apart: a label's, a note's, a connect's board.
+bool DriveJournal::HasText(const Stored& row)
+{
+    return row.event == JournalEvent::Label || row.event == JournalEvent::Note
+        || ((row.event == JournalEvent::Connected || row.event == JournalEvent::Reconnected) && row.byte == 1);
+}
+
+namespace {
+
 std::uint32_t SentDetail(SendCause cause, BoardCommand command)
 {
     return static_cast<std::uint32_t>(cause) * kCommandSpan + static_cast<std::uint32_t>(command);
@@ -77,11 +88,21 @@ void DriveJournal::pushReceived(std::int64_t micros, std::string_view bytes)
     }
 }
 
-void DriveJournal::pushLabel(std::int64_t micros, const QString& text)
+void DriveJournal::pushText(std::int64_t micros, JournalEvent event, const QString& text, std::uint16_t port)
 {
     const auto number = static_cast<std::uint32_t>(firstText_ + texts_.size());
     texts_.push_back(text);
-    push(micros, JournalEvent::Label, number);
+    // A connect's row keeps its port where a run keeps its length, and says by its byte that it has a text.
+    push(micros, event, number, 1, port);
+}
+
+void DriveJournal::pushPort(std::int64_t micros, JournalEvent event, PortNumber port, const QString& board)
+{
+    if (board.isEmpty()) {
+        push(micros, event, static_cast<std::uint32_t>(port));
+    } else {
+        pushText(micros, event, board, static_cast<std::uint16_t>(port));
+    }
 }
 
 void DriveJournal::letGoOfOldest()
@@ -97,7 +118,7 @@ void DriveJournal::letGoOfOldest()
     if (oldest.event == JournalEvent::Received) {
         received_.erase(received_.begin(), received_.begin() + oldest.length);
         firstReceived_ += oldest.length;
-    } else if (oldest.event == JournalEvent::Label) {
+    } else if (HasText(oldest)) {
         texts_.pop_front();
         ++firstText_;
     }
@@ -120,13 +141,18 @@ void DriveJournal::recordReceived(std::string_view bytes, Clock::time_point at)
 
 void DriveJournal::recordLabel(const QString& text, Clock::time_point at)
 {
-    pushLabel(sinceOrigin(at), text);
+    pushText(sinceOrigin(at), JournalEvent::Label, text);
 }
 
-void DriveJournal::recordConnected(PortNumber port, Clock::time_point at)
+void DriveJournal::recordNote(const QString& text, Clock::time_point at)
+{
+    pushText(sinceOrigin(at), JournalEvent::Note, text);
+}
+
+void DriveJournal::recordConnected(PortNumber port, Clock::time_point at, const QString& board)
 {
     speed_.Forget();
-    push(sinceOrigin(at), JournalEvent::Connected, static_cast<std::uint32_t>(port));
+    pushPort(sinceOrigin(at), JournalEvent::Connected, port, board);
 }
 
 void DriveJournal::recordLost(PortNumber port, Clock::time_point at)
@@ -135,10 +161,10 @@ void DriveJournal::recordLost(PortNumber port, Clock::time_point at)
     push(sinceOrigin(at), JournalEvent::Lost, static_cast<std::uint32_t>(port));
 }
 
-void DriveJournal::recordReconnected(PortNumber port, Clock::time_point at)
+void DriveJournal::recordReconnected(PortNumber port, Clock::time_point at, const QString& board)
 {
     speed_.Forget();
-    push(sinceOrigin(at), JournalEvent::Reconnected, static_cast<std::uint32_t>(port));
+    pushPort(sinceOrigin(at), JournalEvent::Reconnected, port, board);
 }
 
 void DriveJournal::recordUnsent(std::size_t bytes, Clock::time_point at)
@@ -162,11 +188,14 @@ void DriveJournal::append(const JournalRow& row)
         pushReceived(micros, std::string_view(row.bytes.constData(), static_cast<std::size_t>(row.bytes.size())));
         return;
     case JournalEvent::Label:
-        pushLabel(micros, row.text);
+    case JournalEvent::Note:
+        pushText(micros, row.event, row.text);
         return;
     case JournalEvent::Connected:
-    case JournalEvent::Lost:
     case JournalEvent::Reconnected:
+        pushPort(micros, row.event, row.port, row.text);
+        return;
+    case JournalEvent::Lost:
         push(micros, row.event, static_cast<std::uint32_t>(row.port));
         return;
     case JournalEvent::LetGo:
@@ -265,12 +294,18 @@ JournalRow DriveJournal::at(std::size_t index) const
         break;
     }
     case JournalEvent::Label:
+    case JournalEvent::Note:
         row.text = texts_[static_cast<std::uint32_t>(stored.detail - firstText_)];
         break;
     case JournalEvent::Connected:
     case JournalEvent::Lost:
     case JournalEvent::Reconnected:
-        row.port = static_cast<PortNumber>(stored.detail);
+        if (HasText(stored)) {
+            row.port = static_cast<PortNumber>(stored.length);
+            row.text = texts_[static_cast<std::uint32_t>(stored.detail - firstText_)];
+        } else {
+            row.port = static_cast<PortNumber>(stored.detail);
+        }
         break;
     case JournalEvent::LetGo:
         break;

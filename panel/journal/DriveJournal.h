@@ -27,6 +27,7 @@ enum class JournalEvent : std::uint8_t {
     Reconnected,
     LetGo, // the first row, once older rows have been let go: how many
     Unsent, // bytes written that the board never took, let go from a stalled line before a stop
+    Note, // what the panel says of the board or of a byte it did not send: which board, the top speed
 };
 
 // Rows the journal keeps: one fewer than a file may hold, so that with the row that says how many
@@ -44,7 +45,7 @@ struct JournalRow {
     char byte = 0; // Sent
     QByteArray bytes; // Received: the bytes that came together, in order
     PortNumber port = 0; // Connected, Lost, Reconnected
-    QString text; // Label
+    QString text; // Label, Note; Connected and Reconnected: which board
     std::uint64_t count = 0; // LetGo: the older rows no longer kept; Unsent: the bytes let go
     std::optional<int> speed; // Sent, as a file gives the drive's first: the board's speed when it went
 
@@ -64,9 +65,11 @@ public:
     // Bytes that arrived together: one row, or one per kReceivedRowBytes of a longer run.
     void recordReceived(std::string_view bytes, Clock::time_point at);
     void recordLabel(const QString& text, Clock::time_point at);
-    void recordConnected(PortNumber port, Clock::time_point at);
+    // `board` names the board that answered, as the panel's messages name it; empty where unknown.
+    void recordConnected(PortNumber port, Clock::time_point at, const QString& board = {});
     void recordLost(PortNumber port, Clock::time_point at);
-    void recordReconnected(PortNumber port, Clock::time_point at);
+    void recordReconnected(PortNumber port, Clock::time_point at, const QString& board = {});
+    void recordNote(const QString& text, Clock::time_point at);
     void recordUnsent(std::size_t bytes, Clock::time_point at);
 
     // A row whose time is already relative, as a saved file gives it; the caller keeps times in order
@@ -109,7 +112,10 @@ private:
     std::int64_t sinceOrigin(Clock::time_point at);
     void push(std::int64_t micros, JournalEvent event, std::uint32_t detail, char byte = 0, std::uint16_t length = 0);
     void pushReceived(std::int64_t micros, std::string_view bytes);
-    void pushLabel(std::int64_t micros, const QString& text);
+    [[nodiscard]] static bool HasText(const Stored& row);
+    void pushPort(std::int64_t micros, JournalEvent event, PortNumber port, const QString& board);
+    // A row whose text is kept apart, in order of the rows: a label, a note, a connect's board.
+    void pushText(std::int64_t micros, JournalEvent event, const QString& text, std::uint16_t port = 0);
     void letGoOfOldest();
 
     std::deque<Stored> rows_;

@@ -33,6 +33,8 @@ constexpr std::array kCauseTokens{
     std::pair{SendCause::StopOnStall, "stop-on-stall"},
     std::pair{SendCause::StopByWatcher, "stop-by-watcher"},
     std::pair{SendCause::KeepAlive, "keep-alive"},
+    std::pair{SendCause::Identify, "identify"},
+    std::pair{SendCause::BackToStart, "back-to-start"},
 };
 
 constexpr std::array kEventTokens{
@@ -44,6 +46,7 @@ constexpr std::array kEventTokens{
     std::pair{JournalEvent::Reconnected, "reconnected"},
     std::pair{JournalEvent::LetGo, "dropped"},
     std::pair{JournalEvent::Unsent, "unsent"},
+    std::pair{JournalEvent::Note, "note"},
 };
 
 template <typename Table, typename Key>
@@ -205,6 +208,7 @@ QByteArray RowLine(const JournalRow& row)
         line += TextField(QString::fromLatin1(row.bytes), kJournalMaxLineBytes - line.size());
         break;
     case JournalEvent::Label:
+    case JournalEvent::Note:
         line += ",,,,";
         line += TextField(row.text, kJournalMaxLineBytes - line.size());
         break;
@@ -212,6 +216,10 @@ QByteArray RowLine(const JournalRow& row)
     case JournalEvent::Lost:
     case JournalEvent::Reconnected:
         line += ",,," + QByteArray::number(row.port) + ',';
+        // Which board answered, in a room of alike boards.
+        if (!row.text.isEmpty()) {
+            line += TextField(row.text, kJournalMaxLineBytes - line.size());
+        }
         break;
     case JournalEvent::LetGo:
     case JournalEvent::Unsent:
@@ -432,6 +440,7 @@ RowReading ParseRow(const QStringList& fields, qint64 lineNumber)
         break;
     }
     case JournalEvent::Label:
+    case JournalEvent::Note:
         reading.row.text = UnescapedText(text);
         break;
     case JournalEvent::Connected:
@@ -442,6 +451,7 @@ RowReading ParseRow(const QStringList& fields, qint64 lineNumber)
             return refuse(JournalFault::BadPort, portText);
         }
         reading.row.port = static_cast<PortNumber>(port);
+        reading.row.text = UnescapedText(text);
         break;
     }
     case JournalEvent::LetGo:

@@ -26,6 +26,8 @@ QString JournalEventWord(JournalEvent event)
         return QStringLiteral("省略");
     case JournalEvent::Unsent:
         return QStringLiteral("未送信");
+    case JournalEvent::Note:
+        return QStringLiteral("お知らせ");
     }
     return {};
 }
@@ -51,6 +53,10 @@ QString SendCauseWord(SendCause cause)
         return QStringLiteral("回線が詰まったので停止");
     case SendCause::StopByWatcher:
         return QStringLiteral("パネルが止まっていたので見張りが停止");
+    case SendCause::Identify:
+        return QStringLiteral("識別");
+    case SendCause::BackToStart:
+        return QStringLiteral("初期状態に戻す");
     case SendCause::KeepAlive:
         return QStringLiteral("押し続けているので再送");
     }
@@ -232,6 +238,14 @@ QString ReplayReportLine(
                .arg(sent)
                .arg(of)
         + QStringLiteral("遅れ: 中央値 %1 ms、最悪 %2 ms").arg(ms(p50), ms(worst));
+}
+
+QString WithheldNote(BoardCommand command, SendCause cause, int topSpeedSteps)
+{
+    const std::string_view word = CommandWord(command);
+    return QStringLiteral("%1（%2）は送りません: 最高速度（始めの速さから %3 段）に達しています")
+        .arg(QString::fromUtf8(word.data(), static_cast<qsizetype>(word.size())), SendCauseWord(cause))
+        .arg(topSpeedSteps);
 }
 
 } // namespace vorelin

@@ -42,4 +42,7 @@ enum class JournalWord { Title, OpenFromPanel, Save, Open, Replay, Clear, SaveTi
 [[nodiscard]] QString ReplayReportLine(
     std::size_t sent, std::size_t of, std::chrono::microseconds p50, std::chrono::microseconds worst, bool stopped);
 
+// A byte the panel did not send, for the journal: a SpeedUp past the top speed, and what pressed it.
+[[nodiscard]] QString WithheldNote(BoardCommand command, SendCause cause, int topSpeedSteps);
+
 } // namespace vorelin

@@ -70,21 +70,21 @@ LinkFacts Entered(const char* text)
 
 const std::vector<ExistingPort> kPorts{
     {1, Q("/dev/ttyUSB0"),
-        {Q("USB-SERIAL CH340"), Q("QinHeng"), Q("A1B2"), Q("usb-1a86_USB_Serial-if00-port0"), std::nullopt, std::nullopt},
+        {Q("USB-SERIAL CH340"), Q("QinHeng"), Q("A1B2"), Q("usb-1a86_USB_Serial-if00-port0"), std::nullopt, std::nullopt, {}},
         PortKind::Usb},
     {4, Q("/dev/pts/3"), {}, PortKind::Registered},
-    {5, Q("/dev/rfcomm0"), {{}, {}, {}, {}, BluetoothPort{BluetoothDirection::Outgoing, Q("98:D3:31:FB:12:34")}, std::nullopt},
+    {5, Q("/dev/rfcomm0"), {{}, {}, {}, {}, BluetoothPort{BluetoothDirection::Outgoing, Q("98:D3:31:FB:12:34")}, std::nullopt, {}},
         PortKind::Bluetooth},
 };
 const std::vector<ExistingPort> kWindowsPorts{
-    {3, Q("COM3"), {Q("通信ポート"), Q("(標準ポート)"), {}, {}, std::nullopt, std::nullopt}},
-    {5, Q("COM5"), {Q("USB-SERIAL CH340"), {}, {}, {}, std::nullopt, std::nullopt}, PortKind::Usb},
+    {3, Q("COM3"), {Q("通信ポート"), Q("(標準ポート)"), {}, {}, std::nullopt, std::nullopt, {}}},
+    {5, Q("COM5"), {Q("USB-SERIAL CH340"), {}, {}, {}, std::nullopt, std::nullopt, {}}, PortKind::Usb},
     {7, Q("COM7"),
         {Q("Bluetooth リンク経由の標準シリアル"), {}, {}, {},
-            BluetoothPort{BluetoothDirection::Outgoing, Q("98:D3:31:FB:12:34")}, std::nullopt},
+            BluetoothPort{BluetoothDirection::Outgoing, Q("98:D3:31:FB:12:34")}, std::nullopt, {}},
         PortKind::Bluetooth},
     {8, Q("COM8"),
-        {Q("Bluetooth リンク経由の標準シリアル"), {}, {}, {}, BluetoothPort{BluetoothDirection::Incoming, {}}, std::nullopt},
+        {Q("Bluetooth リンク経由の標準シリアル"), {}, {}, {}, BluetoothPort{BluetoothDirection::Incoming, {}}, std::nullopt, {}},
         PortKind::Bluetooth},
 };
 

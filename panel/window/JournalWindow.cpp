@@ -155,7 +155,7 @@ public:
                               static_cast<qsizetype>(CommandWord(row.command).size()))
                         : QString();
         case 5:
-            if (row.event == JournalEvent::Label) {
+            if (row.event == JournalEvent::Label || row.event == JournalEvent::Note) {
                 return row.text;
             }
             if (received) {
@@ -163,6 +163,9 @@ public:
             }
             if (row.event == JournalEvent::Unsent) {
                 return JournalUnsentText(row.count);
+            }
+            if (!row.text.isEmpty()) {
+                return row.text; // a connect's board, which names its port first
             }
             return sent || row.port == 0 ? QString() : ComName(row.port);
         case kLatenessColumn: {

@@ -317,6 +317,17 @@ QString MainWindow::PortText() const
     return portBox_->text();
 }
 
+void MainWindow::SetPortText(const QString& text)
+{
+    portBox_->setText(text);
+}
+
+void MainWindow::LockPortText(bool locked)
+{
+    // Read-only still shows the number and lets the focus pass through; nothing typed or pasted lands.
+    portBox_->setReadOnly(locked);
+}
+
 void MainWindow::EndProgram()
 {
     // The port is closed by now; nothing more may go to it, a stop neither.
@@ -439,11 +450,19 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event)
     QMenu menu(this);
     QAction* journal = menu.addAction(JournalWindowWord(JournalWord::OpenFromPanel));
     QAction* board = boardWindowOffered_ ? menu.addAction(OpenBoardWindowWord()) : nullptr;
+    QAction* identify = menu.addAction(RoomMenuWord(RoomWord::Identify));
+    identify->setObjectName(QStringLiteral("IdentifyAction"));
+    QAction* backToStart = menu.addAction(RoomMenuWord(RoomWord::BackToStart));
+    backToStart->setObjectName(QStringLiteral("BackToStartAction"));
     QAction* chosen = menu.exec(event->globalPos());
     if (chosen == journal) {
         Q_EMIT journalAsked();
     } else if (chosen != nullptr && chosen == board) {
         Q_EMIT boardWindowAsked();
+    } else if (chosen == identify) {
+        Q_EMIT identifyAsked();
+    } else if (chosen == backToStart) {
+        Q_EMIT backToStartAsked();
     }
 }
 
@@ -547,6 +566,12 @@ bool MainWindow::HandleKey(const QKeyEvent& key)
                 // Alt+F4 closes a window: it never opens one.
                 Q_EMIT boardWindowAsked();
             }
+        }
+        return true;
+    }
+    if (key.key() == Qt::Key_F3) {
+        if (key.type() == QEvent::KeyPress) {
+            Q_EMIT identifyAsked();
         }
         return true;
     }

@@ -68,6 +68,10 @@ public:
     void ShowWarning(const QString& message);
     void WithdrawFailure() override;
 
+    // The room's settings: the port box filled, and kept from being changed.
+    void SetPortText(const QString& text);
+    void LockPortText(bool locked);
+
 Q_SIGNALS:
     // The operator pressed 終了; the application should quit now.
     void programEnded();
@@ -77,6 +81,10 @@ Q_SIGNALS:
     void boardWindowAsked();
     // The window's first frame is up: what the operator does not see at once may start now.
     void firstFrameShown();
+    // F3, or 「識別」 from the background's menu.
+    void identifyAsked();
+    // 「初期状態に戻す」 from the background's menu.
+    void backToStartAsked();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@ struct ParseCase {
     const char* journalFile = "";
     int keepAliveMs = 0;
     int commandTimeoutMs = 0;
+    std::optional<int> port = {};
+    bool connect = false;
 };
 
 class Parse : public ::testing::TestWithParam<ParseCase> { };
@@ -51,6 +54,8 @@ TEST_P(Parse, GivesThisOutcome)
     EXPECT_EQ(line.journalFile, QString::fromUtf8(c.journalFile));
     EXPECT_EQ(line.keepAlive, std::chrono::milliseconds(c.keepAliveMs));
     EXPECT_EQ(line.commandTimeout, std::chrono::milliseconds(c.commandTimeoutMs));
+    EXPECT_EQ(line.port, c.port);
+    EXPECT_EQ(line.connect, c.connect);
     for (const char* part : c.mentioned) {
         EXPECT_TRUE(line.text.contains(QString::fromUtf8(part))) << part << " not in " << line.text.toStdString();
     }
@@ -90,7 +95,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, Parse,
         ParseCase{"BoardTimeoutOutOfRange", {"--simulated-board", "--command-timeout", "10"},
             CommandLineOutcome::Refused, false, {"'10'"}},
         ParseCase{"HelpTellsOfTheKeepAlive", {"--help"}, CommandLineOutcome::ShowHelp, false,
-            {"--keep-alive MS", "--command-timeout MS", "無線"}}),
+            {"--keep-alive MS", "--command-timeout MS", "無線"}},
+        ParseCase{"HelpTellsOfTheRoom", {"--help"}, CommandLineOutcome::ShowHelp, false,
+            {"--port N", "--connect", "--settings", "--list-boards"}},
+        ParseCase{"PortAndConnect", {"--port", "12", "--connect"}, CommandLineOutcome::Run, false, {}, false, "", 0, 0, 12,
+            true},
+        ParseCase{"PortOutOfRange", {"--port", "256"}, CommandLineOutcome::Refused, false, {"--port", "256", "1 から 255"}},
+        ParseCase{"PortNotANumber", {"--port", "COM4"}, CommandLineOutcome::Refused, false, {"--port", "COM4"}},
+        ParseCase{"PortWithoutItsValue", {"--port"}, CommandLineOutcome::Refused, false, {"port"}},
+        ParseCase{"Settings", {"--settings"}, CommandLineOutcome::ShowSettings, false, {}},
+        ParseCase{"ListBoards", {"--list-boards"}, CommandLineOutcome::ListBoards, false, {}}),
     vorelin::testing::RowName());
 
 TEST(Help, ListsOnlyThePanelsOwnOptions)
@@ -116,7 +130,7 @@ TEST(Help, IsJapaneseWithOneLinePerOption)
             optionLines << line;
         }
     }
-    ASSERT_EQ(optionLines.size(), 6) << text.toStdString();
+    ASSERT_EQ(optionLines.size(), 10) << text.toStdString();
     // Where the description starts in a terminal: after the names and the spaces that pad them, a
     // Japanese letter two columns wide.
     const auto column = [](const QString& line) {
