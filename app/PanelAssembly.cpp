@@ -7,15 +7,15 @@
 #include "DriveJournal.h"
 #include "DriveTimer.h"
 #include "JournalWindow.h"
-#include "KeyRepeat.h"
-#include "OpenFailure.h"
-#include "PanelSettings.h"
 #include "JournalWords.h"
-#include "Messages.h"
+#include "KeyRepeat.h"
 #include "MainWindow.h"
+#include "Messages.h"
+#include "OpenFailure.h"
 #include "PadReader.h"
 #include "PadRules.h"
 #include "PanelController.h"
+#include "PanelSettings.h"
 #include "PortRouter.h"
 #include "SerialControl.h"
 
@@ -47,7 +47,8 @@ namespace {
 [[nodiscard]] FrameWish WishOf(const QSize& wanted, const QWidget& window, const QSize& decoration)
 {
     const QSize least = window.minimumSizeHint().expandedTo(window.minimumSize()).boundedTo(wanted) + decoration;
-    return {{wanted.width() + decoration.width(), wanted.height() + decoration.height()}, {least.width(), least.height()}};
+    return {
+        {wanted.width() + decoration.width(), wanted.height() + decoration.height()}, {least.width(), least.height()}};
 }
 
 void Place(QWidget& window, const Box& frame, const QSize& decoration)
@@ -59,8 +60,8 @@ void Place(QWidget& window, const Box& frame, const QSize& decoration)
 } // namespace
 
 // The in-process board answers on the number the port box opens with, so that 通信開始 alone reaches it.
-static_assert(ControlNamed("Port_No_box").caption.size() == 1
-    && ControlNamed("Port_No_box").caption[0] - '0' == kInProcessPort);
+static_assert(
+    ControlNamed("Port_No_box").caption.size() == 1 && ControlNamed("Port_No_box").caption[0] - '0' == kInProcessPort);
 
 PanelAssembly::PanelAssembly(Front front, std::function<DriveClock::time_point()> clock)
     : clock_(std::move(clock))
@@ -97,7 +98,8 @@ PanelAssembly::PanelAssembly(Front front, std::function<DriveClock::time_point()
         journal_->recordUnsent(bytes, at);
         JournalGrew();
     });
-    outlet_->SetBacklog({[link = link_.get()] { return link->Backlog(); }, [link = link_.get()] { return link->DropBacklog(); }});
+    outlet_->SetBacklog(
+        {[link = link_.get()] { return link->Backlog(); }, [link = link_.get()] { return link->DropBacklog(); }});
     outlet_->SetListener([this](const SentCommand& sent) {
         journal_->recordSent(sent.command, sent.cause, sent.at);
         JournalGrew();
@@ -225,17 +227,18 @@ void PanelAssembly::ShowBoard()
 JournalWindow& PanelAssembly::ShowJournal()
 {
     if (!journalWindow_) {
-        journalWindow_ = std::make_unique<JournalWindow>(*journal_, *core_, *driveTimer_, [this](std::optional<int> startSpeed) {
-            // The drawn vehicle may be driven without holding 再生: nothing real can run away. A real
-            // board is where the operator put it, at whatever speed it was left.
-            if (!front_ || connected_ != kInProcessPort) {
-                return ReplayMode::WhileHeld;
-            }
-            if (boardStartOver_) {
-                boardStartOver_(startSpeed);
-            }
-            return ReplayMode::Free;
-        });
+        journalWindow_ =
+            std::make_unique<JournalWindow>(*journal_, *core_, *driveTimer_, [this](std::optional<int> startSpeed) {
+                // The drawn vehicle may be driven without holding 再生: nothing real can run away. A real
+                // board is where the operator put it, at whatever speed it was left.
+                if (!front_ || connected_ != kInProcessPort) {
+                    return ReplayMode::WhileHeld;
+                }
+                if (boardStartOver_) {
+                    boardStartOver_(startSpeed);
+                }
+                return ReplayMode::Free;
+            });
         journalWanted_ = journalWindow_->size();
     }
     if (!journalWindow_->isVisible()) {

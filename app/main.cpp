@@ -9,7 +9,6 @@
 #include "JournalWindow.h"
 #include "MainWindow.h"
 #include "Messages.h"
-#include "StartupWords.h"
 #include "NoDisplay.h"
 #include "PanelAssembly.h"
 #include "PanelSettings.h"
@@ -18,6 +17,7 @@
 #include "SerialControl.h"
 #include "SessionEnd.h"
 #include "Startup.h"
+#include "StartupWords.h"
 
 #include <QApplication>
 #include <QCoreApplication>

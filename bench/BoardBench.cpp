@@ -3,9 +3,9 @@
 #include "BoardLink.h"
 #include "InProcessBoard.h"
 #include "MainWindow.h"
+#include "NearestRank.h"
 #include "PanelAssembly.h"
 #include "PanelButtons.h"
-#include "NearestRank.h"
 #include "PtyFixture.h"
 #include "SerialControl.h"
 
@@ -89,9 +89,8 @@ struct Panel {
 
 void Report(const char* what, std::vector<double> micros)
 {
-    std::printf("  %-34s p50 %8.1f us   p99 %8.1f us   max %8.1f us\n", what,
-        vorelin::Percentile(micros, 0.50), vorelin::Percentile(micros, 0.99),
-        vorelin::Percentile(micros, 1.0));
+    std::printf("  %-34s p50 %8.1f us   p99 %8.1f us   max %8.1f us\n", what, vorelin::Percentile(micros, 0.50),
+        vorelin::Percentile(micros, 0.99), vorelin::Percentile(micros, 1.0));
 }
 
 struct InProcessTimes {

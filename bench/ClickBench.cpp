@@ -1,14 +1,14 @@
 // Click-to-wire latency and burst throughput of the real window over a real pty, beside a bare pty write.
 #include "BoardCommand.h"
 #include "BoardLink.h"
+#include "DriveJournal.h"
 #include "JournalWindow.h"
 #include "MainWindow.h"
 #include "MasterReader.h"
-#include "DriveJournal.h"
+#include "NearestRank.h"
 #include "PanelAssembly.h"
 #include "PanelButtons.h"
 #include "PanelController.h"
-#include "NearestRank.h"
 #include "PtyFixture.h"
 #include "SerialControl.h"
 #include "TimedRead.h"
@@ -320,7 +320,8 @@ int main(int argc, char* argv[])
         const char forward = vorelin::CommandByte(vorelin::BoardCommand::Forward);
         std::vector<Sender> senders;
         senders.push_back({"click on GO", [&] { panel.ClickAlone(go); }, panel.master(), forward, {}, &Panel::Settle});
-        senders.push_back({"Drive(GO)", [&] { panel.Drive(vorelin::BoardCommand::Forward); }, panel.master(), forward, {}, {}});
+        senders.push_back(
+            {"Drive(GO)", [&] { panel.Drive(vorelin::BoardCommand::Forward); }, panel.master(), forward, {}, {}});
         senders.push_back({"bare write()", [&] { bare.Write(forward); }, bare.master(), forward, {}, {}});
         TimeInTurn(senders);
 

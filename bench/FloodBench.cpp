@@ -9,8 +9,8 @@
 #include "JournalWindow.h"
 #include "MainWindow.h"
 #include "MasterReader.h"
-#include "PanelAssembly.h"
 #include "NearestRank.h"
+#include "PanelAssembly.h"
 #include "PtyFixture.h"
 #include "TimedRead.h"
 
@@ -138,7 +138,8 @@ Rounds DriveRounds(QWindow* window, vorelin::testing::MasterReader& reader, std:
         const auto released = Clock::now();
         QTest::simulateEvent(window, false, Qt::Key_Up, {}, {}, false);
         waitFor(++bytes, 5s);
-        rounds.releaseToStopMs.push_back(std::chrono::duration<double, std::milli>(*reader.ReachedAt(bytes) - released).count());
+        rounds.releaseToStopMs.push_back(
+            std::chrono::duration<double, std::milli>(*reader.ReachedAt(bytes) - released).count());
         pause(kPause);
     }
     return rounds;
@@ -148,8 +149,8 @@ void Report(const char* what, const Rounds& rounds)
 {
     const auto& ms = rounds.releaseToStopMs;
     std::printf("  %-34s %4zu rounds   p50 %7.2f ms   p99 %7.2f ms   max %7.2f ms   longest loop turn %7.2f ms\n", what,
-        ms.size(), vorelin::Percentile(ms, 0.50), vorelin::Percentile(ms, 0.99),
-        vorelin::Percentile(ms, 1.0), rounds.longestTurnMs);
+        ms.size(), vorelin::Percentile(ms, 0.50), vorelin::Percentile(ms, 0.99), vorelin::Percentile(ms, 1.0),
+        rounds.longestTurnMs);
 }
 
 } // namespace

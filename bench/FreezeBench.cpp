@@ -116,7 +116,8 @@ int main()
     std::filesystem::remove(vorelin::LockFilePath(QString::fromStdString(pty.slavePath())).toStdString(), ignored);
 
     using vorelin::Percentile;
-    std::printf("freeze to stop on the line, %zu freezes with a drive held (%d without a stop):\n", stops.size(), missing);
+    std::printf(
+        "freeze to stop on the line, %zu freezes with a drive held (%d without a stop):\n", stops.size(), missing);
     std::printf("  min %.1f ms   p50 %.1f ms   p99 %.1f ms   max %.1f ms\n", Percentile(stops, 0.0),
         Percentile(stops, 0.5), Percentile(stops, 0.99), Percentile(stops, 1.0));
     std::printf("frozen with nothing held, %d freezes of 500 ms: %d bytes sent\n", kIdleFreezes, idleSent);

@@ -2,10 +2,10 @@
 // virtual controller; and what the panel costs while idle with and without a pad attached.
 #include "BoardLink.h"
 #include "MainWindow.h"
+#include "NearestRank.h"
 #include "PadReader.h"
 #include "PadRules.h"
 #include "PanelAssembly.h"
-#include "NearestRank.h"
 #include "PtyFixture.h"
 #include "TimedRead.h"
 #include "VirtualPad.h"
@@ -21,8 +21,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -102,7 +102,8 @@ int main(int argc, char** argv)
     });
     panel.StartUp();
     panel.window().show();
-    if (!QTest::qWaitForWindowExposed(&panel.window()) || !QTest::qWaitFor([&] { return panel.padReader().Started(); })) {
+    if (!QTest::qWaitForWindowExposed(&panel.window())
+        || !QTest::qWaitFor([&] { return panel.padReader().Started(); })) {
         std::fprintf(stderr, "pad bench: the window or the pad reader never came up\n");
         return 1;
     }
@@ -143,7 +144,8 @@ int main(int argc, char** argv)
                 std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
                 const auto start = Clock::now();
                 pad.Axis(SDL_CONTROLLER_AXIS_LEFTY, y);
-                const std::string got = vorelin::pty::ReadUntil(pty.master(), 1, Clock::now() + std::chrono::seconds(1));
+                const std::string got =
+                    vorelin::pty::ReadUntil(pty.master(), 1, Clock::now() + std::chrono::seconds(1));
                 const auto end = Clock::now();
                 if (got != std::string(1, byte)) {
                     failure = "sample " + std::to_string(i) + ": wanted " + byte + ", got '" + got + "'";

@@ -232,10 +232,11 @@ int main(int argc, char* argv[])
         Registry registry;
         QApplication app(argc, argv);
         QCommandLineParser parser;
-        const QCommandLineOption roundsOption(QStringLiteral("rounds"), QStringLiteral("releases timed"),
-            QStringLiteral("N"), QStringLiteral("1000"));
+        const QCommandLineOption roundsOption(
+            QStringLiteral("rounds"), QStringLiteral("releases timed"), QStringLiteral("N"), QStringLiteral("1000"));
         const QCommandLineOption holdOption(QStringLiteral("hold-ms"),
-            QStringLiteral("how long ↑ is held after its x is on the line"), QStringLiteral("MS"), QStringLiteral("50"));
+            QStringLiteral("how long ↑ is held after its x is on the line"), QStringLiteral("MS"),
+            QStringLiteral("50"));
         const QCommandLineOption compositorOption(QStringLiteral("compositor-window"),
             QStringLiteral("the X window of a compositor the panel is in: the release is timed from there too"),
             QStringLiteral("ID"));

@@ -10,8 +10,8 @@
 #include "JournalWindow.h"
 #include "MainWindow.h"
 #include "MasterReader.h"
-#include "PanelAssembly.h"
 #include "NearestRank.h"
+#include "PanelAssembly.h"
 #include "PtyFixture.h"
 
 #include <QApplication>
@@ -170,7 +170,8 @@ int main(int argc, char* argv[])
         if (last) {
             const double length = std::chrono::duration<double, std::milli>(*last - *first).count();
             const double recorded = std::chrono::duration<double, std::milli>(steps.back().offset).count();
-            std::printf("  drive's length: recorded %.3f ms, from the first byte to the closing stop on the wire %.3f ms, off by %.3f ms\n",
+            std::printf("  drive's length: recorded %.3f ms, from the first byte to the closing stop on the wire %.3f "
+                        "ms, off by %.3f ms\n",
                 recorded, length, length - recorded);
         }
         return 0;

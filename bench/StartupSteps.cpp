@@ -6,11 +6,11 @@
 #include "FontsAhead.h"
 #include "MainWindow.h"
 #include "Messages.h"
-#include "StartupWords.h"
 #include "PanelAssembly.h"
 #include "SerialControl.h"
 #include "SessionEnd.h"
 #include "Startup.h"
+#include "StartupWords.h"
 #include "WindowFonts.h"
 
 #include <QApplication>

@@ -169,7 +169,8 @@ QString ClaimRefused(const ClaimResult& claim, const QString& option)
     switch (claim.failure) {
     case ClaimFailure::Taken: {
         const QString owner = claim.owner > 0 ? QStringLiteral("（プロセス %1）").arg(claim.owner) : QString();
-        return QStringLiteral("%1 は動いている模擬ボード%2がもう登録しています。それを止めるか、%3 でほかを選んでください。")
+        return QStringLiteral(
+            "%1 は動いている模擬ボード%2がもう登録しています。それを止めるか、%3 でほかを選んでください。")
             .arg(claim.name, owner, option);
     }
     case ClaimFailure::NotALink:

@@ -121,8 +121,8 @@ struct Travel {
     }
     double first = kInfinity;
     for (const Wall& wall : kWalls) {
-        first = std::min(first,
-            drive.turn == 0.0 ? LineContact(start, drive.speed, wall) : ArcContact(start, drive, wall));
+        first =
+            std::min(first, drive.turn == 0.0 ? LineContact(start, drive.speed, wall) : ArcContact(start, drive, wall));
     }
     return first;
 }

@@ -11,7 +11,6 @@
 
 namespace vorelin {
 
-
 // Every operation that fails raises LinkError, with the effects before the failure kept.
 class BoardLink {
 public:

@@ -51,7 +51,8 @@ std::vector<ListedBoard> ListBoardsHere()
 {
     const auto registrations = ReadRegistrations();
     const QStringList directories = LockDirectories(kThisPlatform);
-    return ListBoards(kThisPlatform, NumberPorts(kThisPlatform, registrations, ListSystemPorts()), registrations,
+    return ListBoards(
+        kThisPlatform, NumberPorts(kThisPlatform, registrations, ListSystemPorts()), registrations,
         [](const QString& device) { return ReadDeviceIdentity(device); },
         [&directories](const QString& device) { return ReadPortHolder(device, directories); });
 }

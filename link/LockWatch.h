@@ -1,4 +1,5 @@
-// Keeps an open port's lock file from outliving the panel, and a drive from outliving it or a frozen panel, however it ends.
+// Keeps an open port's lock file from outliving the panel, and a drive from outliving it or a frozen panel, however it
+// ends.
 #pragma once
 
 #include "WatchPage.h"
@@ -86,10 +87,10 @@ private:
 
     QTimer* heartbeat_;
     QObject* goneNotifier_ = nullptr; // tells of the watcher's end; none while no watcher runs
-    WatchPage* page_ = nullptr;       // mapped at the first watch, kept until the end
-    qintptr pageHandle_ = 0;          // Windows: the page's file mapping
-    qintptr link_ = -1;               // Linux: the panel's end of the socket; Windows: the wake event
-    qintptr process_ = 0;             // Windows: the watcher's process handle
+    WatchPage* page_ = nullptr; // mapped at the first watch, kept until the end
+    qintptr pageHandle_ = 0; // Windows: the page's file mapping
+    qintptr link_ = -1; // Linux: the panel's end of the socket; Windows: the wake event
+    qintptr process_ = 0; // Windows: the watcher's process handle
     qint64 watcher_ = 0;
     QString lockFile_;
     qintptr port_ = -1;

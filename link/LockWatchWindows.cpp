@@ -147,7 +147,8 @@ bool LockWatch::StartWatcher(QString& reason)
     }
     Inherited handles;
     WatcherHandles numbers;
-    if (!handles.Add(AsHandle(port_), 0, numbers.port) || !handles.Add(::GetCurrentProcess(), SYNCHRONIZE, numbers.panel)
+    if (!handles.Add(AsHandle(port_), 0, numbers.port)
+        || !handles.Add(::GetCurrentProcess(), SYNCHRONIZE, numbers.panel)
         || !handles.Add(AsHandle(pageHandle_), 0, numbers.page) || !handles.Add(AsHandle(link_), 0, numbers.wake)) {
         reason = SystemReason();
         return false;
@@ -155,8 +156,8 @@ bool LockWatch::StartWatcher(QString& reason)
     const OnlyThese only(handles);
     const QString program = QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + QLatin1Char('/')
         + QString::fromLatin1(WatcherName(Platform::Windows)));
-    std::wstring commandLine = L"\"" + program.toStdWString() + L"\" "
-        + QString::fromStdString(WatcherArguments(numbers)).toStdWString();
+    std::wstring commandLine =
+        L"\"" + program.toStdWString() + L"\" " + QString::fromStdString(WatcherArguments(numbers)).toStdWString();
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
     startup.lpAttributeList = only.list();
@@ -165,8 +166,8 @@ bool LockWatch::StartWatcher(QString& reason)
     // Out of the panel's job where the job allows it: a job that kills its processes when it closes
     // (as a launcher's may) would take the watcher down with the panel.
     const auto start = [&](DWORD more) {
-        return ::CreateProcessW(reinterpret_cast<const wchar_t*>(program.utf16()), commandLine.data(), nullptr,
-            nullptr, TRUE, flags | more, nullptr, nullptr, &startup.StartupInfo, &started);
+        return ::CreateProcessW(reinterpret_cast<const wchar_t*>(program.utf16()), commandLine.data(), nullptr, nullptr,
+            TRUE, flags | more, nullptr, nullptr, &startup.StartupInfo, &started);
     };
     if (!start(CREATE_BREAKAWAY_FROM_JOB) && !start(0)) {
         reason = SystemReason();

@@ -1,7 +1,6 @@
 // The boards whose serial port is their own USB, and how a port's USB identity is found.
 #include "ModemLines.h"
 
-
 #include <algorithm>
 #include <array>
 

@@ -205,8 +205,7 @@ OfferFacts ReadOfferFacts(Platform platform, const QString& device)
     facts.mayOpen = node->mayOpen;
     for (const QString& name : {device, QFileInfo(device).canonicalFilePath()}) {
         const auto owner = LiveLockOwner(LockFilePath(name));
-        facts.heldByLiveProgram =
-            facts.heldByLiveProgram || (owner && *owner != QCoreApplication::applicationPid());
+        facts.heldByLiveProgram = facts.heldByLiveProgram || (owner && *owner != QCoreApplication::applicationPid());
     }
     const QString base = QFileInfo(QFileInfo(device).canonicalFilePath()).fileName();
     if (base.startsWith(QStringLiteral("ttyS"))) {

@@ -6,8 +6,8 @@
 #include "LockFile.h"
 #include "LockWatch.h"
 #include "ModemLines.h"
-#include "OutputQueue.h"
 #include "OpenFailure.h"
+#include "OutputQueue.h"
 #include "PortNaming.h"
 #include "ReturnWatch.h"
 
@@ -518,7 +518,8 @@ void SerialControl::ReportArrivals()
     const QByteArray buffered = port_->peek(available);
     const qint64 told = std::exchange(reported_, buffered.size());
     if (told < buffered.size()) {
-        arrivalListener_(std::string_view(buffered.constData() + told, static_cast<std::size_t>(buffered.size() - told)), at);
+        arrivalListener_(
+            std::string_view(buffered.constData() + told, static_cast<std::size_t>(buffered.size() - told)), at);
     }
 }
 

@@ -25,7 +25,7 @@ inline constexpr std::chrono::milliseconds kFrozenAfter{250};
 struct WatchPage {
     std::atomic<std::uint32_t> holding{0};
     std::atomic<std::int64_t> heartbeat{0}; // the steady clock, in ns, at the panel's last mark
-    std::atomic<std::uint32_t> stopped{0};  // the watcher stopped the board while the panel was frozen
+    std::atomic<std::uint32_t> stopped{0}; // the watcher stopped the board while the panel was frozen
 };
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free && std::atomic<std::int64_t>::is_always_lock_free);
 static_assert(std::is_standard_layout_v<WatchPage>);
@@ -34,8 +34,7 @@ static_assert(std::is_standard_layout_v<WatchPage>);
 // counter), so one process's mark means the same moment to the other.
 [[nodiscard]] inline std::int64_t WatchClockNow()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -73,10 +72,10 @@ struct WatchStep {
 
 // What the Windows watcher is handed: the handles it inherits from the panel, as their numbers.
 struct WatcherHandles {
-    std::uintptr_t port = 0;  // a duplicate of the panel's port
+    std::uintptr_t port = 0; // a duplicate of the panel's port
     std::uintptr_t panel = 0; // the panel's process, to wait on
-    std::uintptr_t page = 0;  // the file mapping of the WatchPage
-    std::uintptr_t wake = 0;  // an event the panel sets when the watcher should look at the page
+    std::uintptr_t page = 0; // the file mapping of the WatchPage
+    std::uintptr_t wake = 0; // an event the panel sets when the watcher should look at the page
     friend bool operator==(const WatcherHandles&, const WatcherHandles&) = default;
 };
 

@@ -397,23 +397,27 @@ QString PadMark(bool armed)
 
 QString PadTip(bool armed)
 {
-    const QString how = QStringLiteral("LB を押している間だけ、左スティックか十字キーで動きます（RB で大きく曲がります）。"
-                                       "Y で速く、A で遅く、B でいつでも停止します。"
-                                       "LB を離すか、パッドが外れるか、窓から離れると止まり、"
-                                       "スティックを戻して LB を押し直すまで動きません。");
+    const QString how =
+        QStringLiteral("LB を押している間だけ、左スティックか十字キーで動きます（RB で大きく曲がります）。"
+                       "Y で速く、A で遅く、B でいつでも停止します。"
+                       "LB を離すか、パッドが外れるか、窓から離れると止まり、"
+                       "スティックを戻して LB を押し直すまで動きません。");
     return (armed ? QStringLiteral("ゲームパッドで操作中です。") : QStringLiteral("ゲームパッドがつながっています。"))
         + how;
 }
 
 QString LockWatchWarning(const QString& lockFile, const QString& reason)
 {
-    return QStringLiteral("vorelin: ロックファイルを見張るプロセスを作れません (%1)。パネルが強制終了されると、%2 が残ります。")
+    return QStringLiteral(
+        "vorelin: ロックファイルを見張るプロセスを作れません (%1)。パネルが強制終了されると、%2 が残ります。")
         .arg(reason, lockFile);
 }
 
 QString WatchLostWarning()
 {
-    return QStringLiteral("vorelin: 見張りのプロセスが止まり、代わりを始められません。今パネルが強制終了されると、走行中の車両は止まりません。");
+    return QStringLiteral(
+        "vorelin: "
+        "見張りのプロセスが止まり、代わりを始められません。今パネルが強制終了されると、走行中の車両は止まりません。");
 }
 
 QString FailureMessage(const LinkError& error, Platform platform)
@@ -452,8 +456,9 @@ QString FailureMessage(const LinkError& error, Platform platform)
         return Lost(facts, platform);
     case LinkFailure::OtherBoard:
         return Where(facts, platform)
-            + QStringLiteral(" にあるのは、このパネルのボードではありません（見つかったボード: %1、このパネルのボード: %2）。"
-                             "ポートは閉じ、何も送っていません。自分のボードをつないでから")
+            + QStringLiteral(
+                " にあるのは、このパネルのボードではありません（見つかったボード: %1、このパネルのボード: %2）。"
+                "ポートは閉じ、何も送っていません。自分のボードをつないでから")
                   .arg(facts.boardFound, facts.boardWanted)
             + kPressConnect;
     case LinkFailure::Other:
@@ -495,7 +500,6 @@ QString OpenBoardWindowWord()
 {
     return QStringLiteral("模擬ボードを開く");
 }
-
 
 // A room full of boards, in one block.
 
@@ -585,13 +589,15 @@ QString SettingsProblemLine(const SettingsProblem& problem)
     const QString found = QStringLiteral("「") + Quote(problem.found) + QStringLiteral("」");
     switch (problem.kind) {
     case SettingsProblem::Kind::Unreadable:
-        return place + QStringLiteral(" を読めません。ファイルの読み取り権限を確かめてください。ほかの設定は使います。");
+        return place
+            + QStringLiteral(" を読めません。ファイルの読み取り権限を確かめてください。ほかの設定は使います。");
     case SettingsProblem::Kind::BadLine:
         return place + QStringLiteral(": ") + found
             + QStringLiteral("は「キー=値」でも「[グループ]」でもないので読めません。ほかの行は使います。");
     case SettingsProblem::Kind::UnknownKey:
-        return place + QStringLiteral(": [panel] のキー %1 は知らないキーなので使いません（キーの名前を確かめてください）。")
-            .arg(problem.key);
+        return place
+            + QStringLiteral(": [panel] のキー %1 は知らないキーなので使いません（キーの名前を確かめてください）。")
+                  .arg(problem.key);
     case SettingsProblem::Kind::BadValue: {
         const auto key = std::find_if(kSettingSpecs.begin(), kSettingSpecs.end(),
             [&](const SettingSpec& spec) { return problem.key == QLatin1StringView(spec.name); });
@@ -628,7 +634,8 @@ QString SettingsListing(const PanelSettings& settings, const SettingsSources& so
         }
         const QString shown = SettingText(spec.key, value);
         text += QStringLiteral("%1=%2 ; %3%4\n")
-                    .arg(QLatin1StringView(spec.name), shown, shown.isEmpty() ? QStringLiteral("なし、") : QString(), origin);
+                    .arg(QLatin1StringView(spec.name), shown, shown.isEmpty() ? QStringLiteral("なし、") : QString(),
+                        origin);
     }
     for (const SettingsProblem& problem : settings.problems) {
         text += QStringLiteral("; ") + SettingsProblemLine(problem) + QLatin1Char('\n');
@@ -668,10 +675,12 @@ QString BoardsListing(const std::vector<ListedBoard>& boards, Platform platform)
 
 QString BoardTip(const QString& board, std::optional<int> topSpeedSteps, int stepsNow)
 {
-    QString tip = board.isEmpty() ? QStringLiteral("ボードにつながっていません。") : QStringLiteral("このパネルのボード: ") + board;
+    QString tip = board.isEmpty() ? QStringLiteral("ボードにつながっていません。")
+                                  : QStringLiteral("このパネルのボード: ") + board;
     if (topSpeedSteps) {
         tip += QStringLiteral("\n最高速度: 始めの速さから %1 段まで（いま %2 段").arg(*topSpeedSteps).arg(stepsNow);
-        tip += stepsNow >= *topSpeedSteps ? QStringLiteral("、これ以上「SpeedUp」は送りません）") : QStringLiteral("）");
+        tip +=
+            stepsNow >= *topSpeedSteps ? QStringLiteral("、これ以上「SpeedUp」は送りません）") : QStringLiteral("）");
     }
     return tip;
 }

@@ -102,10 +102,7 @@ struct PanelSettings {
     std::array<SettingValue, kSettingSpecs.size()> values{};
     std::vector<SettingsProblem> problems;
 
-    [[nodiscard]] const SettingValue& operator[](SettingKey key) const
-    {
-        return values[static_cast<std::size_t>(key)];
-    }
+    [[nodiscard]] const SettingValue& operator[](SettingKey key) const { return values[static_cast<std::size_t>(key)]; }
     [[nodiscard]] bool On(SettingKey key) const { return (*this)[key].number.value_or(0) != 0; }
 };
 
@@ -117,8 +114,7 @@ struct CommandLineSettings {
 
 // Reads both sources (a missing one is no problem) and applies the command line; every value that is
 // not used has its problem, and every other value is used.
-[[nodiscard]] PanelSettings ReadPanelSettings(
-    const SettingsSources& sources, const CommandLineSettings& given = {});
+[[nodiscard]] PanelSettings ReadPanelSettings(const SettingsSources& sources, const CommandLineSettings& given = {});
 
 // What a key's value reads as, for listing: "7", "true", "" for none.
 [[nodiscard]] QString SettingText(SettingKey key, const SettingValue& value);

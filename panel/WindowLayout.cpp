@@ -92,8 +92,8 @@ namespace {
 
 } // namespace
 
-WindowLayout LayOutWindows(const std::vector<Box>& screens, const Box& panel, std::optional<FrameWish> board,
-    std::optional<FrameWish> journal)
+WindowLayout LayOutWindows(
+    const std::vector<Box>& screens, const Box& panel, std::optional<FrameWish> board, std::optional<FrameWish> journal)
 {
     WindowLayout layout;
     const std::vector<Box> free = Around(screens, panel);

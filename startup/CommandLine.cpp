@@ -5,10 +5,10 @@
 #include "Decimal.h"
 #include "DriveCore.h"
 #include "Messages.h"
-#include "StartupWords.h"
 #include "PortNaming.h"
 #include "PortRouter.h"
 #include "PortText.h"
+#include "StartupWords.h"
 
 #include <QCommandLineParser>
 
@@ -87,8 +87,8 @@ CommandLine Refused(const QString& what)
 }
 
 // Milliseconds within [low, high], or nothing.
-std::optional<std::chrono::milliseconds> Milliseconds(const QString& text, std::chrono::milliseconds low,
-    std::chrono::milliseconds high)
+std::optional<std::chrono::milliseconds> Milliseconds(
+    const QString& text, std::chrono::milliseconds low, std::chrono::milliseconds high)
 {
     const auto number = ParseDecimal(text, 9);
     if (!number || *number < low.count() || *number > high.count()) {
@@ -117,7 +117,8 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& versio
     const QCommandLineOption connect(QStringLiteral("connect"), ConnectOptionHelp());
     const QCommandLineOption settings(QStringLiteral("settings"), SettingsOptionHelp());
     const QCommandLineOption listBoards(QStringLiteral("list-boards"), ListBoardsOptionHelp());
-    parser.addOptions({help, showVersion, simulated, journal, keepAlive, commandTimeout, port, connect, settings, listBoards});
+    parser.addOptions(
+        {help, showVersion, simulated, journal, keepAlive, commandTimeout, port, connect, settings, listBoards});
     parser.addPositionalArgument(JournalFileArgumentName(), JournalFileArgumentHelp(),
         QStringLiteral("[") + JournalFileArgumentName() + QStringLiteral("]"));
     for (const char* name : kQtValueOptions) {
@@ -135,15 +136,16 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& versio
         const QStringList unknown = parser.unknownOptionNames();
         if (!unknown.isEmpty()) {
             const QString& name = unknown.constFirst();
-            return Refused(UnknownOptionRefusal((name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name));
+            return Refused(
+                UnknownOptionRefusal((name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name));
         }
         return Refused(parser.errorText());
     }
     if (parser.isSet(help)) {
         return Said(CommandLineOutcome::ShowHelp,
             HelpText(HelpDescription(),
-                {{help}, {showVersion}, {simulated}, {journal, JournalFileArgumentName()}, {keepAlive}, {commandTimeout},
-                    {port}, {connect}, {settings}, {listBoards}}));
+                {{help}, {showVersion}, {simulated}, {journal, JournalFileArgumentName()}, {keepAlive},
+                    {commandTimeout}, {port}, {connect}, {settings}, {listBoards}}));
     }
     if (parser.isSet(showVersion)) {
         return Said(CommandLineOutcome::ShowVersion, QStringLiteral("vorelin %1\n").arg(version));

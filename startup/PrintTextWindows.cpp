@@ -65,8 +65,8 @@ bool PrintText(const QString& text, TextStream stream)
     const bool redirected = Redirected(handle);
     // A process attached to a console already (Wine attaches a window program to its starter's) is
     // refused with ERROR_ACCESS_DENIED, and has the console all the same.
-    const bool attached
-        = !redirected && (AttachConsole(ATTACH_PARENT_PROCESS) || GetLastError() == ERROR_ACCESS_DENIED);
+    const bool attached =
+        !redirected && (AttachConsole(ATTACH_PARENT_PROCESS) || GetLastError() == ERROR_ACCESS_DENIED);
     QString windowsText = text;
     windowsText.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     switch (ChooseTextSink(Platform::Windows, redirected, attached)) {
@@ -78,7 +78,8 @@ bool PrintText(const QString& text, TextStream stream)
         break;
     }
     const UINT icon = stream == TextStream::Out ? MB_ICONINFORMATION : MB_ICONWARNING;
-    return MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(text.trimmed().utf16()), L"Vorelin", MB_OK | icon) != 0;
+    return MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(text.trimmed().utf16()), L"Vorelin", MB_OK | icon)
+        != 0;
 }
 
 } // namespace vorelin

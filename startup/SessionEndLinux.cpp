@@ -1,8 +1,8 @@
 // Ending on SIGINT, SIGTERM and SIGHUP, and when another X client destroys the window.
 #include "SessionEnd.h"
 
-#include "SignalWake.h"
 #include "Messages.h"
+#include "SignalWake.h"
 #include "StartupWords.h"
 
 #include <QAbstractNativeEventFilter>

@@ -5,8 +5,9 @@ namespace vorelin {
 
 QString QtTranslationMissingWarning(const QString& file)
 {
-    return QStringLiteral("vorelin: %1 が見つからないため、Qt の標準の文字（メニューやボタン、ポートの理由）は英語のままです。"
-                          "Debian では apt-get install qt6-translations-l10n で入ります。")
+    return QStringLiteral(
+        "vorelin: %1 が見つからないため、Qt の標準の文字（メニューやボタン、ポートの理由）は英語のままです。"
+        "Debian では apt-get install qt6-translations-l10n で入ります。")
         .arg(file);
 }
 
@@ -47,7 +48,8 @@ QString UnknownOptionRefusal(const QString& option)
 
 QString ArgumentRefusal(const QString& argument)
 {
-    return QStringLiteral("引数 '%1' は使えません（読むファイルは --journal のあとに一つだけ書けます）。").arg(argument);
+    return QStringLiteral("引数 '%1' は使えません（読むファイルは --journal のあとに一つだけ書けます）。")
+        .arg(argument);
 }
 
 QString JournalOptionHelp()
@@ -66,7 +68,8 @@ QString KeepAliveOptionHelp(long long low, long long high)
 
 QString PanelCommandTimeoutOptionHelp(long long low, long long high)
 {
-    return QStringLiteral("--simulated-board の模擬ボードが、MS ミリ秒のあいだ何も受け取らないと自分で止まるようにします（%1〜%2）。")
+    return QStringLiteral(
+        "--simulated-board の模擬ボードが、MS ミリ秒のあいだ何も受け取らないと自分で止まるようにします（%1〜%2）。")
         .arg(low)
         .arg(high);
 }
@@ -108,7 +111,8 @@ QString NoDisplayWarning()
         "vorelin: there is no display to open the panel on; start it in a desktop session or over ssh -X.");
 }
 
-QString UnreachableDisplayWarning(const QString& platformPlugin, const QString& x11Display, const QString& waylandDisplay)
+QString UnreachableDisplayWarning(
+    const QString& platformPlugin, const QString& x11Display, const QString& waylandDisplay)
 {
     const QString plugin = platformPlugin.section(QLatin1Char(':'), 0, 0).trimmed();
     const bool asked = !plugin.isEmpty();

@@ -40,8 +40,8 @@ int main()
         Print(vorelin::ControlNamed(button.name), byte);
     }
     for (const vorelin::Control& control : vorelin::kControls) {
-        const bool sends = control.does.role == Role::Drive || control.does.role == Role::Led
-            || control.does.role == Role::Speed;
+        const bool sends =
+            control.does.role == Role::Drive || control.does.role == Role::Led || control.does.role == Role::Speed;
         if (sends && ExpectedOf(control.name) == nullptr) {
             std::fprintf(stderr, "vorelin_button_places: %.*s sends, but the tests expect no byte of it\n",
                 static_cast<int>(control.name.size()), control.name.data());

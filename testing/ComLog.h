@@ -35,7 +35,7 @@ private:
     int port_;
     QFile file_;
     std::string partial_; // a line the logger has not finished yet
-    std::string bytes_;   // come, and not yet read
+    std::string bytes_; // come, and not yet read
 };
 
 } // namespace vorelin::testing

@@ -50,8 +50,8 @@ void MasterReader::Run(int master)
         std::string chunk;
         // Back as soon as anything came, so that each arrival carries its own time; a short deadline, so
         // that the destructor's stop is seen soon after it is asked for.
-        const auto end = pty::ReadInto(
-            chunk, master, {.count = 1, .deadline = pty::Clock::now() + std::chrono::milliseconds(20)});
+        const auto end =
+            pty::ReadInto(chunk, master, {.count = 1, .deadline = pty::Clock::now() + std::chrono::milliseconds(20)});
         if (!chunk.empty()) {
             const auto now = pty::Clock::now();
             const std::lock_guard lock(mutex_);

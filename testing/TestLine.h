@@ -20,7 +20,7 @@ inline constexpr const char* kHangUpUnheard =
     "ever started (tools/windows/wine-read-probe.sh)";
 
 // The runner made the prefix's COM ports before the test began: there is nothing to register.
-class Registry {};
+class Registry { };
 
 inline std::unique_ptr<TestLine> OpenLine(Registry& /*registry*/, int port)
 {

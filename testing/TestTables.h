@@ -12,20 +12,21 @@
 namespace vorelin::testing {
 
 template <typename Row>
-concept NamedRow = requires(const Row& row) { std::string_view(row.name); };
+concept NamedRow = requires(const Row& row)
+{
+    std::string_view(row.name);
+};
 
 // GoogleTest prints a failing row as its name rather than as its bytes. Its lookup finds this
 // through a `using vorelin::testing::PrintTo;` beside the row.
-template <NamedRow Row>
-void PrintTo(const Row& row, std::ostream* out)
+template <NamedRow Row> void PrintTo(const Row& row, std::ostream* out)
 {
     *out << row.name;
 }
 
 // INSTANTIATE_TEST_SUITE_P's last argument: each case named by its row.
 struct RowName {
-    template <typename Info>
-    [[nodiscard]] std::string operator()(const Info& info) const
+    template <typename Info> [[nodiscard]] std::string operator()(const Info& info) const
     {
         return std::string(info.param.name);
     }

@@ -2,11 +2,11 @@
 // every button reaches the board through the in-process line, and the speed replies reach PWM_Value.
 // Built for every platform; the Windows build runs it under Wine, where a pty's replies never arrive.
 #include "BoardLink.h"
+#include "DriveJournal.h"
 #include "FloorView.h"
 #include "InProcessBoard.h"
 #include "JournalWindow.h"
 #include "MainWindow.h"
-#include "DriveJournal.h"
 #include "PanelAssembly.h"
 #include "PanelButtons.h"
 #include "PanelController.h"
@@ -14,11 +14,11 @@
 #include "SerialControl.h"
 
 #include <QLabel>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
@@ -72,12 +72,13 @@ private Q_SLOTS:
             Click(button.name);
             QCOMPARE(logged.size(), 1);
             const QString line = logged.takeFirst().at(0).toString();
-            const QString hex = QStringLiteral("0x%1").arg(static_cast<uint>(static_cast<unsigned char>(button.byte)), 2, 16,
-                QLatin1Char('0'));
+            const QString hex = QStringLiteral("0x%1").arg(
+                static_cast<uint>(static_cast<unsigned char>(button.byte)), 2, 16, QLatin1Char('0'));
             QVERIFY2(line.contains(hex), qPrintable(line));
         }
         // The last of the table lit LED 8, and every drive and speed press before it reached the board.
-        const QString state = board_->window.findChild<board::FloorView*>(QStringLiteral("Floor"))->accessibleDescription();
+        const QString state =
+            board_->window.findChild<board::FloorView*>(QStringLiteral("Floor"))->accessibleDescription();
         QVERIFY2(state.contains(QStringLiteral("速度 100 LED 8")), qPrintable(state));
         QVERIFY2(state.startsWith(QStringLiteral("小さく右 ")), qPrintable(state));
     }
@@ -221,8 +222,10 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([this] { return !panel_->core().Identifying(); }, 5000));
         disconnect(watch);
         QCOMPARE(litSeen.join(QString()), QStringLiteral("12345678765432123456787654321") + QStringLiteral("3"));
-        const QString state = board_->window.findChild<board::FloorView*>(QStringLiteral("Floor"))->accessibleDescription();
-        QVERIFY2(state.contains(QStringLiteral("速度 110 LED 3")) && state.startsWith(QStringLiteral("停止 ")), qPrintable(state));
+        const QString state =
+            board_->window.findChild<board::FloorView*>(QStringLiteral("Floor"))->accessibleDescription();
+        QVERIFY2(state.contains(QStringLiteral("速度 110 LED 3")) && state.startsWith(QStringLiteral("停止 ")),
+            qPrintable(state));
 
         QVERIFY(board_->live.board().vehicle().EndedStretches() > 0);
         panel_->SetBackToStartListener([this] { board_->live.ClearTrail(); });
@@ -257,7 +260,8 @@ private:
     // Where the board window says the vehicle is, in its words: "x 30 cm y 40 cm 向き 90°".
     [[nodiscard]] Place Where() const
     {
-        const QString state = board_->window.findChild<board::FloorView*>(QStringLiteral("Floor"))->accessibleDescription();
+        const QString state =
+            board_->window.findChild<board::FloorView*>(QStringLiteral("Floor"))->accessibleDescription();
         static const QRegularExpression pattern(QStringLiteral("x (-?[0-9.]+) cm y (-?[0-9.]+) cm 向き (-?[0-9.]+)°"));
         const QRegularExpressionMatch match = pattern.match(state);
         if (!match.hasMatch()) {

@@ -129,7 +129,8 @@ private Q_SLOTS:
         });
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4), window_->mapToGlobal(QPoint(4, 4)));
         QApplication::sendEvent(window_, &event);
-        QCOMPARE(entries.mid(0, 2), QStringList({QStringLiteral("走行記録を開く"), QStringLiteral("模擬ボードを開く")}));
+        QCOMPARE(
+            entries.mid(0, 2), QStringList({QStringLiteral("走行記録を開く"), QStringLiteral("模擬ボードを開く")}));
         QVERIFY(QTest::qWaitForWindowExposed(&board_->window));
         QVERIFY(!board_->window.frameGeometry().intersects(window_->frameGeometry()));
         QTRY_VERIFY(window_->isActiveWindow());
@@ -150,7 +151,9 @@ private:
 
     [[nodiscard]] QString Describe(const QWidget& other) const
     {
-        const auto text = [](const QRect& r) { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); };
+        const auto text = [](const QRect& r) {
+            return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        };
         return QStringLiteral("%1 at %2, the panel at %3, the screen %4")
             .arg(other.windowTitle(), text(other.frameGeometry()), text(window_->frameGeometry()),
                 text(window_->screen()->availableGeometry()));

@@ -153,8 +153,8 @@ long long TimesWoken(qint64 pid)
 // connected a second program is refused, as on a real port, and the idle board sleeps throughout.
 TEST_F(BoardProcess, KeepsTheLineToTheConnectedPanel)
 {
-    const auto board = Launch({QStringLiteral("--port"), QStringLiteral("13"), QStringLiteral("--reply-delay"),
-        QStringLiteral("0")});
+    const auto board =
+        Launch({QStringLiteral("--port"), QStringLiteral("13"), QStringLiteral("--reply-delay"), QStringLiteral("0")});
     ASSERT_FALSE(Start(*board, 13).empty());
     const std::string link = LinkPath(13);
     ASSERT_EQ(OpenAsAnotherProgram(link), 0) << "refused before anyone asked for the line alone";
@@ -274,7 +274,8 @@ TEST_P(StopSignal, RemovesTheRegistration)
 
     board->Signal(GetParam());
     EXPECT_EQ(board->Wait(), 0);
-    EXPECT_NE(board->Stderr().find(std::string("SIG") + sigabbrev_np(GetParam()) + " で止まりました"), std::string::npos);
+    EXPECT_NE(
+        board->Stderr().find(std::string("SIG") + sigabbrev_np(GetParam()) + " で止まりました"), std::string::npos);
     EXPECT_FALSE(fs::exists(fs::symlink_status(LinkPath(200))));
     EXPECT_FALSE(fs::exists(LockPath(200)));
 }

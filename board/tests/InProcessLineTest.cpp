@@ -1,13 +1,13 @@
 // The panel's link to a simulated board in its own process: number 4 reaches the board through the
 // in-process line, every other number a real port (a registered pty), with BoardLink none the wiser.
-#include "BoardLink.h"
 #include "InProcessLine.h"
+#include "BoardLink.h"
 #include "LiveBoard.h"
 #include "PortRouter.h"
 #include "PtyFixture.h"
+#include "SerialControl.h"
 #include "StateText.h"
 #include "TestTables.h"
-#include "SerialControl.h"
 
 #include <gtest/gtest.h>
 

@@ -57,12 +57,12 @@ INSTANTIATE_TEST_SUITE_P(Replies, Pacing,
     ::testing::Values(PaceCase{"WholeAfterItsLength", ReplyEnd::None, {{0, "110"}}, {{4.9, ""}, {7, "110"}}},
         PaceCase{"FirstCharacterAtTheDelay", ReplyEnd::None, {{0, "110"}}, {{5, "1"}, {5.9, ""}, {6, "1"}, {7, "0"}}},
         PaceCase{"ReadMidReplySeesAFragment", ReplyEnd::None, {{0, "150"}}, {{6.5, "15"}, {9, "0"}}},
-        PaceCase{"SecondWaitsForTheFirst", ReplyEnd::None, {{0, "110"}, {1, "120"}},
-            {{7, "110"}, {8, "1"}, {10, "20"}}},
+        PaceCase{
+            "SecondWaitsForTheFirst", ReplyEnd::None, {{0, "110"}, {1, "120"}}, {{7, "110"}, {8, "1"}, {10, "20"}}},
         PaceCase{"LaterReplyAfterItsOwnDelay", ReplyEnd::None, {{0, "110"}, {20, "120"}},
             {{10, "110"}, {24.9, ""}, {27, "120"}}},
-        PaceCase{"CrLfEndsEachReply", ReplyEnd::CrLf, {{0, "110"}, {0, "120"}},
-            {{8, "110\r"}, {9, "\n"}, {14, "120\r\n"}}}),
+        PaceCase{
+            "CrLfEndsEachReply", ReplyEnd::CrLf, {{0, "110"}, {0, "120"}}, {{8, "110\r"}, {9, "\n"}, {14, "120\r\n"}}}),
     vorelin::testing::RowName());
 
 // At 9600 8N1 a three-character reply takes about 3.1 ms on the wire, not nothing.

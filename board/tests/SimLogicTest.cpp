@@ -163,7 +163,8 @@ TEST_P(LogLines, ReadAsExpected)
     for (const char b : c.bytesBefore) {
         (void)board.Receive(b, Seconds{0});
     }
-    EXPECT_EQ(FormatLogLine(c.time, c.byte, board.Receive(static_cast<char>(c.byte), Seconds{0})).toStdString(), c.expected);
+    EXPECT_EQ(
+        FormatLogLine(c.time, c.byte, board.Receive(static_cast<char>(c.byte), Seconds{0})).toStdString(), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LogLines,
@@ -183,8 +184,9 @@ TEST(Help, TellsTheOptionsTheRegistrationAndTheStop)
     ASSERT_EQ(result.outcome, ParseOutcome::ShowHelp);
     const std::string help = result.text.toStdString();
     EXPECT_TRUE(help.starts_with("使い方: vorelin-board [オプション]")) << help;
-    for (const std::string_view part : {"オプション:\n", "--port <N>", "1 から 255 まで（指定がなければ 4）", "--reply-delay <MS>",
-             "0 から 60000 まで", "-h, --help", "-v, --version", "$XDG_RUNTIME_DIR/vorelin/", "COMN.lock", "SIGTERM"}) {
+    for (const std::string_view part :
+        {"オプション:\n", "--port <N>", "1 から 255 まで（指定がなければ 4）", "--reply-delay <MS>",
+            "0 から 60000 まで", "-h, --help", "-v, --version", "$XDG_RUNTIME_DIR/vorelin/", "COMN.lock", "SIGTERM"}) {
         EXPECT_NE(help.find(part), std::string::npos) << part;
     }
 }

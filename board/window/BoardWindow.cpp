@@ -58,8 +58,8 @@ protected:
             painter.setBrush(QColor::fromRgb(lit ? kLitColour : kDarkColour));
             painter.drawEllipse(centre, d / 2, d / 2);
             painter.setPen(palette().windowText().color());
-            painter.drawText(QRectF(centre.x() - cell / 2, d + 5, cell, height() - d - 5), Qt::AlignHCenter | Qt::AlignTop,
-                QString::number(i + 1));
+            painter.drawText(QRectF(centre.x() - cell / 2, d + 5, cell, height() - d - 5),
+                Qt::AlignHCenter | Qt::AlignTop, QString::number(i + 1));
         }
     }
 
@@ -84,7 +84,8 @@ int LogWidthFor(const QListWidget& log)
     }
     // The item's own text margins, the frame and the bar.
     const int margins = 2 * log.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &log) + 8;
-    return widest + margins + 2 * log.frameWidth() + log.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &log);
+    return widest + margins + 2 * log.frameWidth()
+        + log.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &log);
 }
 
 } // namespace
@@ -164,7 +165,8 @@ void BoardWindow::Refresh()
     speed_->setText(QStringLiteral("速度 %1").arg(state.Speed()));
     timeout_->setText(CommandTimeoutText(board_.CommandTimeout().count()));
     const std::string_view word = MotionWord(state.vehicle().CurrentMotion());
-    motion_->setText(QStringLiteral("動き %1").arg(QString::fromUtf8(word.data(), static_cast<qsizetype>(word.size()))));
+    motion_->setText(
+        QStringLiteral("動き %1").arg(QString::fromUtf8(word.data(), static_cast<qsizetype>(word.size()))));
     floor_->update();
     // No timer while nothing moves: a stopped vehicle costs no wake-ups.
     if (state.vehicle().MovingAt(now)) {

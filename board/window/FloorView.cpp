@@ -59,8 +59,8 @@ void FloorView::DrawFloor(QPainter& painter) const
         if (major) {
             const QPointF at = ToView({double(x), -kFloorHeight / 2});
             painter.setPen(palette().windowText().color());
-            painter.drawText(QRectF(at.x() - 30, at.y() + 8, 60, kMargin - 8), Qt::AlignHCenter | Qt::AlignTop,
-                QString::number(x));
+            painter.drawText(
+                QRectF(at.x() - 30, at.y() + 8, 60, kMargin - 8), Qt::AlignHCenter | Qt::AlignTop, QString::number(x));
         }
     }
     for (int y = -100; y <= 100; y += 10) {
@@ -81,7 +81,8 @@ void FloorView::DrawFloor(QPainter& painter) const
 
 QPen FloorView::TrailPen() const
 {
-    return QPen(QColor::fromRgb(kTrailColour), std::max(2.0, 0.8 * Scale()), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    return QPen(
+        QColor::fromRgb(kTrailColour), std::max(2.0, 0.8 * Scale()), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
 
 void FloorView::DrawTrail(QPainter& painter, const std::vector<Point>& points) const
@@ -131,10 +132,12 @@ void FloorView::paintEvent(QPaintEvent* /*event*/)
     painter.setPen(QPen(QColor(30, 30, 30), 0.6));
     painter.setBrush(QColor(40, 40, 40));
     for (const double side : {-1.0, 1.0}) {
-        painter.drawRect(QRectF(side * kWheelBase / 2 - kWheelWidth / 2, -kWheelHalfLength, kWheelWidth, 2 * kWheelHalfLength));
+        painter.drawRect(
+            QRectF(side * kWheelBase / 2 - kWheelWidth / 2, -kWheelHalfLength, kWheelWidth, 2 * kWheelHalfLength));
     }
     painter.setBrush(QColor::fromRgb(kBodyColour));
-    painter.drawRoundedRect(QRectF(-kBodyHalfWidth, -kBodyHalfLength, 2 * kBodyHalfWidth, 2 * kBodyHalfLength), 1.5, 1.5);
+    painter.drawRoundedRect(
+        QRectF(-kBodyHalfWidth, -kBodyHalfLength, 2 * kBodyHalfWidth, 2 * kBodyHalfLength), 1.5, 1.5);
     QPainterPath arrow;
     arrow.moveTo(0, kBodyHalfLength + 4);
     arrow.lineTo(-4, kBodyHalfLength - 2);

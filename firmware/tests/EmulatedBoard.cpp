@@ -91,7 +91,9 @@ void UartXon(avr_irq_t* /*irq*/, std::uint32_t /*value*/, void* param)
 }
 
 // The core's own sleep waits in real time for a sleeping program; the slices keep the pace instead.
-void NoSleep(avr_t* /*avr*/, avr_cycle_count_t /*howLong*/) { }
+void NoSleep(avr_t* /*avr*/, avr_cycle_count_t /*howLong*/)
+{
+}
 
 } // namespace
 
@@ -155,7 +157,8 @@ void EmulatedBoard::Run(const std::string& elf)
     while (!stop_.load()) {
         const avr_cycle_count_t until = avr->cycle + kSlice;
         while (avr->cycle < until) {
-            wiring.now = start + std::chrono::nanoseconds(static_cast<std::int64_t>(avr->cycle * 1000 / (kHz / 1'000'000)));
+            wiring.now =
+                start + std::chrono::nanoseconds(static_cast<std::int64_t>(avr->cycle * 1000 / (kHz / 1'000'000)));
             const int state = avr_run(avr);
             if (state == cpu_Done || state == cpu_Crashed) {
                 error_ = "the board program stopped";
@@ -188,7 +191,8 @@ void EmulatedBoard::Run(const std::string& elf)
             avr_raise_irq(input, static_cast<unsigned char>(byte));
         }
         // Held back to the wall clock: the program's time-outs are the wall clock's.
-        const auto emulated = std::chrono::nanoseconds(static_cast<std::int64_t>(avr->cycle * 1000 / (kHz / 1'000'000)));
+        const auto emulated =
+            std::chrono::nanoseconds(static_cast<std::int64_t>(avr->cycle * 1000 / (kHz / 1'000'000)));
         const auto ahead = start + emulated - Clock::now();
         if (ahead > std::chrono::microseconds(0)) {
             std::this_thread::sleep_for(ahead);

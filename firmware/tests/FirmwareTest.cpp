@@ -120,9 +120,9 @@ TEST_P(Commands, SetThePinsOfTheTable)
 }
 
 INSTANTIATE_TEST_SUITE_P(Board, Commands,
-    ::testing::Values(CommandCase{"AtStart", "", {0, 0}, {0, 0}},
-        CommandCase{"Forward", "x", {1, 100}, {1, 100}}, CommandCase{"Reverse", "w", {-1, 100}, {-1, 100}},
-        CommandCase{"Stop", "xs", {0, 0}, {0, 0}}, CommandCase{"WideLeftOnTheSpot", "q", {-1, 100}, {1, 100}},
+    ::testing::Values(CommandCase{"AtStart", "", {0, 0}, {0, 0}}, CommandCase{"Forward", "x", {1, 100}, {1, 100}},
+        CommandCase{"Reverse", "w", {-1, 100}, {-1, 100}}, CommandCase{"Stop", "xs", {0, 0}, {0, 0}},
+        CommandCase{"WideLeftOnTheSpot", "q", {-1, 100}, {1, 100}},
         CommandCase{"NarrowLeftAnArc", "a", {1, 50}, {1, 100}}, CommandCase{"WideRight", "e", {1, 100}, {-1, 100}},
         CommandCase{"NarrowRight", "d", {1, 100}, {1, 50}},
         CommandCase{"SpeedUpWhileDriving", "xr", {1, 110}, {1, 110}, 0, "110"},
@@ -130,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(Board, Commands,
         CommandCase{"SpeedTopsAt250", "rrrrrrrrrrrrrrrrx", {1, 250}, {1, 250}, 0,
             "110120130140150160170180190200210220230240250250"},
         CommandCase{"SpeedZeroTurnsNothing", "vvvvvvvvvvvx", {0, 0}, {0, 0}, 0, "90807060504030201000"},
-        CommandCase{"FirstLed", "0", {0, 0}, {0, 0}, 0x01}, CommandCase{"SixthLedOnTheBoard", "5", {0, 0}, {0, 0}, 0x20},
+        CommandCase{"FirstLed", "0", {0, 0}, {0, 0}, 0x01},
+        CommandCase{"SixthLedOnTheBoard", "5", {0, 0}, {0, 0}, 0x20},
         CommandCase{"OneLedAtATime", "37", {0, 0}, {0, 0}, 0x80},
         CommandCase{"EveryLed", "01234567", {0, 0}, {0, 0}, 0x80},
         CommandCase{"NoCommandIsIgnored", "xz\r\n", {1, 100}, {1, 100}}));
@@ -195,7 +196,8 @@ TEST_P(CommandTimeout, StopsOnlyWhenNothingCameForItsTime)
     std::this_thread::sleep_for(400ms);
     const std::vector<LineByte> received = board.Received();
     const std::vector<PinChange> changes = board.Changes();
-    const auto stopped = std::find_if(changes.begin() + 1, changes.end(), [](const PinChange& each) { return Still(each.pins); });
+    const auto stopped =
+        std::find_if(changes.begin() + 1, changes.end(), [](const PinChange& each) { return Still(each.pins); });
     if (!c.stops) {
         EXPECT_EQ(stopped, changes.end()) << "stopped by itself";
         return;
@@ -281,8 +283,8 @@ TEST_P(LinkFailure, StopsTheMotorsWhenTheBoardHasATimeout)
         const auto pid = static_cast<pid_t>(panel.processId());
         const std::string lock = LockOf(pty.slavePath());
         const QString window = Xdotool(x.display(),
-            {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                QStringLiteral("Vorelin Produced by Team Morvaine")});
+            {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                QStringLiteral("--name"), QStringLiteral("Vorelin Produced by Team Morvaine")});
         ASSERT_FALSE(window.isEmpty()) << "the panel's window did not appear";
         Xdotool(x.display(),
             {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("452"),
@@ -320,8 +322,10 @@ TEST_P(LinkFailure, StopsTheMotorsWhenTheBoardHasATimeout)
             board.WaitFor(Still, 1s);
         }
         const std::vector<PinChange> changes = board.Changes();
-        const auto firstMove = std::find_if(changes.begin(), changes.end(), [](const PinChange& each) { return Moving(each.pins); });
-        const auto stopped = std::find_if(firstMove, changes.end(), [](const PinChange& each) { return Still(each.pins); });
+        const auto firstMove =
+            std::find_if(changes.begin(), changes.end(), [](const PinChange& each) { return Moving(each.pins); });
+        const auto stopped =
+            std::find_if(firstMove, changes.end(), [](const PinChange& each) { return Still(each.pins); });
         if (c.failure == Failure::None) {
             EXPECT_EQ(stopped, changes.end()) << "the motors stopped during the hold";
             const std::string received = Bytes(board.Received());

@@ -57,11 +57,17 @@ struct led_pin {
 };
 
 /* The direction register of a port is the address just below its output register, on every AVR. */
-#define DDR_OF(port) (*((port) - 1))
+#define DDR_OF(port) (*((port)-1))
 
 static const struct led_pin kLeds[8] = {
-    {&PORTB, PB0}, {&PORTB, PB1}, {&PORTB, PB2}, {&PORTB, PB3},
-    {&PORTB, PB4}, {&PORTB, PB5}, {&PORTC, PC0}, {&PORTC, PC1},
+    {&PORTB, PB0},
+    {&PORTB, PB1},
+    {&PORTB, PB2},
+    {&PORTB, PB3},
+    {&PORTB, PB4},
+    {&PORTB, PB5},
+    {&PORTC, PC0},
+    {&PORTC, PC1},
 };
 
 /* ---- The speed setting, as the panel's users know it: 100 at start, steps of 10, 0 to 250. ---- */
@@ -130,7 +136,7 @@ static void set_wheel(int8_t halves, uint8_t forwardBit, uint8_t reverseBit, vol
     uint8_t compareOutput, uint8_t enableBit)
 {
     const uint16_t level = (uint16_t)speed * (uint16_t)(halves < 0 ? -halves : halves) / 2U;
-    PORTD &= (uint8_t)~(_BV(forwardBit) | _BV(reverseBit));
+    PORTD &= (uint8_t) ~(_BV(forwardBit) | _BV(reverseBit));
     if (level == 0) {
         TCCR0A &= (uint8_t)~compareOutput;
         PORTD &= (uint8_t)~_BV(enableBit);

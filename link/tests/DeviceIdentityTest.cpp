@@ -57,8 +57,8 @@ private:
     {
         EXPECT_TRUE(QDir(root()).mkpath(usb + QLatin1Char('/') + ttyBelow));
         EXPECT_TRUE(QDir(root()).mkpath(QStringLiteral("sys/class/tty/") + name));
-        EXPECT_TRUE(QFile::link(
-            Path(usb + QLatin1Char('/') + ttyBelow), Path(QStringLiteral("sys/class/tty/") + name + QStringLiteral("/device"))));
+        EXPECT_TRUE(QFile::link(Path(usb + QLatin1Char('/') + ttyBelow),
+            Path(QStringLiteral("sys/class/tty/") + name + QStringLiteral("/device"))));
     }
 
     void Write(const QString& path, const char* text)

@@ -1,6 +1,6 @@
 // Device-trap checks and port identities on fixture trees of sysfs, /proc, the group database and /dev.
-#include "DeviceIdentity.h"
 #include "Diagnosis.h"
+#include "DeviceIdentity.h"
 #include "PtyFixture.h"
 #include "TestTables.h"
 
@@ -151,8 +151,7 @@ TEST_P(MissingDevice, NamesBrlttyWhenItHasTheAdapter)
     EXPECT_EQ(DiagnoseMissing(Platform::Windows, tree.root()), DeviceTrap::None);
 }
 
-INSTANTIATE_TEST_SUITE_P(Machines, MissingDevice, ::testing::ValuesIn(MissingCases()),
-    vorelin::testing::RowName());
+INSTANTIATE_TEST_SUITE_P(Machines, MissingDevice, ::testing::ValuesIn(MissingCases()), vorelin::testing::RowName());
 
 struct BusyCase {
     const char* name;
@@ -183,8 +182,7 @@ TEST_P(BusyDevice, NamesModemManagerWhenItRuns)
     EXPECT_EQ(DiagnoseBusy(Platform::Windows, tree.root()), DeviceTrap::None);
 }
 
-INSTANTIATE_TEST_SUITE_P(Machines, BusyDevice, ::testing::ValuesIn(BusyCases()),
-    vorelin::testing::RowName());
+INSTANTIATE_TEST_SUITE_P(Machines, BusyDevice, ::testing::ValuesIn(BusyCases()), vorelin::testing::RowName());
 
 struct PermissionCase {
     const char* name;
@@ -228,8 +226,7 @@ TEST_P(PermissionDenied, SaysToLogInAgainOnlyWhenTheGroupIsJoinedButNotHeld)
     EXPECT_EQ(JudgePermission(GetParam().facts), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Users, PermissionDenied, ::testing::ValuesIn(PermissionCases()),
-    vorelin::testing::RowName());
+INSTANTIATE_TEST_SUITE_P(Users, PermissionDenied, ::testing::ValuesIn(PermissionCases()), vorelin::testing::RowName());
 
 // The same decision on what this process really reads: its own user, its own groups, a device file.
 class PermissionOnThisMachine : public ::testing::Test {
@@ -317,8 +314,7 @@ TEST_P(PortName, IsTheByIdLinkThatPointsAtTheDevice)
     EXPECT_EQ(ReadDeviceIdentity(device, tree.root()).byIdName.toStdString(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, PortName, ::testing::ValuesIn(ByIdCases()),
-    vorelin::testing::RowName());
+INSTANTIATE_TEST_SUITE_P(Links, PortName, ::testing::ValuesIn(ByIdCases()), vorelin::testing::RowName());
 
 } // namespace
 } // namespace vorelin

@@ -96,8 +96,7 @@ TEST_P(FreshStart, BytesFromBeforeTheConnectNeverAppear)
     EXPECT_EQ(Receive(1), QStringLiteral("!"));
 }
 
-INSTANTIATE_TEST_SUITE_P(StaleReply, FreshStart, ::testing::ValuesIn(kStaleCases),
-    vorelin::testing::RowName());
+INSTANTIATE_TEST_SUITE_P(StaleReply, FreshStart, ::testing::ValuesIn(kStaleCases), vorelin::testing::RowName());
 
 TEST_F(FreshStart, ALineWithoutModemLinesOpensWithoutComplaint)
 {

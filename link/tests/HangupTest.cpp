@@ -175,8 +175,8 @@ TEST_P(DeviceDeparts, WatchCallsOnceWithinOneSecond)
     ::close(fd);
 }
 
-INSTANTIATE_TEST_SUITE_P(HowTheAdapterGoes, DeviceDeparts, ::testing::ValuesIn(kDepartures),
-    vorelin::testing::RowName());
+INSTANTIATE_TEST_SUITE_P(
+    HowTheAdapterGoes, DeviceDeparts, ::testing::ValuesIn(kDepartures), vorelin::testing::RowName());
 
 // The serial control set up for COM7, a registered pty, as the panel sets it up.
 struct ControlOnPty {

@@ -1,6 +1,6 @@
 // Lock files as the panel reads them: whom they name, whether that owner runs, and the one decimal parser under both.
-#include "Decimal.h"
 #include "LockFile.h"
+#include "Decimal.h"
 #include "QtPrinting.h"
 
 #include <QCoreApplication>

@@ -1,12 +1,12 @@
 // A panel that ends without closing its port, stood in for by a child process: its lock must go,
 // and only its own lock.
-#include "BoardLink.h"
 #include "LockWatch.h"
+#include "BoardLink.h"
 #include "LockFile.h"
 #include "PtyFixture.h"
 #include "SerialControl.h"
-#include "UniqueFd.h"
 #include "TestTables.h"
+#include "UniqueFd.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -27,9 +27,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -123,15 +123,9 @@ public:
         }
     }
     // Has `take`'s own `obey` carry out `order`; whether it could.
-    [[nodiscard]] bool Do(char order)
-    {
-        return Ask(order) == 0;
-    }
+    [[nodiscard]] bool Do(char order) { return Ask(order) == 0; }
     // Has `take`'s own `obey` answer `order`; -1 when it could not.
-    [[nodiscard]] qint64 Ask(char order)
-    {
-        return ::write(orders_.Get(), &order, 1) == 1 ? ReadReport() : -1;
-    }
+    [[nodiscard]] qint64 Ask(char order) { return ::write(orders_.Get(), &order, 1) == 1 ? ReadReport() : -1; }
     // The wait status.
     int Wait()
     {
@@ -263,7 +257,12 @@ TEST_P(LockNoLongerThePanels, IsLeftAlone)
     ASSERT_EQ(::kill(panel.pid(), SIGKILL), 0);
     (void)panel.Wait();
     // The watcher has done whatever it was going to do once it is gone.
-    ASSERT_TRUE(WaitFor([&] { return ::kill(panel.watcher(), 0) != 0 || ReadFile("/proc/" + std::to_string(panel.watcher()) + "/stat").find(") Z ") != std::string::npos; }, 1s));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return ::kill(panel.watcher(), 0) != 0
+                || ReadFile("/proc/" + std::to_string(panel.watcher()) + "/stat").find(") Z ") != std::string::npos;
+        },
+        1s));
     EXPECT_EQ(ReadFile(dir.path()), changed);
 }
 
@@ -335,14 +334,17 @@ TEST(LockWatch, WatcherHoldsOnlyItsSocketLockAndPortAndSleeps)
     ASSERT_GT(watcher, 0);
     const std::string fds = "/proc/" + std::to_string(watcher) + "/fd";
     std::vector<std::string> held;
-    ASSERT_TRUE(WaitFor([&] {
-        held.clear();
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(fds, ec)) {
-            held.push_back(std::filesystem::read_symlink(entry.path(), ec).string());
-        }
-        return held.size() == 3;
-    }, 1s)) << "the watcher holds " << held.size() << " descriptors";
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            held.clear();
+            std::error_code ec;
+            for (const auto& entry : std::filesystem::directory_iterator(fds, ec)) {
+                held.push_back(std::filesystem::read_symlink(entry.path(), ec).string());
+            }
+            return held.size() == 3;
+        },
+        1s))
+        << "the watcher holds " << held.size() << " descriptors";
     std::sort(held.begin(), held.end());
     EXPECT_EQ(held[0], "/dev/null");
     EXPECT_EQ(held[1], dir.path());
@@ -411,31 +413,31 @@ std::function<Held()> LinkedPanel()
         });
         link->SetWatchLostHandler([told] { ++(*told)[1]; });
         return Held{{}, -1, [link, told](char order) -> qint64 {
-            switch (order) {
-            case 'o':
-                link->OpenPort();
-                break;
-            case 'c':
-                link->ClosePort();
-                break;
-            case 'h':
-                link->SetHolding(true);
-                break;
-            case 'e':
-                link->SetHolding(false);
-                break;
-            case 'f':
-                link->Send(BoardCommand::Forward);
-                break;
-            case 'w':
-                return (*told)[0];
-            case 'l':
-                return (*told)[1];
-            default:
-                throw std::invalid_argument("no such order");
-            }
-            return 0;
-        }};
+                        switch (order) {
+                        case 'o':
+                            link->OpenPort();
+                            break;
+                        case 'c':
+                            link->ClosePort();
+                            break;
+                        case 'h':
+                            link->SetHolding(true);
+                            break;
+                        case 'e':
+                            link->SetHolding(false);
+                            break;
+                        case 'f':
+                            link->Send(BoardCommand::Forward);
+                            break;
+                        case 'w':
+                            return (*told)[0];
+                        case 'l':
+                            return (*told)[1];
+                        default:
+                            throw std::invalid_argument("no such order");
+                        }
+                        return 0;
+                    }};
     };
 }
 
@@ -529,10 +531,12 @@ std::vector<pid_t> ChildrenNamed(pid_t parent, std::string_view name)
 pid_t WatcherOf(pid_t panel, pid_t other_than = 0)
 {
     std::vector<pid_t> watchers;
-    (void)WaitFor([&] {
-        watchers = ChildrenNamed(panel, WatcherName(Platform::Linux));
-        return watchers.size() == 1 && watchers[0] != other_than;
-    }, 1s);
+    (void)WaitFor(
+        [&] {
+            watchers = ChildrenNamed(panel, WatcherName(Platform::Linux));
+            return watchers.size() == 1 && watchers[0] != other_than;
+        },
+        1s);
     return watchers.size() == 1 && watchers[0] != other_than ? watchers[0] : 0;
 }
 
@@ -559,7 +563,8 @@ TEST_P(PanelKilled, StopsTheBoardOnlyDuringAHold)
     const std::string expected = GetParam().afterKill;
     if (!expected.empty()) {
         EXPECT_EQ(line.pty().Read(expected.size(), 1s), expected);
-        const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - killed);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - killed);
         EXPECT_LT(took, 50ms) << "the stop came " << took.count() << " µs after the kill";
     }
     (void)panel.Wait();
@@ -615,11 +620,13 @@ TEST_P(PanelFrozen, StopsTheBoardOnceDuringAHoldAndThePanelHearsOfItOnce)
     ASSERT_EQ(::kill(panel.pid(), SIGSTOP), 0);
     if (c.stops) {
         EXPECT_EQ(line.pty().Read(1, 1s), "s");
-        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - frozen);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - frozen);
         EXPECT_LT(took, 300ms) << "the stop came " << took.count() << " ms after the freeze";
         // The last mark before the freeze is at most one beat old: a stop sooner would have come to
         // a living panel too.
-        EXPECT_GE(took, kFrozenAfter - kHeartbeatEvery - 5ms) << "the stop came " << took.count() << " ms after the freeze";
+        EXPECT_GE(took, kFrozenAfter - kHeartbeatEvery - 5ms)
+            << "the stop came " << took.count() << " ms after the freeze";
     }
     EXPECT_EQ(line.pty().ReadRest(400ms), "") << "sent while the panel stayed frozen";
     ASSERT_EQ(::kill(panel.pid(), SIGCONT), 0);
@@ -662,7 +669,7 @@ TEST(LockWatch, FrozenThenKilledDuringAHoldStopsOnceAndFreesThePort)
 struct ReplaceCase {
     const char* name;
     const char* before; // orders before the watcher is killed
-    const char* after;  // and after its replacement started
+    const char* after; // and after its replacement started
     const char* afterKill;
 };
 
@@ -770,8 +777,7 @@ TEST_P(NothingHeld, NeitherPanelNorWatcherWakes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Idle, NothingHeld,
-    ::testing::Values(IdleCase{"NoHoldYet", "of"}, IdleCase{"AfterAHold", "ohfe"}),
-    vorelin::testing::RowName());
+    ::testing::Values(IdleCase{"NoHoldYet", "of"}, IdleCase{"AfterAHold", "ohfe"}), vorelin::testing::RowName());
 
 } // namespace
 } // namespace vorelin

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+// windows.h first: the tool help header needs its types.
 #include <windows.h>
+
 #include <tlhelp32.h>
 
 #include <chrono>
@@ -78,22 +80,25 @@ TEST_P(StandInEnds, TheWatcherStopsTheBoardOnlyDuringAHold)
     }
     panel.start(QCoreApplication::applicationDirPath() + QStringLiteral("/watch_stand_in.exe"), arguments);
     ASSERT_TRUE(panel.waitForStarted(20000));
-    ASSERT_TRUE(panel.waitForReadyRead(20000) && panel.readLine().trimmed() == "ready") << "the stand-in did not open COM4";
+    ASSERT_TRUE(panel.waitForReadyRead(20000) && panel.readLine().trimmed() == "ready")
+        << "the stand-in did not open COM4";
     ASSERT_EQ(com4.Read(1, 5s), "x");
     const auto pid = static_cast<DWORD>(panel.processId());
 
     const auto ended = std::chrono::steady_clock::now();
     if (c.ending == Ending::Taskkill) {
-        ASSERT_EQ(QProcess::execute(QStringLiteral("taskkill"), {QStringLiteral("/f"), QStringLiteral("/pid"),
-                      QString::number(pid)}),
+        ASSERT_EQ(QProcess::execute(
+                      QStringLiteral("taskkill"), {QStringLiteral("/f"), QStringLiteral("/pid"), QString::number(pid)}),
             0);
     } else {
         ASSERT_GT(EachThread(pid, true), 0) << "no thread of the stand-in suspended";
     }
     if (c.holding) {
         EXPECT_EQ(com4.Read(1, 2s), "s");
-        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - ended);
-        std::printf("lock watch under Wine: %s: the stop came %lld ms after\n", c.name, static_cast<long long>(took.count()));
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - ended);
+        std::printf(
+            "lock watch under Wine: %s: the stop came %lld ms after\n", c.name, static_cast<long long>(took.count()));
         if (c.ending == Ending::Frozen) {
             EXPECT_LT(took, 300ms) << "the stop came " << took.count() << " ms after the freeze";
         }
@@ -114,8 +119,8 @@ TEST_P(StandInEnds, TheWatcherStopsTheBoardOnlyDuringAHold)
 
 INSTANTIATE_TEST_SUITE_P(Endings, StandInEnds,
     ::testing::Values(EndCase{"TaskkillDuringAHold", Ending::Taskkill, true},
-        EndCase{"TaskkillWithNothingHeld", Ending::Taskkill, false},
-        EndCase{"FrozenDuringAHold", Ending::Frozen, true}, EndCase{"FrozenWithNothingHeld", Ending::Frozen, false}),
+        EndCase{"TaskkillWithNothingHeld", Ending::Taskkill, false}, EndCase{"FrozenDuringAHold", Ending::Frozen, true},
+        EndCase{"FrozenWithNothingHeld", Ending::Frozen, false}),
     vorelin::testing::RowName());
 
 } // namespace

@@ -170,7 +170,8 @@ TEST_F(RegistrationTest, AGivenPathIsServedLockedAndLeftAsFound)
     EXPECT_EQ(refused.failure, ClaimFailure::NotALink);
     EXPECT_TRUE(QFileInfo(plain.fileName()).isFile()) << "somebody's file is left alone";
 
-    const ClaimResult nowhere = Registration::ClaimPath(PathOf(QStringLiteral("no/such/com6")), QStringLiteral("/dev/null"));
+    const ClaimResult nowhere =
+        Registration::ClaimPath(PathOf(QStringLiteral("no/such/com6")), QStringLiteral("/dev/null"));
     EXPECT_FALSE(nowhere.registration);
     EXPECT_EQ(nowhere.failure, ClaimFailure::NoFolder);
     EXPECT_FALSE(Exists(QStringLiteral("no")));

@@ -36,7 +36,8 @@ TEST_P(WatcherStep, SleepsUntilAMarkWouldBeTooOldAndStopsOnceItIs)
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, WatcherStep,
-    ::testing::Values(StepCase{"NothingHeldSleepsWithoutLimit", {false, Ns(1s), false}, 10s, false, std::nullopt, false},
+    ::testing::Values(
+        StepCase{"NothingHeldSleepsWithoutLimit", {false, Ns(1s), false}, 10s, false, std::nullopt, false},
         StepCase{"AFreshMarkWaitsOutTheRest", {true, Ns(1s), false}, 1s + 50ms, false, 200ms, true},
         StepCase{"AMarkJustYoungEnough", {true, Ns(1s), false}, 1s + kFrozenAfter - 1ns, false, 1ns, true},
         StepCase{"AMarkJustTooOldStops", {true, Ns(1s), false}, 1s + kFrozenAfter, true, std::nullopt, true},
@@ -73,8 +74,10 @@ INSTANTIATE_TEST_SUITE_P(Lines, WatcherArgumentsRefused,
     ::testing::Values(RefusedCase{"Nothing", ""}, RefusedCase{"OneMissing", "port=1 panel=2 page=3"},
         RefusedCase{"OneTwice", "port=1 panel=2 page=3 wake=4 port=5"},
         RefusedCase{"AnUnknownName", "port=1 panel=2 page=3 wake=4 more=5"},
-        RefusedCase{"NoNumber", "port= panel=2 page=3 wake=4"}, RefusedCase{"NotANumber", "port=1x panel=2 page=3 wake=4"},
-        RefusedCase{"Negative", "port=-1 panel=2 page=3 wake=4"}, RefusedCase{"ZeroIsNoHandle", "port=0 panel=2 page=3 wake=4"},
+        RefusedCase{"NoNumber", "port= panel=2 page=3 wake=4"},
+        RefusedCase{"NotANumber", "port=1x panel=2 page=3 wake=4"},
+        RefusedCase{"Negative", "port=-1 panel=2 page=3 wake=4"},
+        RefusedCase{"ZeroIsNoHandle", "port=0 panel=2 page=3 wake=4"},
         RefusedCase{"TooLarge", "port=18446744073709551616 panel=2 page=3 wake=4"},
         RefusedCase{"NoEquals", "port 1 panel=2 page=3 wake=4"}),
     vorelin::testing::RowName());

@@ -131,15 +131,15 @@ inline constexpr std::array<Control, 34> kControls = [] {
             kFixedText, {}},
         {"Label7", Label, "LEDの制御", {360, 1200, 1695, 375}, {15.75, true, false}, Left, 15, {}, kFixedText, {}},
         {"Label3", Label, "右から", {480, 1560, 1335, 255}, {12, true, false}, Centre, 10, {}, kFixedText, {}},
-        {"LEDNumber", Label, "？", {1920, 1560, 615, 255}, {12, true, false}, Centre, 0, {},
-            Shows(PanelLabel::Led), {}},
+        {"LEDNumber", Label, "？", {1920, 1560, 615, 255}, {12, true, false}, Centre, 0, {}, Shows(PanelLabel::Led),
+            {}},
         {"Label6", Label, "番目のLEDを点灯中", {2400, 1560, 2895, 375}, {15.75, true, false}, Left, 13, {}, kFixedText,
             {}},
         {"Label8", Label, "駆動用モーターの制御", {120, 3000, 3615, 375}, {15.75, true, false}, Left, 14, {},
             kFixedText, {}},
         {"Label2", Label, "方向", {120, 3360, 615, 255}, {11.25, true, false}, Centre, 9, {}, kFixedText, {}},
-        {"Houkou", Label, "？", {840, 3360, 1935, 375}, {15.75, true, false}, Centre, 16, {}, Shows(PanelLabel::Direction),
-            {}},
+        {"Houkou", Label, "？", {840, 3360, 1935, 375}, {15.75, true, false}, Centre, 16, {},
+            Shows(PanelLabel::Direction), {}},
         {"Label4", Label, "スピード", {3360, 3240, 1575, 375}, {14.25, true, false}, Centre, 11, {}, kFixedText, {}},
         {"PWM_Value", Label, "?", {3240, 4920, 1695, 495}, {21.75, true, false}, Centre, 29, {},
             Shows(PanelLabel::Speed), {}},
@@ -173,8 +173,8 @@ inline constexpr std::array<Control, 34> kControls = [] {
             {{{Qt::Key_E, "E"}}}},
         {"Left_Small", Button, "←小", {0, 5160, 975, 495}, {18, true, false}, None, 2, {}, Drives(LeftSmall),
             {{{Qt::Key_Left, "←"}, {Qt::Key_A, "A"}}}},
-        {"Right_Small", Button, "小→", {1920, 5160, 975, 495}, {18, true, false}, None, 27, {},
-            Drives(RightSmall), {{{Qt::Key_Right, "→"}, {Qt::Key_D, "D"}}}},
+        {"Right_Small", Button, "小→", {1920, 5160, 975, 495}, {18, true, false}, None, 27, {}, Drives(RightSmall),
+            {{{Qt::Key_Right, "→"}, {Qt::Key_D, "D"}}}},
         {"Back", Button, "↓", {960, 5640, 975, 975}, {18, true, false}, None, 4, {}, Drives(Reverse),
             {{{Qt::Key_Down, "↓"}, {Qt::Key_S, "S"}}}},
         {"Speed_Up", Button, "SpeedUp", {3000, 3720, 2175, 975}, {18, true, false}, None, 5, {}, Speeds(SpeedUp),
@@ -274,8 +274,7 @@ namespace detail {
 }
 [[nodiscard]] constexpr bool EveryLabelAndLedOnce()
 {
-    for (const PanelLabel label :
-        {PanelLabel::Direction, PanelLabel::Led, PanelLabel::Speed, PanelLabel::Status}) {
+    for (const PanelLabel label : {PanelLabel::Direction, PanelLabel::Led, PanelLabel::Speed, PanelLabel::Status}) {
         if (RowsThat(Role::Shows, BoardCommand::Halt, label) != 1) {
             return false;
         }

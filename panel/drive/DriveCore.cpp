@@ -211,8 +211,8 @@ void DriveCore::ApplyReleases(const std::function<bool(const Held&)>& due)
     std::optional<std::pair<Does, SendCause>> send;
     if (drivingLetGo) {
         const Held* driving = Driving();
-        const bool anyDriveHeld = std::any_of(
-            held_.begin(), held_.end(), [](const Held& each) { return DrivesWhileHeld(*each.control); });
+        const bool anyDriveHeld =
+            std::any_of(held_.begin(), held_.end(), [](const Held& each) { return DrivesWhileHeld(*each.control); });
         if (driving != nullptr) {
             // Handing over to the one still held: nothing to send when that is what the board last heard.
             if (outlet_.LastDrive() != driving->control->does.command) {
@@ -365,7 +365,8 @@ void DriveCore::KeysDownOnReturn(const std::vector<InputId>& down)
 
 bool DriveCore::StaleRepeat(const InputPress& press)
 {
-    const auto stale = std::find_if(stale_.begin(), stale_.end(), [&](const Stale& each) { return each.id == press.id; });
+    const auto stale =
+        std::find_if(stale_.begin(), stale_.end(), [&](const Stale& each) { return each.id == press.id; });
     if (stale == stale_.end()) {
         return false;
     }
@@ -553,8 +554,8 @@ void DriveCore::BackToStart()
 
 bool DriveCore::DropAll()
 {
-    const bool driving = std::any_of(
-        held_.begin(), held_.end(), [](const Held& each) { return DrivesWhileHeld(*each.control); });
+    const bool driving =
+        std::any_of(held_.begin(), held_.end(), [](const Held& each) { return DrivesWhileHeld(*each.control); });
     const std::vector<Held> dropped = std::exchange(held_, {});
     for (const Held& each : dropped) {
         MarkStale(each.id, each.releasedStamp);

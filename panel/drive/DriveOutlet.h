@@ -36,8 +36,8 @@ public:
 
     // `perform` runs what a press of the control does (label first, then the byte): the controller.
     // It returns whether the byte went out; it may say so sooner, the moment it is written, by Wrote().
-    explicit DriveOutlet(std::function<bool(const Does&)> perform,
-        std::function<DriveClock::time_point()> clock = &DriveClock::now);
+    explicit DriveOutlet(
+        std::function<bool(const Does&)> perform, std::function<DriveClock::time_point()> clock = &DriveClock::now);
 
     // Connect and Exit pass here too, so that the order of everything the operator did is one order.
     // Returns false when the byte did not go: it failed, or the line had stalled and a stop went instead.

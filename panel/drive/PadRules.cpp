@@ -149,8 +149,7 @@ void PadRules::Removed(PadId id)
     if (found == pads_.end()) {
         return;
     }
-    const bool driving = found->driving != nullptr
-        || (found->letGoAt && clock_() - *found->letGoAt <= kGoneAfterLetGo);
+    const bool driving = found->driving != nullptr || (found->letGoAt && clock_() - *found->letGoAt <= kGoneAfterLetGo);
     pads_.erase(found);
     if (driving) {
         LoseEverything();
@@ -170,8 +169,8 @@ void PadRules::Button(PadId id, PadButton button, bool down)
         if (down) {
             // Only a press with the stick at rest arms: one held while the stick was pushed, or through
             // a start, a reconnect or a loss, does not.
-            const bool neutral = !pad.up && !pad.down && !pad.left && !pad.right && std::abs(pad.x) < kLeave
-                && std::abs(pad.y) < kLeave;
+            const bool neutral =
+                !pad.up && !pad.down && !pad.left && !pad.right && std::abs(pad.x) < kLeave && std::abs(pad.y) < kLeave;
             pad.armed = neutral;
         } else if (pad.armed) {
             pad.armed = false;

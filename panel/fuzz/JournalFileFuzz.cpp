@@ -84,7 +84,8 @@ void CheckWriting(const std::uint8_t* data, std::size_t size)
         }
         case 2: {
             const std::size_t length = std::min<std::size_t>(value * 2, (size - i) / 2 * 2);
-            journal.recordLabel(QString(reinterpret_cast<const QChar*>(data + i), static_cast<qsizetype>(length / 2)), at);
+            journal.recordLabel(
+                QString(reinterpret_cast<const QChar*>(data + i), static_cast<qsizetype>(length / 2)), at);
             i += length;
             break;
         }

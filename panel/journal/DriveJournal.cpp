@@ -13,7 +13,7 @@ constexpr std::uint32_t kCommandSpan = 32;
 static_assert(kCommandTable.size() <= kCommandSpan);
 static_assert(kReceivedRowBytes <= UINT16_MAX);
 
-}
+} // namespace
 
 // Whether a row's text is kept apart: a label's, a note's, a connect's board.
 bool DriveJournal::HasText(const Stored& row)
@@ -176,7 +176,8 @@ void DriveJournal::recordUnsent(std::size_t bytes, Clock::time_point at)
 void DriveJournal::append(const JournalRow& row)
 {
     const std::int64_t micros = row.time.count();
-    Tell(speed_, row.event, row.command, std::string_view(row.bytes.constData(), static_cast<std::size_t>(row.bytes.size())));
+    Tell(speed_, row.event, row.command,
+        std::string_view(row.bytes.constData(), static_cast<std::size_t>(row.bytes.size())));
     switch (row.event) {
     case JournalEvent::Sent:
         if (!sentKept_) {

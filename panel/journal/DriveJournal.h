@@ -2,8 +2,8 @@
 #pragma once
 
 #include "BoardCommand.h"
-#include "ReplayStep.h"
 #include "BoardSpeed.h"
+#include "ReplayStep.h"
 #include "SendCause.h"
 
 #include <QByteArray>
@@ -51,7 +51,6 @@ struct JournalRow {
 
     friend bool operator==(const JournalRow&, const JournalRow&) = default;
 };
-
 
 // Bounded whatever the board sends: past kJournalRowsKept the oldest rows go, and the first row
 // says how many went. Rows live in chunks (deques), so that growing never moves what is there: an

@@ -49,8 +49,7 @@ constexpr std::array kEventTokens{
     std::pair{JournalEvent::Note, "note"},
 };
 
-template <typename Table, typename Key>
-const char* TokenOf(const Table& table, Key key)
+template <typename Table, typename Key> const char* TokenOf(const Table& table, Key key)
 {
     for (const auto& [k, token] : table) {
         if (k == key) {
@@ -78,8 +77,7 @@ QString WordOf(BoardCommand command)
     return QString::fromUtf8(word.data(), static_cast<qsizetype>(word.size())).trimmed();
 }
 
-template <typename Table>
-QStringList EveryToken(const Table& table)
+template <typename Table> QStringList EveryToken(const Table& table)
 {
     QStringList tokens;
     for (const auto& entry : table) {
@@ -296,8 +294,8 @@ std::optional<QStringList> SplitFields(const QString& line)
 bool AllDigits(QStringView text, int base = 10)
 {
     for (const QChar c : text) {
-        const bool digit = (c >= u'0' && c <= u'9')
-            || (base == 16 && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')));
+        const bool digit =
+            (c >= u'0' && c <= u'9') || (base == 16 && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')));
         if (!digit) {
             return false;
         }
@@ -323,7 +321,8 @@ std::optional<std::int64_t> ParseTime(const QString& text)
 
 std::optional<char> ParseByte(QStringView text)
 {
-    if (text.size() != 4 || !text.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive) || !AllDigits(text.mid(2), 16)) {
+    if (text.size() != 4 || !text.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive)
+        || !AllDigits(text.mid(2), 16)) {
         return std::nullopt;
     }
     return static_cast<char>(text.mid(2).toUInt(nullptr, 16));
@@ -658,8 +657,8 @@ JournalReading ReadJournal(QIODevice& device)
             return Refused(JournalFault::BadQuotes, lineNumber);
         }
         if (fields->size() != kJournalColumns) {
-            return Refused(JournalRefusal{JournalFault::WrongColumnCount, lineNumber, {}, {},
-                static_cast<int>(fields->size())});
+            return Refused(
+                JournalRefusal{JournalFault::WrongColumnCount, lineNumber, {}, {}, static_cast<int>(fields->size())});
         }
         RowReading row = ParseRow(*fields, lineNumber);
         if (row.refusal) {
@@ -677,7 +676,8 @@ JournalReading ReadJournal(QIODevice& device)
                 return Refused(JournalFault::SpeedNotFirst, lineNumber, fields->at(6));
             }
             if (previousSent && micros - *previousSent > std::chrono::microseconds(kReplayMaxGap).count()) {
-                return Refused(JournalRefusal{JournalFault::GapTooLong, lineNumber, fields->at(0), previousSentText, 0});
+                return Refused(
+                    JournalRefusal{JournalFault::GapTooLong, lineNumber, fields->at(0), previousSentText, 0});
             }
             previousSent = micros;
             previousSentText = fields->at(0);

@@ -70,7 +70,8 @@ QString CommandBytesList()
 {
     QStringList bytes;
     for (const CommandEntry& entry : kCommandTable) {
-        bytes << QStringLiteral("0x%1").arg(static_cast<int>(static_cast<unsigned char>(entry.byte)), 2, 16, QLatin1Char('0'));
+        bytes << QStringLiteral("0x%1").arg(
+            static_cast<int>(static_cast<unsigned char>(entry.byte)), 2, 16, QLatin1Char('0'));
     }
     return bytes.join(QStringLiteral("、"));
 }
@@ -104,9 +105,11 @@ QString JournalFaultText(const JournalRefusal& refusal)
         return QStringLiteral("event の列の%1は、走行記録の行の種類（%2）ではありません")
             .arg(found, EveryEventToken().join(QStringLiteral("、")));
     case JournalFault::BadTime:
-        return QStringLiteral("time_ms の列の%1は時刻として読めません（ミリ秒を 1234.567 のように書きます）").arg(found);
+        return QStringLiteral("time_ms の列の%1は時刻として読めません（ミリ秒を 1234.567 のように書きます）")
+            .arg(found);
     case JournalFault::TimeBackwards:
-        return QStringLiteral("時刻 %1 ms が、前の行の %2 ms より前に戻っています").arg(Quote(refusal.found), Quote(refusal.context));
+        return QStringLiteral("時刻 %1 ms が、前の行の %2 ms より前に戻っています")
+            .arg(Quote(refusal.found), Quote(refusal.context));
     case JournalFault::UnknownCause:
         return QStringLiteral("cause の列の%1は、送った理由（%2）ではありません")
             .arg(found, EveryCauseToken().join(QStringLiteral("、")));
@@ -124,7 +127,8 @@ QString JournalFaultText(const JournalRefusal& refusal)
             .arg(kLowestPortNumber)
             .arg(kHighestPortNumber);
     case JournalFault::GapTooLong:
-        return QStringLiteral("時刻 %1 ms の送信が、前の送信（%2 ms）から %3 日より長くあいています（再生で待てるのは %3 日までです）")
+        return QStringLiteral(
+            "時刻 %1 ms の送信が、前の送信（%2 ms）から %3 日より長くあいています（再生で待てるのは %3 日までです）")
             .arg(Quote(refusal.found), Quote(refusal.context))
             .arg(std::chrono::duration_cast<std::chrono::days>(kReplayMaxGap).count());
     case JournalFault::LetGoNotFirst:
@@ -134,7 +138,8 @@ QString JournalFaultText(const JournalRefusal& refusal)
     case JournalFault::BadSpeed:
         return QStringLiteral("最初の sent の行の text の列の%1は、ボードの速度として読めません").arg(found);
     case JournalFault::SpeedNotFirst:
-        return QStringLiteral("sent の行の text の列にボードの速度（%1）を書けるのは、最初の sent の行だけです").arg(found);
+        return QStringLiteral("sent の行の text の列にボードの速度（%1）を書けるのは、最初の sent の行だけです")
+            .arg(found);
     }
     return {};
 }
@@ -150,15 +155,17 @@ QString JournalRefusalMessage(const JournalRefusal& refusal)
 
 QString JournalSaveFailedMessage(const JournalFileError& error)
 {
-    return QStringLiteral("走行記録を %1 に保存できませんでした。保存先を確かめて、もう一度「保存…」を押してください。\n理由: %2")
+    return QStringLiteral(
+        "走行記録を %1 に保存できませんでした。保存先を確かめて、もう一度「保存…」を押してください。\n理由: %2")
         .arg(error.path, error.reason);
 }
 
 QString JournalOpenFailedMessage(const JournalFileError& error)
 {
     if (error.notAFile) {
-        return QStringLiteral("%1 はふつうのファイルではない（名前付きパイプ、デバイス、フォルダーなど）ので開きません。"
-                              "「保存…」で保存した走行記録のファイルを選んでください。")
+        return QStringLiteral(
+            "%1 はふつうのファイルではない（名前付きパイプ、デバイス、フォルダーなど）ので開きません。"
+            "「保存…」で保存した走行記録のファイルを選んでください。")
             .arg(error.path);
     }
     return QStringLiteral("%1 を開けませんでした。\n理由: %2").arg(error.path, error.reason);
@@ -166,7 +173,8 @@ QString JournalOpenFailedMessage(const JournalFileError& error)
 
 QString JournalUnsentText(std::uint64_t bytes)
 {
-    return QStringLiteral("回線が受け取らなかった %1 バイトを、停止の前に捨てました").arg(static_cast<qulonglong>(bytes));
+    return QStringLiteral("回線が受け取らなかった %1 バイトを、停止の前に捨てました")
+        .arg(static_cast<qulonglong>(bytes));
 }
 
 QString JournalLetGoText(std::uint64_t count)
@@ -234,7 +242,8 @@ QString ReplayReportLine(
     const auto ms = [](std::chrono::microseconds time) {
         return QString::number(static_cast<double>(time.count()) / 1000.0, 'f', 2);
     };
-    return (stopped ? QStringLiteral("再生を止めました（%1 / %2 バイト）。") : QStringLiteral("再生しました（%1 / %2 バイト）。"))
+    return (stopped ? QStringLiteral("再生を止めました（%1 / %2 バイト）。")
+                    : QStringLiteral("再生しました（%1 / %2 バイト）。"))
                .arg(sent)
                .arg(of)
         + QStringLiteral("遅れ: 中央値 %1 ms、最悪 %2 ms").arg(ms(p50), ms(worst));

@@ -34,8 +34,7 @@ struct NodeWake::Node {
         // Ours emptied before SDL reads its copy: a report that comes after is one SDL has not read.
         std::array<char, 4096> discard{};
         ssize_t got = 0;
-        while ((got = ::read(fd, discard.data(), discard.size())) > 0) {
-        }
+        while ((got = ::read(fd, discard.data(), discard.size())) > 0) { }
         const bool gone = got == 0 || (errno != EAGAIN && errno != EINTR);
         notifier.setEnabled(false);
         wake();
@@ -55,12 +54,10 @@ struct NodeWake::Node {
 NodeWake::NodeWake(std::unique_ptr<Node> node)
     : node_(std::move(node))
 {
-    QObject::connect(&node_->notifier, &QSocketNotifier::activated, &node_->notifier, [node = node_.get()] {
-        node->Reported();
-    });
-    QObject::connect(&node_->resume, &QTimer::timeout, &node_->notifier, [node = node_.get()] {
-        node->notifier.setEnabled(true);
-    });
+    QObject::connect(
+        &node_->notifier, &QSocketNotifier::activated, &node_->notifier, [node = node_.get()] { node->Reported(); });
+    QObject::connect(
+        &node_->resume, &QTimer::timeout, &node_->notifier, [node = node_.get()] { node->notifier.setEnabled(true); });
 }
 
 NodeWake::~NodeWake() = default;

@@ -205,8 +205,8 @@ std::vector<SDL_Event> PadReader::TakeQueue() const
     std::vector<SDL_Event> batch;
     std::array<SDL_Event, 32> events{};
     int count = 0;
-    while ((count = sdl_->PeepEvents(events.data(), static_cast<int>(events.size()), SDL_GETEVENT, SDL_FIRSTEVENT,
-                SDL_LASTEVENT))
+    while ((count = sdl_->PeepEvents(
+                events.data(), static_cast<int>(events.size()), SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT))
         > 0) {
         batch.insert(batch.end(), events.begin(), events.begin() + count);
     }
@@ -327,8 +327,8 @@ void PadReader::Drop(PadId id)
 void PadReader::Flush(PadId id)
 {
     // Taken out before any is handed on, as in FlushAll: a read run meanwhile adds to motion_.
-    const auto its = std::stable_partition(
-        motion_.begin(), motion_.end(), [id](const Motion& each) { return each.id != id; });
+    const auto its =
+        std::stable_partition(motion_.begin(), motion_.end(), [id](const Motion& each) { return each.id != id; });
     const std::vector<Motion> motion(its, motion_.end());
     motion_.erase(its, motion_.end());
     for (const Motion& each : motion) {

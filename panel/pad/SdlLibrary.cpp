@@ -9,8 +9,7 @@
 namespace vorelin {
 namespace {
 
-template <typename Function>
-struct Entry {
+template <typename Function> struct Entry {
     const char* name;
     Function SdlLibrary::*slot;
 };

@@ -126,9 +126,11 @@ TEST(ListBoards, AMissingPortsMessageNamesTheUsbPortToo)
     facts.ports = {{1, QStringLiteral("/dev/ttyUSB0"), Ch340("1-1.2"), PortKind::Usb},
         {2, QStringLiteral("/dev/ttyUSB1"), Ch340("1-1.3"), PortKind::Usb}};
     const QString message = FailureMessage(LinkError(LinkFailure::DeviceMissing, facts), Platform::Linux);
-    EXPECT_TRUE(message.contains(QStringLiteral("\n  COM1 = /dev/ttyUSB0（USB シリアル、USB Serial、USB ポート 1-1.2）")))
+    EXPECT_TRUE(
+        message.contains(QStringLiteral("\n  COM1 = /dev/ttyUSB0（USB シリアル、USB Serial、USB ポート 1-1.2）")))
         << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("\n  COM2 = /dev/ttyUSB1（USB シリアル、USB Serial、USB ポート 1-1.3）")))
+    EXPECT_TRUE(
+        message.contains(QStringLiteral("\n  COM2 = /dev/ttyUSB1（USB シリアル、USB Serial、USB ポート 1-1.3）")))
         << message.toStdString();
 }
 
@@ -139,7 +141,8 @@ TEST(JournalOfTheRoom, KeepsTheBoardAndTheNotesThroughAFile)
     using namespace std::chrono_literals;
     DriveJournal journal;
     const DriveJournal::Clock::time_point start{10s};
-    const QString board = BoardLine({4, QStringLiteral("/dev/ttyUSB0"), Ch340("1-1.2"), PortKind::Usb}, Platform::Linux);
+    const QString board =
+        BoardLine({4, QStringLiteral("/dev/ttyUSB0"), Ch340("1-1.2"), PortKind::Usb}, Platform::Linux);
     journal.recordConnected(4, start, board);
     journal.recordSent(BoardCommand::Led3, SendCause::Identify, start + 1ms);
     journal.recordSent(BoardCommand::Halt, SendCause::BackToStart, start + 2ms);

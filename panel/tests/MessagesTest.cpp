@@ -1,8 +1,8 @@
 // The operator's messages, worded from the facts of each failure, for Linux and for Windows.
-#include "JournalWords.h"
 #include "Messages.h"
-#include "StartupWords.h"
+#include "JournalWords.h"
 #include "QtPrinting.h"
+#include "StartupWords.h"
 #include "TestTables.h"
 
 #include <gtest/gtest.h>
@@ -70,10 +70,12 @@ LinkFacts Entered(const char* text)
 
 const std::vector<ExistingPort> kPorts{
     {1, Q("/dev/ttyUSB0"),
-        {Q("USB-SERIAL CH340"), Q("QinHeng"), Q("A1B2"), Q("usb-1a86_USB_Serial-if00-port0"), std::nullopt, std::nullopt, {}},
+        {Q("USB-SERIAL CH340"), Q("QinHeng"), Q("A1B2"), Q("usb-1a86_USB_Serial-if00-port0"), std::nullopt,
+            std::nullopt, {}},
         PortKind::Usb},
     {4, Q("/dev/pts/3"), {}, PortKind::Registered},
-    {5, Q("/dev/rfcomm0"), {{}, {}, {}, {}, BluetoothPort{BluetoothDirection::Outgoing, Q("98:D3:31:FB:12:34")}, std::nullopt, {}},
+    {5, Q("/dev/rfcomm0"),
+        {{}, {}, {}, {}, BluetoothPort{BluetoothDirection::Outgoing, Q("98:D3:31:FB:12:34")}, std::nullopt, {}},
         PortKind::Bluetooth},
 };
 const std::vector<ExistingPort> kWindowsPorts{
@@ -84,7 +86,8 @@ const std::vector<ExistingPort> kWindowsPorts{
             BluetoothPort{BluetoothDirection::Outgoing, Q("98:D3:31:FB:12:34")}, std::nullopt, {}},
         PortKind::Bluetooth},
     {8, Q("COM8"),
-        {Q("Bluetooth リンク経由の標準シリアル"), {}, {}, {}, BluetoothPort{BluetoothDirection::Incoming, {}}, std::nullopt, {}},
+        {Q("Bluetooth リンク経由の標準シリアル"), {}, {}, {}, BluetoothPort{BluetoothDirection::Incoming, {}},
+            std::nullopt, {}},
         PortKind::Bluetooth},
 };
 
@@ -385,8 +388,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, KeptWhole,
         WholeCase{"pair_not_split", Q("「") + kFace + Q("a」"), Q("「") + kFace + Q("+a」")},
         WholeCase{"pasted_bracket_is_text", Q("「「ab」は"), Q("「「a+b」は")},
         WholeCase{"unclosed_ends_with_the_line", Q("「ab\ncd"), Q("「a+b\ncd")},
-        WholeCase{"no_quotes", Q("理由: 時間切れ"), Q("理由: 時間切れ")},
-        WholeCase{"empty", QString(), QString()}),
+        WholeCase{"no_quotes", Q("理由: 時間切れ"), Q("理由: 時間切れ")}, WholeCase{"empty", QString(), QString()}),
     [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace

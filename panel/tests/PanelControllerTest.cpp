@@ -1,6 +1,6 @@
 // The panel logic through a recording view, over the real link on a pty.
-#include "BoardLink.h"
 #include "PanelController.h"
+#include "BoardLink.h"
 #include "PtyFixture.h"
 #include "QtPrinting.h"
 #include "SerialControl.h"

@@ -1,7 +1,7 @@
 // The room's settings as a table of files: the system's over the user's over the command line, the
 // keys the system locks, and malformed lines and values, each named by its file, line and key.
-#include "Messages.h"
 #include "PanelSettings.h"
+#include "Messages.h"
 
 #include "QtPrinting.h"
 
@@ -15,7 +15,6 @@
 
 namespace vorelin {
 namespace {
-
 
 struct Expected {
     SettingKey key;
@@ -108,8 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Files,
                 {K::KeepAliveMs, "200", O::User}}},
         SettingsCase{"CommandLineOverTheUser", nullptr, "[panel]\nport=7\n", {12, true},
             {{K::Port, "12", O::CommandLine}, {K::Connect, "true", O::CommandLine}}},
-        SettingsCase{"SystemLocksItsKeys",
-            "# the teacher's\n[panel]\nport=3\nport_locked=true\ntop_speed_steps=3\n",
+        SettingsCase{"SystemLocksItsKeys", "# the teacher's\n[panel]\nport=3\nport_locked=true\ntop_speed_steps=3\n",
             "[panel]\nport=9\nport_locked=false\ntop_speed_steps=8\n", {5, false},
             {{K::Port, "3", O::System, true}, {K::PortLocked, "true", O::System, true},
                 {K::TopSpeedSteps, "3", O::System, true}},
@@ -132,8 +130,8 @@ INSTANTIATE_TEST_SUITE_P(Table, Files,
             {{P::BadLine, O::System, 4}, {P::BadLine, O::System, 7}, {P::UnknownKey, O::System, 6, "speed"},
                 {P::BadValue, O::System, 2, "port"}, {P::BadValue, O::System, 3, "top_speed_steps"},
                 {P::BadValue, O::User, 3, "gamepad"}, {P::BadValue, O::User, 2, "keep_alive_ms"}}},
-        SettingsCase{"OtherGroupsAreNotThePanels", "[other]\nport=9\n[panel]\n; comment\n#port=8\nport = 6 \n", nullptr, {},
-            {{K::Port, "6", O::System, true}}}),
+        SettingsCase{"OtherGroupsAreNotThePanels", "[other]\nport=9\n[panel]\n; comment\n#port=8\nport = 6 \n", nullptr,
+            {}, {{K::Port, "6", O::System, true}}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(SettingsListing, NamesEveryKeyWithItsValueAndWhereItCameFrom)
@@ -151,7 +149,8 @@ TEST(SettingsListing, NamesEveryKeyWithItsValueAndWhereItCameFrom)
     for (const SettingSpec& spec : kSettingSpecs) {
         EXPECT_TRUE(listing.contains(QLatin1StringView(spec.name) + QLatin1Char('='))) << spec.name;
     }
-    EXPECT_TRUE(listing.contains(QStringLiteral("top_speed_steps=3 ; システムの設定 ") + system)) << listing.toStdString();
+    EXPECT_TRUE(listing.contains(QStringLiteral("top_speed_steps=3 ; システムの設定 ") + system))
+        << listing.toStdString();
     EXPECT_TRUE(listing.contains(QStringLiteral("port=4 ; コマンドライン"))) << listing.toStdString();
     EXPECT_TRUE(listing.contains(QStringLiteral("3 行目"))) << listing.toStdString();
     // Every line reads as INI itself: a value or a comment.

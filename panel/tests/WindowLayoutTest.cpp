@@ -97,8 +97,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, Desks,
         Desk{"FullHdAboveATaskBar", {{0, 0, 1920, 1040}}, {0, 0, 544, 476}, kBoardFramed, kJournalFramed,
             Box{552, 0, 1042, 510}, Box{552, 518, 722, 510}},
         // Whole on the second screen rather than shrunk on the first.
-        Desk{"TwoScreensTheJournalOnTheSecond", {{0, 0, 1280, 1024}, {1280, 0, 1920, 1080}}, kPanelAtTheCorner,
-            kBoard, kJournal, Box{0, 454, 1040, 480}, Box{1280, 0, 720, 480}},
+        Desk{"TwoScreensTheJournalOnTheSecond", {{0, 0, 1280, 1024}, {1280, 0, 1920, 1080}}, kPanelAtTheCorner, kBoard,
+            kJournal, Box{0, 454, 1040, 480}, Box{1280, 0, 720, 480}},
         // The panel at the right edge of the second screen: below it, then the other screen, nearest the panel.
         Desk{"TwoScreensThePanelAtTheRightEdge", {{1920, 0, 1280, 1024}, {0, 0, 1920, 1080}}, {2658, 0, 542, 446},
             kBoard, kJournal, Box{2160, 454, 1040, 480}, Box{1200, 0, 720, 480}},

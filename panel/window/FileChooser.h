@@ -43,7 +43,8 @@ private:
 // folder of the file last saved or opened.
 class FileChooser {
 public:
-    [[nodiscard]] QString SaveName(QWidget* parent, const QString& title, const QString& name, const QString& kinds) const;
+    [[nodiscard]] QString SaveName(
+        QWidget* parent, const QString& title, const QString& name, const QString& kinds) const;
     [[nodiscard]] QString OpenName(QWidget* parent, const QString& title, const QString& kinds) const;
     // A file was saved or opened there.
     void Used(const QString& path);

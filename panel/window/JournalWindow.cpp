@@ -147,12 +147,12 @@ public:
         case 2:
             return sent ? SendCauseWord(row.cause) : QString();
         case 3:
-            return sent       ? QString::fromLatin1(JournalByteText(row.byte))
+            return sent    ? QString::fromLatin1(JournalByteText(row.byte))
                 : received ? QString::fromLatin1(JournalBytesText(row.bytes))
                            : QString();
         case 4:
-            return sent ? QString::fromUtf8(CommandWord(row.command).data(),
-                              static_cast<qsizetype>(CommandWord(row.command).size()))
+            return sent ? QString::fromUtf8(
+                       CommandWord(row.command).data(), static_cast<qsizetype>(CommandWord(row.command).size()))
                         : QString();
         case 5:
             if (row.event == JournalEvent::Label || row.event == JournalEvent::Note) {
@@ -170,8 +170,9 @@ public:
             return sent || row.port == 0 ? QString() : ComName(row.port);
         case kLatenessColumn: {
             const auto late = lateness_.find(number);
-            return late == lateness_.end() ? QString()
-                                           : QString::number(static_cast<double>(late->second.count()) / 1000.0, 'f', 2);
+            return late == lateness_.end()
+                ? QString()
+                : QString::number(static_cast<double>(late->second.count()) / 1000.0, 'f', 2);
         }
         default:
             return {};
@@ -305,7 +306,8 @@ JournalWindow::JournalWindow(
     SetUpTable(driveTable_);
     driveTable_->hide();
     // Every column in view at the start, the scroll bar's room and the frames' included.
-    resize(std::max(720, columns + table_->verticalScrollBar()->sizeHint().width() + 4 * table_->frameWidth() + 40), 480);
+    resize(
+        std::max(720, columns + table_->verticalScrollBar()->sizeHint().width() + 4 * table_->frameWidth() + 40), 480);
 
     auto* save = new QPushButton(JournalWindowWord(JournalWord::Save), this);
     save->setObjectName(QStringLiteral("JournalSave"));

@@ -28,8 +28,8 @@ bool AskXkb(xcb_connection_t* connection)
     // The server takes XKB requests only from a client that has enabled the extension. Qt's
     // keyboard code has done so on this connection already; asking again costs one round trip and
     // keeps the request good on a Qt built without its XKB support.
-    const ReplyPtr<xcb_xkb_use_extension_reply_t> use(xcb_xkb_use_extension_reply(connection,
-        xcb_xkb_use_extension(connection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr));
+    const ReplyPtr<xcb_xkb_use_extension_reply_t> use(xcb_xkb_use_extension_reply(
+        connection, xcb_xkb_use_extension(connection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr));
     if (!use || use->supported == 0) {
         return false;
     }

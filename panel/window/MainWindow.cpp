@@ -3,13 +3,14 @@
 
 #include "Controls.h"
 #include "DriveCore.h"
-#include "KeyRepeat.h"
 #include "JournalWords.h"
+#include "KeyRepeat.h"
 #include "Messages.h"
 #include "PanelController.h"
 #include "WindowFonts.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFont>
@@ -20,7 +21,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QContextMenuEvent>
 #include <QMessageBox>
 #include <QPalette>
 #include <QPixmap>
@@ -224,7 +224,8 @@ MainWindow::MainWindow(QWidget* parent)
     }
     focusable.front().second->setFocus();
 
-    new GrabWatch(this, [this] { LoseKeys(); }, [this] { KeysBack(); });
+    new GrabWatch(
+        this, [this] { LoseKeys(); }, [this] { KeysBack(); });
 }
 
 MainWindow::~MainWindow()

@@ -156,7 +156,6 @@ const std::vector<Case> kCases = {
     {"ClosedDescriptorEndsTheReadAtOnce", Peer::ClosesReader, "", SIZE_MAX, 0ms, 0ms, "", ReadEnd::Closed, ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, TimedReadTest, ::testing::ValuesIn(kCases), vorelin::testing::RowName());
+INSTANTIATE_TEST_SUITE_P(Lines, TimedReadTest, ::testing::ValuesIn(kCases), vorelin::testing::RowName());
 
 } // namespace

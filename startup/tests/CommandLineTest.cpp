@@ -64,8 +64,9 @@ TEST_P(Parse, GivesThisOutcome)
 INSTANTIATE_TEST_SUITE_P(Cases, Parse,
     ::testing::Values(ParseCase{"Nothing", {}, CommandLineOutcome::Run, false, {}},
         ParseCase{"SimulatedBoard", {"--simulated-board"}, CommandLineOutcome::Run, true, {}},
-        ParseCase{"QtOptionsPassThrough", {"-platform", "offscreen", "--simulated-board", "-style", "fusion", "-reverse"},
-            CommandLineOutcome::Run, true, {}},
+        ParseCase{"QtOptionsPassThrough",
+            {"-platform", "offscreen", "--simulated-board", "-style", "fusion", "-reverse"}, CommandLineOutcome::Run,
+            true, {}},
         ParseCase{"Help", {"--help"}, CommandLineOutcome::ShowHelp, false,
             {"使い方: vorelin [オプション]", "オプション:", "--simulated-board", "-v, --version", "-h, --help",
                 "「通信開始」"}},
@@ -77,10 +78,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, Parse,
         ParseCase{"StrayArgument", {"COM4"}, CommandLineOutcome::Refused, false, {"'COM4'", "vorelin --help"}},
         ParseCase{"QtOptionWithoutItsValue", {"-platform"}, CommandLineOutcome::Refused, false, {"platform"}},
         ParseCase{"Journal", {"--journal"}, CommandLineOutcome::Run, false, {}, true},
-        ParseCase{"JournalWithADrive", {"--simulated-board", "--journal", "走行.csv"}, CommandLineOutcome::Run, true, {},
-            true, "走行.csv"},
-        ParseCase{"JournalTakesOneFile", {"--journal", "a.csv", "b.csv"}, CommandLineOutcome::Refused, false, {"'b.csv'"}},
-        ParseCase{"HelpTellsOfTheJournal", {"--help"}, CommandLineOutcome::ShowHelp, false, {"--journal [ファイル]", "走行記録"}},
+        ParseCase{"JournalWithADrive", {"--simulated-board", "--journal", "走行.csv"}, CommandLineOutcome::Run, true,
+            {}, true, "走行.csv"},
+        ParseCase{
+            "JournalTakesOneFile", {"--journal", "a.csv", "b.csv"}, CommandLineOutcome::Refused, false, {"'b.csv'"}},
+        ParseCase{"HelpTellsOfTheJournal", {"--help"}, CommandLineOutcome::ShowHelp, false,
+            {"--journal [ファイル]", "走行記録"}},
         ParseCase{"KeepAlive", {"--keep-alive", "100"}, CommandLineOutcome::Run, false, {}, false, "", 100},
         ParseCase{"KeepAliveAtItsBounds", {"--keep-alive=50"}, CommandLineOutcome::Run, false, {}, false, "", 50},
         ParseCase{"KeepAliveTooShort", {"--keep-alive", "49"}, CommandLineOutcome::Refused, false,
@@ -98,9 +101,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, Parse,
             {"--keep-alive MS", "--command-timeout MS", "無線"}},
         ParseCase{"HelpTellsOfTheRoom", {"--help"}, CommandLineOutcome::ShowHelp, false,
             {"--port N", "--connect", "--settings", "--list-boards"}},
-        ParseCase{"PortAndConnect", {"--port", "12", "--connect"}, CommandLineOutcome::Run, false, {}, false, "", 0, 0, 12,
-            true},
-        ParseCase{"PortOutOfRange", {"--port", "256"}, CommandLineOutcome::Refused, false, {"--port", "256", "1 から 255"}},
+        ParseCase{"PortAndConnect", {"--port", "12", "--connect"}, CommandLineOutcome::Run, false, {}, false, "", 0, 0,
+            12, true},
+        ParseCase{
+            "PortOutOfRange", {"--port", "256"}, CommandLineOutcome::Refused, false, {"--port", "256", "1 から 255"}},
         ParseCase{"PortNotANumber", {"--port", "COM4"}, CommandLineOutcome::Refused, false, {"--port", "COM4"}},
         ParseCase{"PortWithoutItsValue", {"--port"}, CommandLineOutcome::Refused, false, {"port"}},
         ParseCase{"Settings", {"--settings"}, CommandLineOutcome::ShowSettings, false, {}},
@@ -141,10 +145,12 @@ TEST(Help, IsJapaneseWithOneLinePerOption)
         EXPECT_EQ(column(line), column(optionLines.constFirst())) << line.toStdString();
         EXPECT_TRUE(line.endsWith(u'。')) << "broken line: " << line.toStdString();
     }
-    EXPECT_TRUE(optionLines.at(2).contains(QStringLiteral("「Vorelin 模擬ボード」も開きます。ポート番号 4 がこの模擬ボードにつながり")))
+    EXPECT_TRUE(optionLines.at(2).contains(
+        QStringLiteral("「Vorelin 模擬ボード」も開きます。ポート番号 4 がこの模擬ボードにつながり")))
         << optionLines.at(2).toStdString();
     // The file it may be given is typed after it, and shown there.
-    EXPECT_TRUE(optionLines.at(3).startsWith(QStringLiteral("  --journal [ファイル]  "))) << optionLines.at(3).toStdString();
+    EXPECT_TRUE(optionLines.at(3).startsWith(QStringLiteral("  --journal [ファイル]  ")))
+        << optionLines.at(3).toStdString();
     EXPECT_TRUE(text.endsWith(QStringLiteral("。\n")));
 }
 
@@ -214,4 +220,3 @@ INSTANTIATE_TEST_SUITE_P(Cases, RunWithoutDisplay,
 
 } // namespace
 } // namespace vorelin
-

@@ -29,8 +29,8 @@ namespace {
 
 using vorelin::testing::PrintTo;
 
-using vorelin::testing::WaitFor;
 using vorelin::testing::kTimeoutMs;
+using vorelin::testing::WaitFor;
 using vorelin::testing::WatcherOf;
 using vorelin::testing::Xdotool;
 using vorelin::testing::XServer;
@@ -193,7 +193,8 @@ TEST_P(EndingFromOutside, ClosesThePortForAnotherUserAndSendsNothing)
         ASSERT_EQ(::kill(static_cast<pid_t>(panel.processId()), SIGSTOP), 0);
         if (c.holding) {
             EXPECT_EQ(pty.Read(1, 1s), "s");
-            const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - frozen);
+            const auto took =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - frozen);
             EXPECT_LT(took, 300ms) << "the stop came " << took.count() << " ms after the freeze";
         }
         EXPECT_EQ(pty.ReadRest(400ms), "") << "sent while the panel was frozen";
@@ -212,7 +213,8 @@ TEST_P(EndingFromOutside, ClosesThePortForAnotherUserAndSendsNothing)
     }
     }
     ASSERT_TRUE(panel.waitForFinished(kTimeoutMs)) << "the panel lives on";
-    const bool killed = c.ending != Ending::WindowDestroyed && c.ending != Ending::DisplayLost && c.signal == c.exitCode;
+    const bool killed =
+        c.ending != Ending::WindowDestroyed && c.ending != Ending::DisplayLost && c.signal == c.exitCode;
     EXPECT_EQ(panel.exitStatus(), killed ? QProcess::CrashExit : QProcess::NormalExit)
         << "ended with " << panel.exitCode();
     EXPECT_EQ(panel.exitCode(), c.exitCode);
@@ -259,8 +261,9 @@ int VisibleWindowsNamed(const QString& display, const QString& name)
     auto environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), display);
     xdotool.setProcessEnvironment(environment);
-    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                 QStringLiteral("--name"), QLatin1Char('^') + name + QLatin1Char('$')});
+    xdotool.start(QStringLiteral("xdotool"),
+        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+            QLatin1Char('^') + name + QLatin1Char('$')});
     xdotool.waitForFinished(kTimeoutMs);
     return static_cast<int>(
         QString::fromLocal8Bit(xdotool.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
@@ -322,7 +325,8 @@ TEST_P(EndingWithAJournalRefused, ASignalEndsThePanelWhileTheRefusalIsUp)
 }
 
 INSTANTIATE_TEST_SUITE_P(Panel, EndingWithAJournalRefused,
-    ::testing::Values(RefusedJournalCase{"NotAJournal", JournalFile::NotAJournal}, RefusedJournalCase{"Fifo", JournalFile::Fifo}),
+    ::testing::Values(
+        RefusedJournalCase{"NotAJournal", JournalFile::NotAJournal}, RefusedJournalCase{"Fifo", JournalFile::Fifo}),
     vorelin::testing::RowName());
 
 // A display number that nothing serves: high above where X servers pick theirs, and checked free.

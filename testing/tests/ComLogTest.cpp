@@ -37,8 +37,8 @@ protected:
         ASSERT_TRUE(dir_.isValid());
         const QString log = dir_.filePath(QStringLiteral("ports.log"));
         qputenv("VORELIN_COM_LOG", QFile::encodeName(log));
-        logger_.start(QStringLiteral("python3"), {QStringLiteral(VORELIN_PTY_PORTS), dir_.path(), log,
-                                                  QStringLiteral("4"), QStringLiteral("12")});
+        logger_.start(QStringLiteral("python3"),
+            {QStringLiteral(VORELIN_PTY_PORTS), dir_.path(), log, QStringLiteral("4"), QStringLiteral("12")});
         ASSERT_TRUE(logger_.waitForStarted());
         ASSERT_TRUE(logger_.waitForReadyRead(5000)) << logger_.readAllStandardError().toStdString();
         ASSERT_EQ(logger_.readAllStandardOutput().trimmed(), "ready");
@@ -53,8 +53,8 @@ protected:
     // Written as the program under Wine writes: on the port's device, through the prefix's link.
     void Send(int port, std::string_view bytes) const
     {
-        const pty::UniqueFd slave(
-            ::open(QFile::encodeName(dir_.filePath(QStringLiteral("com%1").arg(port))).constData(), O_WRONLY | O_NOCTTY));
+        const pty::UniqueFd slave(::open(
+            QFile::encodeName(dir_.filePath(QStringLiteral("com%1").arg(port))).constData(), O_WRONLY | O_NOCTTY));
         if (!slave || ::write(slave.Get(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
             pty::ThrowErrno("write to COM" + std::to_string(port));
         }

@@ -1,6 +1,6 @@
 // Hold-to-drive as tables of event sequences on a fake clock: what goes out, why, and what shows pressed.
-#include "Controls.h"
 #include "DriveCore.h"
+#include "Controls.h"
 #include "DriveOutlet.h"
 
 #include <gtest/gtest.h>
@@ -224,8 +224,7 @@ TEST_P(Sequences, SendWhatTheHeldInputsSayAndShowThemPressed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, Sequences,
-    ::testing::Values(
-        Sequence{"HeldThenLetGo", {Down(kUp, Qt::Key_Up, 0), Up(kUp, 300)}, "xs"},
+    ::testing::Values(Sequence{"HeldThenLetGo", {Down(kUp, Qt::Key_Up, 0), Up(kUp, 300)}, "xs"},
         Sequence{"StillHeld", {Down(kUp, Qt::Key_Up, 0)}, "x", {"GO"}},
         // X's repeat: a release and a press of one time stamp, however late the press arrives.
         Sequence{"RepeatedByX",
@@ -252,9 +251,9 @@ INSTANTIATE_TEST_SUITE_P(Keys, Sequences,
 // A modifier pressed or let go around a held key changes nothing; a press with Ctrl, Alt or Meta is
 // someone else's; a release counts whatever is down at the time.
 INSTANTIATE_TEST_SUITE_P(Modifiers, Sequences,
-    ::testing::Values(Sequence{"CtrlDownThenKeyUpThenCtrlUp",
-                          {Down(kUp, Qt::Key_Up, 0), Down(kCtrl, Qt::Key_Control, 100), Up(kUp, 200), Up(kCtrl, 300)},
-                          "xs"},
+    ::testing::Values(
+        Sequence{"CtrlDownThenKeyUpThenCtrlUp",
+            {Down(kUp, Qt::Key_Up, 0), Down(kCtrl, Qt::Key_Control, 100), Up(kUp, 200), Up(kCtrl, 300)}, "xs"},
         Sequence{"CtrlDownAndUpWhileHeld",
             {Down(kUp, Qt::Key_Up, 0), Down(kCtrl, Qt::Key_Control, 100), Up(kCtrl, 200), Up(kUp, 300)}, "xs"},
         Sequence{"AltDownThenKeyUpThenAltUp",
@@ -266,8 +265,7 @@ INSTANTIATE_TEST_SUITE_P(Modifiers, Sequences,
         // Shift with "=" is "+"; its release after Shift's is "=" again, the same key.
         Sequence{"ShiftedPlusLetGoAfterShift",
             {Down(kShift, Qt::Key_Shift, 0), Down(kEquals, Qt::Key_Plus, 100), Up(kShift, 200), Up(kEquals, 300),
-                Down(kShift, Qt::Key_Shift, 400), Down(kEquals, Qt::Key_Plus, 500), Up(kEquals, 600),
-                Up(kShift, 700)},
+                Down(kShift, Qt::Key_Shift, 400), Down(kEquals, Qt::Key_Plus, 500), Up(kEquals, 600), Up(kShift, 700)},
             "rr"},
         Sequence{"DigitLetGoWithShiftDown",
             {Down(kOne, Qt::Key_1, 0), Down(kShift, Qt::Key_Shift, 100), Up(kOne, 200), Up(kShift, 300),
@@ -276,7 +274,8 @@ INSTANTIATE_TEST_SUITE_P(Modifiers, Sequences,
 
 // Every way the inputs are lost reaches one stop, and only when something was driving.
 INSTANTIATE_TEST_SUITE_P(Losses, Sequences,
-    ::testing::Values(Sequence{"LostWhileDriving", {Down(kUp, Qt::Key_Up, 0), Event(Op::LoseAll, 100), Up(kUp, 200)}, "xs"},
+    ::testing::Values(
+        Sequence{"LostWhileDriving", {Down(kUp, Qt::Key_Up, 0), Event(Op::LoseAll, 100), Up(kUp, 200)}, "xs"},
         Sequence{"LostWhileALetGoWaits", {Down(kUp, Qt::Key_Up, 0), Up(kUp, 100), Event(Op::LoseAll, 110)}, "xs"},
         Sequence{"LostWithOnlyAnLedKeyDown", {Down(kOne, Qt::Key_1, 0), Event(Op::LoseAll, 100)}, "0"},
         Sequence{"LostWithNothingHeld", {Event(Op::LoseAll, 100)}, ""},
@@ -288,8 +287,7 @@ INSTANTIATE_TEST_SUITE_P(Losses, Sequences,
 
 // Space and Enter press a focused 通信開始 or 終了 when let go, as the mouse does; elsewhere Space stops.
 INSTANTIATE_TEST_SUITE_P(Buttons, Sequences,
-    ::testing::Values(
-        Sequence{"SpaceOnConnect", {Down(kSpace, Qt::Key_Space, 0, "Comm_Start"), Up(kSpace, 100)}, "C"},
+    ::testing::Values(Sequence{"SpaceOnConnect", {Down(kSpace, Qt::Key_Space, 0, "Comm_Start"), Up(kSpace, 100)}, "C"},
         Sequence{"EnterOnConnect", {Down(kReturn, Qt::Key_Return, 0, "Comm_Start"), Up(kReturn, 100)}, "C"},
         Sequence{"ConnectHeld", {Down(kSpace, Qt::Key_Space, 0, "Comm_Start")}, "", {"Comm_Start"}},
         Sequence{"SpaceOnExit", {Down(kSpace, Qt::Key_Space, 0, "END"), Up(kSpace, 100)}, "E"},
@@ -298,8 +296,8 @@ INSTANTIATE_TEST_SUITE_P(Buttons, Sequences,
         // The Return that closed a message: its press went to the message.
         Sequence{"ReleaseWhosePressWentElsewhere", {Up(kReturn, 100)}, ""},
         Sequence{"RepeatedSpaceOnConnectConnectsOnce",
-            {Down(kSpace, Qt::Key_Space, 0, "Comm_Start"), Up(kSpace, 500), Down(kSpace, Qt::Key_Space, 500, "Comm_Start"),
-                Up(kSpace, 700)},
+            {Down(kSpace, Qt::Key_Space, 0, "Comm_Start"), Up(kSpace, 500),
+                Down(kSpace, Qt::Key_Space, 500, "Comm_Start"), Up(kSpace, 700)},
             "C"},
         Sequence{"SpaceElsewhereStops", {Down(kSpace, Qt::Key_Space, 0, "GO"), Up(kSpace, 100)}, "s"},
         Sequence{"EnterElsewhereDoesNothing", {Down(kReturn, Qt::Key_Return, 0, "GO"), Up(kReturn, 100)}, ""}));
@@ -309,8 +307,8 @@ INSTANTIATE_TEST_SUITE_P(Pad, Sequences,
     ::testing::Values(Sequence{"PadDirectionHeldAndLetGo", {PadDown(1, Qt::Key_Up, 0), PadUp(1, 100)}, "xs"},
         Sequence{"PadAndKeyTogether",
             {PadDown(1, Qt::Key_Up, 0), Down(kLeft, Qt::Key_Left, 50), PadUp(1, 100), Up(kLeft, 300)}, "xas"},
-        Sequence{"PadLostWithKeyHeld", {Down(kUp, Qt::Key_Up, 0), PadDown(2, Qt::Key_Down, 50), Event(Op::LoseAll, 100)},
-            "xws"}));
+        Sequence{"PadLostWithKeyHeld",
+            {Down(kUp, Qt::Key_Up, 0), PadDown(2, Qt::Key_Down, 50), Event(Op::LoseAll, 100)}, "xws"}));
 
 TEST(DriveCore, ReleaseCountsAtOnceWithoutAGrace)
 {
@@ -336,8 +334,7 @@ TEST(DriveCore, EachByteCarriesItsCause)
         Event(Op::LoseAll, 400), PadDown(1, Qt::Key_Up, 500), Event(Op::End, 600)});
     EXPECT_EQ(drive.run().sent, "xsxasxsE");
     using enum SendCause;
-    EXPECT_EQ(drive.run().causes,
-        (std::vector<SendCause>{Key, StopOnRelease, Click, Key, StopOnLoss, Pad, Ending}));
+    EXPECT_EQ(drive.run().causes, (std::vector<SendCause>{Key, StopOnRelease, Click, Key, StopOnLoss, Pad, Ending}));
 }
 
 // Whoever stops the vehicle should the panel die hears of a hold before its byte and of its end after the stop.
@@ -519,14 +516,13 @@ TEST_P(KeysAfterLoss, DriveOnlyOnANewPress)
 constexpr auto kPressesAlone = std::chrono::milliseconds::zero();
 
 INSTANTIATE_TEST_SUITE_P(DriveCore, KeysAfterLoss,
-    ::testing::Values(
-        AfterLoss{"RepeatsAsPressesAlone", kPressesAlone,
-            {Down(kUp, Qt::Key_Up, 0), Event(Op::LoseAll, 100), Down(kUp, Qt::Key_Up, 140),
-                Down(kUp, Qt::Key_Up, 180), Up(kUp, 300), Down(kUp, Qt::Key_Up, 400), Up(kUp, 500)},
-            "xsxs"},
+    ::testing::Values(AfterLoss{"RepeatsAsPressesAlone", kPressesAlone,
+                          {Down(kUp, Qt::Key_Up, 0), Event(Op::LoseAll, 100), Down(kUp, Qt::Key_Up, 140),
+                              Down(kUp, Qt::Key_Up, 180), Up(kUp, 300), Down(kUp, Qt::Key_Up, 400), Up(kUp, 500)},
+                          "xsxs"},
         AfterLoss{"RepeatsAsReleaseAndPress", DriveCore::kRepeatGrace,
-            {Down(kUp, Qt::Key_Up, 0), Event(Op::LoseAll, 100), Up(kUp, 140), Down(kUp, Qt::Key_Up, 140),
-                Up(kUp, 180), Down(kUp, Qt::Key_Up, 180), Up(kUp, 300), Down(kUp, Qt::Key_Up, 400), Up(kUp, 500)},
+            {Down(kUp, Qt::Key_Up, 0), Event(Op::LoseAll, 100), Up(kUp, 140), Down(kUp, Qt::Key_Up, 140), Up(kUp, 180),
+                Down(kUp, Qt::Key_Up, 180), Up(kUp, 300), Down(kUp, Qt::Key_Up, 400), Up(kUp, 500)},
             "xsxs"},
         // The port lost and back: the line failed, so no stop, and the repeats do not drive after it.
         AfterLoss{"LineFailed", kPressesAlone,
@@ -655,7 +651,8 @@ TEST_P(KeepAlive, RepeatsTheDriveTheBoardHasWhileHeld)
     EXPECT_EQ(drive.run().sent, c.sent);
     std::vector<int> at;
     for (const DriveClock::time_point time : drive.times()) {
-        at.push_back(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count()));
+        at.push_back(
+            static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count()));
     }
     EXPECT_EQ(at, c.at);
     EXPECT_EQ(drive.core().Deadline().has_value(), drive.core().Holding());

@@ -1,9 +1,9 @@
 // A gamepad's rules as tables of event sequences, through the real drive core and outlet: what goes out,
 // why, what shows pressed and whether the pad shows armed.
+#include "PadRules.h"
 #include "Controls.h"
 #include "DriveCore.h"
 #include "DriveOutlet.h"
-#include "PadRules.h"
 
 #include <gtest/gtest.h>
 
@@ -184,8 +184,8 @@ INSTANTIATE_TEST_SUITE_P(Mapping, Sequences,
         Sequence{"RightShoulderMidTurn",
             {Add(), Down(LeftShoulder), X(-kFull), Down(RightShoulder), Up(RightShoulder), X(0)}, "aqas", {}, true},
         // RB makes no straight drive bigger.
-        Sequence{"RightShoulderWhileGoing", {Add(), Down(LeftShoulder), Y(-kFull), Down(RightShoulder)}, "x", {"GO"},
-            true},
+        Sequence{
+            "RightShoulderWhileGoing", {Add(), Down(LeftShoulder), Y(-kFull), Down(RightShoulder)}, "x", {"GO"}, true},
         Sequence{"DpadDrives",
             {Add(), Down(LeftShoulder), Down(DpadUp), Up(DpadUp), Down(DpadRight), Up(DpadRight), Down(DpadDown),
                 Up(DpadDown), Down(DpadLeft), Up(DpadLeft)},
@@ -207,8 +207,8 @@ INSTANTIATE_TEST_SUITE_P(Safety, Sequences,
             {Add(), Down(LeftShoulder), Y(-kFull), Up(LeftShoulder), Down(LeftShoulder), X(kFull), Y(0), X(0)}, "xs",
             {}, false},
         Sequence{"NeutralThenShoulderDrivesAgain",
-            {Add(), Down(LeftShoulder), Y(-kFull), Up(LeftShoulder), Y(0), Down(LeftShoulder), Y(-kFull)}, "xsx", {"GO"},
-            true},
+            {Add(), Down(LeftShoulder), Y(-kFull), Up(LeftShoulder), Y(0), Down(LeftShoulder), Y(-kFull)}, "xsx",
+            {"GO"}, true},
         // Held through the let-go and back to neutral: the press must be a new one.
         Sequence{"NeutralWhileStillHeldAfterALossDoesNotArm",
             {Add(), Down(LeftShoulder), Y(-kFull), Event(Op::LoseKeys), Y(0), Y(-kFull)}, "xs"},
@@ -216,8 +216,8 @@ INSTANTIATE_TEST_SUITE_P(Safety, Sequences,
         // The pad as it is when first seen, and a pad seen only through its events: its shoulder was held
         // before the panel knew it.
         Sequence{"AttachedWithTheStickPushed", {Add(), Y(-kFull), Down(LeftShoulder), Y(0), Y(-kFull)}, ""},
-        Sequence{"StickAtRestFirstThenShoulder", {Add(), Y(-kFull), Y(0), Down(LeftShoulder), Y(-kFull)}, "x", {"GO"},
-            true},
+        Sequence{
+            "StickAtRestFirstThenShoulder", {Add(), Y(-kFull), Y(0), Down(LeftShoulder), Y(-kFull)}, "x", {"GO"}, true},
         Sequence{"DpadHeldAtTheShoulderPress", {Add(), Down(DpadUp), Down(LeftShoulder), Up(DpadUp), Down(DpadUp)}, ""},
         Sequence{"RemovedWhileDriving", {Add(), Down(LeftShoulder), X(kFull), Remove()}, "ds"},
         Sequence{"RemovedAtRest", {Add(), Down(LeftShoulder), Remove()}, ""},
@@ -225,22 +225,23 @@ INSTANTIATE_TEST_SUITE_P(Safety, Sequences,
             {Add(), Down(LeftShoulder), X(kFull), Remove(), AddHolding({.x = kFull}), Down(LeftShoulder), X(kFull - 1)},
             "ds"},
         Sequence{"BackAfterRemovalNeutralAndShoulder",
-            {Add(), Down(LeftShoulder), X(kFull), Remove(), AddHolding({.x = kFull}), X(0), Down(LeftShoulder), X(kFull)},
+            {Add(), Down(LeftShoulder), X(kFull), Remove(), AddHolding({.x = kFull}), X(0), Down(LeftShoulder),
+                X(kFull)},
             "dsd", {"Right_Small"}, true},
         Sequence{"AttachedWithTheShoulderHeld",
             {AddHolding({.leftShoulder = true}), Y(-kFull), Y(0), Up(LeftShoulder), Down(LeftShoulder), Y(-kFull)}, "x",
             {"GO"}, true},
         Sequence{"AttachedHoldingEverything",
             {AddHolding({.leftShoulder = true, .up = true, .y = -kFull}), Up(DpadUp), Y(0), Y(-kFull)}, ""},
-        Sequence{"WindowLostWhileDriving", {Add(), Down(LeftShoulder), Y(kFull), Event(Op::LoseKeys), Y(0), Y(kFull)},
-            "ws"},
+        Sequence{
+            "WindowLostWhileDriving", {Add(), Down(LeftShoulder), Y(kFull), Event(Op::LoseKeys), Y(0), Y(kFull)}, "ws"},
         Sequence{"WindowLostThenShoulderAnew",
             {Add(), Down(LeftShoulder), Y(kFull), Event(Op::LoseKeys), Y(0), Up(LeftShoulder), Down(LeftShoulder),
                 Y(kFull)},
             "wsw", {"Back"}, true},
         // The port (re)connected: a held direction stops, and the pad is disarmed.
-        Sequence{"PortConnectedWhileDriving", {Add(), Down(LeftShoulder), Y(-kFull), Event(Op::Disarm), Y(0), Y(-kFull)},
-            "xs"},
+        Sequence{"PortConnectedWhileDriving",
+            {Add(), Down(LeftShoulder), Y(-kFull), Event(Op::Disarm), Y(0), Y(-kFull)}, "xs"},
         Sequence{"StopAtRest", {Add(), Down(East), Up(East)}, "s"},
         // B while driving is one change: one stop, not the direction's and then the stop's own.
         Sequence{"StopWhileDriving", {Add(), Down(LeftShoulder), Y(-kFull), Down(East), Up(East), X(-kFull)}, "xs"},
@@ -248,7 +249,8 @@ INSTANTIATE_TEST_SUITE_P(Safety, Sequences,
         Sequence{"StopWhileDrivingToldTwice",
             {Add(), Event(Op::KeyDown), Down(LeftShoulder), X(-kFull), Down(East), Down(East), Up(East), Up(East)},
             "xas"},
-        Sequence{"StopWhileDrivingOnTheDpad", {Add(), Down(LeftShoulder), Down(DpadLeft), Down(East), Up(DpadLeft)}, "as"},
+        Sequence{
+            "StopWhileDrivingOnTheDpad", {Add(), Down(LeftShoulder), Down(DpadLeft), Down(East), Up(DpadLeft)}, "as"},
         Sequence{"StopWhileDrivingThenNeutralAndShoulderAnew",
             {Add(), Down(LeftShoulder), Y(-kFull), Down(East), Up(East), Y(0), Up(LeftShoulder), Down(LeftShoulder),
                 Y(kFull)},
@@ -260,8 +262,8 @@ INSTANTIATE_TEST_SUITE_P(KeysAndPad, Sequences,
     ::testing::Values(
         Sequence{"PadThenKeyHandOver",
             {Add(), Down(LeftShoulder), X(-kFull), Event(Op::KeyDown), X(0), Event(Op::KeyUp)}, "axs", {}, true},
-        Sequence{"PadBackToNeutralHandsOverToTheKey",
-            {Add(), Event(Op::KeyDown), Down(LeftShoulder), X(-kFull), X(0)}, "xax", {"GO"}, true},
+        Sequence{"PadBackToNeutralHandsOverToTheKey", {Add(), Event(Op::KeyDown), Down(LeftShoulder), X(-kFull), X(0)},
+            "xax", {"GO"}, true},
         Sequence{"DeadManWithAKeyHeldStopsBoth",
             {Add(), Event(Op::KeyDown), Down(LeftShoulder), X(-kFull), Up(LeftShoulder), Event(Op::KeyUp)}, "xas"},
         Sequence{"RemovedWithAKeyHeldStopsBoth",
@@ -292,13 +294,14 @@ INSTANTIATE_TEST_SUITE_P(KeysAndPad, Sequences,
 
 // Two pads drive each on its own shoulder; the one that drove going away stops both.
 INSTANTIATE_TEST_SUITE_P(TwoPads, Sequences,
-    ::testing::Values(Sequence{"SecondPadArmsOnItsOwnShoulder",
-                          {Add(1), Add(2), Down(LeftShoulder, 1), Y(-kFull, 2), Y(0, 2), Y(-kFull, 1)}, "x", {"GO"},
-                          true},
+    ::testing::Values(
+        Sequence{"SecondPadArmsOnItsOwnShoulder",
+            {Add(1), Add(2), Down(LeftShoulder, 1), Y(-kFull, 2), Y(0, 2), Y(-kFull, 1)}, "x", {"GO"}, true},
         Sequence{"OtherPadRemovedAtRestChangesNothing",
             {Add(1), Add(2), Down(LeftShoulder, 1), Y(-kFull, 1), Remove(2)}, "x", {"GO"}, true},
         Sequence{"DrivingPadRemovedDisarmsTheOther",
-            {Add(1), Add(2), Down(LeftShoulder, 1), Down(LeftShoulder, 2), Y(-kFull, 1), Remove(1), Y(kFull, 2)}, "xs"}));
+            {Add(1), Add(2), Down(LeftShoulder, 1), Down(LeftShoulder, 2), Y(-kFull, 1), Remove(1), Y(kFull, 2)},
+            "xs"}));
 
 // The stick enters past half its travel and leaves below a third; the larger axis wins.
 struct Threshold {
@@ -329,18 +332,23 @@ constexpr int kHalf = PadRules::kEnter;
 constexpr int kThird = PadRules::kLeave;
 
 INSTANTIATE_TEST_SUITE_P(Stick, Hysteresis,
-    ::testing::Values(Threshold{"AtHalfIsNotIn", {{0, -kHalf}, {0, -kHalf - 1}}, {StickDirection::None, StickDirection::Up}},
+    ::testing::Values(
+        Threshold{"AtHalfIsNotIn", {{0, -kHalf}, {0, -kHalf - 1}}, {StickDirection::None, StickDirection::Up}},
         Threshold{"RestingAroundHalfStaysIn",
-            {{0, -kHalf - 1}, {0, -kHalf + 200}, {0, -kHalf - 200}, {0, -kHalf + 300}}, {StickDirection::Up, StickDirection::Up, StickDirection::Up, StickDirection::Up}},
+            {{0, -kHalf - 1}, {0, -kHalf + 200}, {0, -kHalf - 200}, {0, -kHalf + 300}},
+            {StickDirection::Up, StickDirection::Up, StickDirection::Up, StickDirection::Up}},
         Threshold{"LeavesOnlyBelowAThird", {{kHalf + 1, 0}, {kThird, 0}, {kThird - 1, 0}, {kHalf, 0}},
             {StickDirection::Right, StickDirection::Right, StickDirection::None, StickDirection::None}},
         Threshold{"RestingAroundAThirdDoesNotReenter", {{0, kFull}, {0, kThird - 1}, {0, kThird + 1}, {0, kThird - 1}},
             {StickDirection::Down, StickDirection::None, StickDirection::None, StickDirection::None}},
-        Threshold{"LargerAxisWins", {{-20'000, 25'000}, {-25'000, 20'000}}, {StickDirection::Down, StickDirection::Left}},
+        Threshold{
+            "LargerAxisWins", {{-20'000, 25'000}, {-25'000, 20'000}}, {StickDirection::Down, StickDirection::Left}},
         Threshold{"LargerAxisWinsFromRest", {{-25'000, 20'000}}, {StickDirection::Left}},
         // Over a diagonal the held direction gives way only to an axis clearly the larger.
-        Threshold{"DiagonalDoesNotFlicker", {{23'000, -22'000}, {22'000, -23'000}, {23'000, -22'500}}, {StickDirection::Right, StickDirection::Right, StickDirection::Right}},
-        Threshold{"ClearlyLargerTakesOver", {{23'000, -10'000}, {15'000, -kFull}}, {StickDirection::Right, StickDirection::Up}},
+        Threshold{"DiagonalDoesNotFlicker", {{23'000, -22'000}, {22'000, -23'000}, {23'000, -22'500}},
+            {StickDirection::Right, StickDirection::Right, StickDirection::Right}},
+        Threshold{"ClearlyLargerTakesOver", {{23'000, -10'000}, {15'000, -kFull}},
+            {StickDirection::Right, StickDirection::Up}},
         Threshold{"SnapToTheOtherSide", {{0, -kFull}, {0, kFull}}, {StickDirection::Up, StickDirection::Down}},
         Threshold{"ExtremesOfTheRange", {{-32'768, 0}, {0, -32'768}}, {StickDirection::Left, StickDirection::Up}}));
 
@@ -361,9 +369,9 @@ TEST(PadRules, StickRestingNearAThresholdSendsOneByte)
 TEST(PadRules, EachByteCarriesItsCause)
 {
     Drive drive;
-    const Outcome& run = drive.Play({Add(), Down(LeftShoulder), Y(-kFull), Y(0), Down(North), Y(kFull), Up(LeftShoulder),
-        Down(East), Y(0), Down(LeftShoulder), X(kFull), Remove(), Add(2), Down(LeftShoulder, 2), X(-kFull, 2),
-        Down(East, 2)});
+    const Outcome& run =
+        drive.Play({Add(), Down(LeftShoulder), Y(-kFull), Y(0), Down(North), Y(kFull), Up(LeftShoulder), Down(East),
+            Y(0), Down(LeftShoulder), X(kFull), Remove(), Add(2), Down(LeftShoulder, 2), X(-kFull, 2), Down(East, 2)});
     EXPECT_EQ(run.sent, "xsrwssdsas");
     using enum SendCause;
     EXPECT_EQ(run.causes,
@@ -375,8 +383,9 @@ TEST(PadRules, ShowsWhetherAPadIsThereAndArmed)
     Drive drive;
     const Outcome& run = drive.Play({Add(), Down(LeftShoulder), Y(-kFull), Up(LeftShoulder), Y(0), Down(LeftShoulder),
         Event(Op::LoseKeys), Remove()});
-    EXPECT_EQ(run.shown, (std::vector<PadShown>{{true, false}, {true, true}, {true, false}, {true, true},
-                             {true, false}, {false, false}}));
+    EXPECT_EQ(run.shown,
+        (std::vector<PadShown>{
+            {true, false}, {true, true}, {true, false}, {true, true}, {true, false}, {false, false}}));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The replay's timetable on a made-up clock: each byte at its offset from the start, however late the
 // timer, lateness told right, and a stopped replay that never runs again.
-#include "JournalFile.h"
 #include "ReplaySchedule.h"
+#include "JournalFile.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +86,7 @@ void PrintTo(const LatenessCase& row, std::ostream* out)
     *out << row.name;
 }
 
-class ReplayLateness : public ::testing::TestWithParam<LatenessCase> {};
+class ReplayLateness : public ::testing::TestWithParam<LatenessCase> { };
 
 TEST_P(ReplayLateness, IsTakenWhenEachByteIsHandedOut)
 {
@@ -210,12 +210,14 @@ TEST(ReplaySchedule, AnEmptyDriveIsFinishedAtOnce)
 
 TEST(ReplaySchedule, AnOpenedFileIsReplayedAtItsOffsetsFromItsFirstByte)
 {
-    const JournalReading reading = ReadJournal(QByteArray("\xEF\xBB\xBFtime_ms,event,cause,byte,command,port,text\r\n"
-                                                          "0.000,connected,,,,4,\r\n"
-                                                          "2000.000,sent,click,0x72,\xE3\x82\xB9\xE3\x83\x94\xE3\x83\xBC\xE3\x83\x89\xE3\x82\x92\xE4\xB8\x8A\xE3\x81\x92\xE3\x82\x8B,,\r\n"
-                                                          "2003.500,received,,0x31,,,\"1\"\r\n"
-                                                          "2500.250,sent,key,0x78,\xE5\x89\x8D\xE9\x80\xB2,,\r\n"
-                                                          "4000.000,sent,stop-on-release,0x73,\xE5\x81\x9C\xE6\xAD\xA2,,\r\n"));
+    const JournalReading reading = ReadJournal(QByteArray(
+        "\xEF\xBB\xBFtime_ms,event,cause,byte,command,port,text\r\n"
+        "0.000,connected,,,,4,\r\n"
+        "2000.000,sent,click,0x72,"
+        "\xE3\x82\xB9\xE3\x83\x94\xE3\x83\xBC\xE3\x83\x89\xE3\x82\x92\xE4\xB8\x8A\xE3\x81\x92\xE3\x82\x8B,,\r\n"
+        "2003.500,received,,0x31,,,\"1\"\r\n"
+        "2500.250,sent,key,0x78,\xE5\x89\x8D\xE9\x80\xB2,,\r\n"
+        "4000.000,sent,stop-on-release,0x73,\xE5\x81\x9C\xE6\xAD\xA2,,\r\n"));
     ASSERT_FALSE(reading.refusal);
     ReplaySchedule schedule(ReplayStepsOf(reading.journal));
     schedule.start(kStart);

@@ -60,7 +60,8 @@ public:
     void Listen()
     {
         outlet.SetListener([this](const SentCommand& each) { causes.push_back(each.cause); });
-        core.SetWithheldListener([this](BoardCommand command, SendCause cause) { withheld.emplace_back(command, cause); });
+        core.SetWithheldListener(
+            [this](BoardCommand command, SendCause cause) { withheld.emplace_back(command, cause); });
     }
 };
 
@@ -106,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(EveryInput, TopSpeedBySource,
             [](Core& drive) {
                 for (int i = 0; i < 10; ++i) {
                     const auto stamp = static_cast<std::uint64_t>(i * 100);
-                    drive.core.Press({{InputSource::Key, kPlusScan}, &ControlNamed("Speed_Up"), stamp, false}, drive.now);
+                    drive.core.Press(
+                        {{InputSource::Key, kPlusScan}, &ControlNamed("Speed_Up"), stamp, false}, drive.now);
                     drive.core.Release({InputSource::Key, kPlusScan}, stamp + 50, drive.now);
                     drive.Advance(100ms);
                 }
@@ -121,13 +123,14 @@ INSTANTIATE_TEST_SUITE_P(EveryInput, TopSpeedBySource,
                     drive.Advance(100ms);
                 }
             }},
-        Source{"Replay", SendCause::Replay, [](Core& drive) {
-                   std::vector<ReplayStep> steps;
-                   for (int i = 0; i < 10; ++i) {
-                       steps.push_back({std::chrono::milliseconds(i * 20), BoardCommand::SpeedUp});
-                   }
-                   drive.core.StartReplay(std::move(steps), ReplayMode::Free, drive.now);
-               }}),
+        Source{"Replay", SendCause::Replay,
+            [](Core& drive) {
+                std::vector<ReplayStep> steps;
+                for (int i = 0; i < 10; ++i) {
+                    steps.push_back({std::chrono::milliseconds(i * 20), BoardCommand::SpeedUp});
+                }
+                drive.core.StartReplay(std::move(steps), ReplayMode::Free, drive.now);
+            }}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(TopSpeed, CountsFromTheStartAndNeverBelowIt)
@@ -181,7 +184,10 @@ std::string Bytes(const std::vector<BoardCommand>& commands)
 
 TEST(IdentifyPattern, RunsOneToEightAndBackTwiceThenTheLitLed)
 {
-    EXPECT_EQ(Bytes(IdentifyBlink::Pattern(BoardCommand::Led3)), "0123456765432101234567654321" "0" "3");
+    EXPECT_EQ(Bytes(IdentifyBlink::Pattern(BoardCommand::Led3)),
+        "0123456765432101234567654321"
+        "0"
+        "3");
     EXPECT_EQ(Bytes(IdentifyBlink::Pattern(std::nullopt)), "01234567654321012345676543210");
     // Lit on LED 1, where the pattern ends anyway: no byte more.
     EXPECT_EQ(Bytes(IdentifyBlink::Pattern(BoardCommand::Led0)), "01234567654321012345676543210");
@@ -238,12 +244,11 @@ TEST_P(IdentifyEndedBy, TheInputGoesAtOnceAndNoBlinkFollows)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryInput, IdentifyEndedBy,
-    ::testing::Values(
-        Interruption{"DriveKey",
-            [](Core& drive) {
-                drive.core.Press({{InputSource::Key, kUpScan}, &ControlNamed("GO"), 1, false}, drive.now);
-            },
-            "x"},
+    ::testing::Values(Interruption{"DriveKey",
+                          [](Core& drive) {
+                              drive.core.Press({{InputSource::Key, kUpScan}, &ControlNamed("GO"), 1, false}, drive.now);
+                          },
+                          "x"},
         Interruption{"Click", [](Core& drive) { drive.core.Click(Drives(BoardCommand::Halt)); }, "s"},
         Interruption{"PadStop",
             [](Core& drive) {
@@ -254,7 +259,9 @@ INSTANTIATE_TEST_SUITE_P(EveryInput, IdentifyEndedBy,
         Interruption{"KeysLost", [](Core& drive) { drive.core.LoseAll(); }, ""},
         Interruption{"Connect", [](Core& drive) { drive.core.Click(kConnects); }, ""},
         Interruption{"Replay",
-            [](Core& drive) { drive.core.StartReplay({{0ms, BoardCommand::Reverse}}, ReplayMode::Free, drive.now); },
+            [](Core& drive) {
+                drive.core.StartReplay({{0ms, BoardCommand::Reverse}}, ReplayMode::Free, drive.now);
+            },
             "ws"}),
     [](const auto& row) { return std::string(row.param.name); });
 

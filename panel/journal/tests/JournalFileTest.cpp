@@ -1,6 +1,6 @@
 // The journal's file: what it keeps, what it writes, and every way an outside file is refused.
-#include "DriveJournal.h"
 #include "JournalFile.h"
+#include "DriveJournal.h"
 #include "JournalWords.h"
 #include "Messages.h"
 #include "QtPrinting.h"
@@ -209,7 +209,7 @@ void PrintTo(const StartSpeedCase& row, std::ostream* out)
     *out << row.name;
 }
 
-class StartSpeed : public ::testing::TestWithParam<StartSpeedCase> {};
+class StartSpeed : public ::testing::TestWithParam<StartSpeedCase> { };
 
 SpeedStep Send(BoardCommand command)
 {
@@ -276,21 +276,25 @@ INSTANTIATE_TEST_SUITE_P(Sessions, StartSpeed,
         // As the README's example: the label read the first character alone, the rest came after it.
         StartSpeedCase{"AnswerInPiecesAroundTheLabel",
             {kConnect, Send(kUp), Answer("1"), {SpeedStep::Label, kUp, "1"}, Answer("50"), Send(kGo)}, 140},
-        StartSpeedCase{"AnswerInPiecesWithALineEnd", {kConnect, Send(kDown), Answer("9"), Answer("0\r"), Answer("\n")}, 100},
+        StartSpeedCase{
+            "AnswerInPiecesWithALineEnd", {kConnect, Send(kDown), Answer("9"), Answer("0\r"), Answer("\n")}, 100},
         StartSpeedCase{"PressesBeforeTheFirstAnswerCount",
             {kConnect, Send(kUp), Answer("130\r\n"), Send(kUp), Answer("140\r\n")}, 120},
         // The answer to the first press alone; the second was pressed before the first was answered.
         StartSpeedCase{"TheSecondPressBeforeTheFirstAnswerWithLineEnds",
             {kConnect, Send(kUp), Send(kUp), Answer("110\r\n120\r\n")}, 100},
         // Without line ends, two answers run together are one number that is neither.
-        StartSpeedCase{"AnswersRunTogether", {kConnect, Send(kUp), Send(kUp), Answer("110120"), Send(kStop)}, std::nullopt},
+        StartSpeedCase{
+            "AnswersRunTogether", {kConnect, Send(kUp), Send(kUp), Answer("110120"), Send(kStop)}, std::nullopt},
         StartSpeedCase{"KnownBeforeTheDriveThatFollowsAClear",
-            {kConnect, Send(kUp), Answer("110"), Send(kUp), Answer("120"), kClear, Send(kGo), Send(kDown), Answer("110")},
+            {kConnect, Send(kUp), Answer("110"), Send(kUp), Answer("120"), kClear, Send(kGo), Send(kDown),
+                Answer("110")},
             120},
         // A board reset by the connect is at its own setting again, which no answer has said yet.
-        StartSpeedCase{"AReconnectForgetsTheSpeed",
-            {kConnect, Send(kUp), Answer("110"), kClear, kConnect, Send(kGo)}, std::nullopt},
-        StartSpeedCase{"ALossBeforeTheFirstAnswer", {kConnect, Send(kGo), Send(kUp), kLose, Answer("110")}, std::nullopt},
+        StartSpeedCase{"AReconnectForgetsTheSpeed", {kConnect, Send(kUp), Answer("110"), kClear, kConnect, Send(kGo)},
+            std::nullopt},
+        StartSpeedCase{
+            "ALossBeforeTheFirstAnswer", {kConnect, Send(kGo), Send(kUp), kLose, Answer("110")}, std::nullopt},
         StartSpeedCase{"BytesNoPressAskedFor", {kConnect, Answer("77"), Send(kGo), Send(kStop)}, std::nullopt},
         StartSpeedCase{"NeverBelowNothing", {kConnect, Send(kUp), Answer("5")}, 0},
         // A speed down answered with the most digits an answer may have: no start beyond what a file holds.
@@ -344,7 +348,7 @@ void PrintTo(const TextCase& row, std::ostream* out)
     *out << row.name;
 }
 
-class JournalText_ : public ::testing::TestWithParam<TextCase> {};
+class JournalText_ : public ::testing::TestWithParam<TextCase> { };
 
 TEST_P(JournalText_, IsWrittenSafelyAndReadBackAsItWas)
 {
@@ -362,12 +366,12 @@ INSTANTIATE_TEST_SUITE_P(Texts, JournalText_,
     ::testing::Values(TextCase{"Plain", "150", "\"150\""}, TextCase{"Japanese", "スピード150", "\"スピード150\""},
         TextCase{"Empty", "", "\"\""}, TextCase{"Formula", "=1+1", "\"'=1+1\""},
         TextCase{"Hyperlink", "=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
-        TextCase{"Plus", "+81", "\"'+81\""}, TextCase{"Minus", "-5", "\"'-5\""}, TextCase{"At", "@SUM(A1)", "\"'@SUM(A1)\""},
-        TextCase{"FullWidthEquals", "＝1+1", "\"'＝1+1\""}, TextCase{"FullWidthPlus", "＋1", "\"'＋1\""},
-        TextCase{"Apostrophe", "'quoted", "\"''quoted\""}, TextCase{"EqualsLater", "a=1", "\"a=1\""},
-        TextCase{"TabFirst", "\t=1", "\"\\t=1\""}, TextCase{"LineEnds", "150\r\n", "\"150\\r\\n\""},
-        TextCase{"Backslash", "C:\\x41", "\"C:\\\\x41\""}, TextCase{"Comma", "1,2", "\"1,2\""},
-        TextCase{"Bell", "a\x07z", "\"a\\x07z\""},
+        TextCase{"Plus", "+81", "\"'+81\""}, TextCase{"Minus", "-5", "\"'-5\""},
+        TextCase{"At", "@SUM(A1)", "\"'@SUM(A1)\""}, TextCase{"FullWidthEquals", "＝1+1", "\"'＝1+1\""},
+        TextCase{"FullWidthPlus", "＋1", "\"'＋1\""}, TextCase{"Apostrophe", "'quoted", "\"''quoted\""},
+        TextCase{"EqualsLater", "a=1", "\"a=1\""}, TextCase{"TabFirst", "\t=1", "\"\\t=1\""},
+        TextCase{"LineEnds", "150\r\n", "\"150\\r\\n\""}, TextCase{"Backslash", "C:\\x41", "\"C:\\\\x41\""},
+        TextCase{"Comma", "1,2", "\"1,2\""}, TextCase{"Bell", "a\x07z", "\"a\\x07z\""},
         TextCase{"C1Control", "a\xC2\x85z", "\"a\\x85z\""}, TextCase{"Emoji", "🚗 150", "\"🚗 150\""},
         // An editor or a spreadsheet breaks a line at these as at a line feed.
         TextCase{"LineSeparator", "150\u2028x", "\"150\\u2028x\""},
@@ -503,7 +507,7 @@ void PrintTo(const GoodFile& row, std::ostream* out)
     *out << row.name;
 }
 
-class GoodJournalFile : public ::testing::TestWithParam<GoodFile> {};
+class GoodJournalFile : public ::testing::TestWithParam<GoodFile> { };
 
 TEST_P(GoodJournalFile, OpensWithItsDrive)
 {
@@ -523,15 +527,16 @@ QByteArray LineOfExactlyTheLimit(const char* ending)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, GoodJournalFile,
-    ::testing::Values(
-        GoodFile{"AsThePanelWritesIt",
-            File("0.000,connected,,,,4,\r\n1.000,sent,click,0x78,前進,,\r\n501.500,sent,stop-on-release,0x73,停止,,\r\n"),
-            kForwardThenHalt, 3},
+    ::testing::Values(GoodFile{"AsThePanelWritesIt",
+                          File("0.000,connected,,,,4,\r\n1.000,sent,click,0x78,前進,,\r\n501.500,sent,stop-on-release,"
+                               "0x73,停止,,\r\n"),
+                          kForwardThenHalt, 3},
         GoodFile{"WithoutBomAndWithBareLineFeeds",
-            QByteArray("time_ms,event,cause,byte,command,port,text\n1,sent,key,0x78,前進,,\n501.5,sent,key,0x73,停止,,\n"),
+            QByteArray(
+                "time_ms,event,cause,byte,command,port,text\n1,sent,key,0x78,前進,,\n501.5,sent,key,0x73,停止,,\n"),
             kForwardThenHalt, 2},
-        GoodFile{"LastLineWithoutItsEnding",
-            File("1.000,sent,pad,0x78,前進,,\r\n501.500,sent,pad,0x73,停止,,"), kForwardThenHalt, 2},
+        GoodFile{"LastLineWithoutItsEnding", File("1.000,sent,pad,0x78,前進,,\r\n501.500,sent,pad,0x73,停止,,"),
+            kForwardThenHalt, 2},
         GoodFile{"ResavedBySpreadsheet",
             File("1,sent,click,0X78,\"前進\",,\r\n501.5,sent,click,0x73, 停止 ,,\r\n502,label,,,,,スピード\r\n"),
             kForwardThenHalt, 3},
@@ -543,14 +548,16 @@ INSTANTIATE_TEST_SUITE_P(Files, GoodJournalFile,
             {{0us, BoardCommand::Led0}, {0us, BoardCommand::Led7}, {10ms, BoardCommand::SpeedUp},
                 {20ms, BoardCommand::SpeedDown}},
             4},
-        GoodFile{"HeaderOnly", File(""), {}, 0}, GoodFile{"LineOfTheLimitWithCrLf", LineOfExactlyTheLimit("\r\n"), {}, 1},
+        GoodFile{"HeaderOnly", File(""), {}, 0},
+        GoodFile{"LineOfTheLimitWithCrLf", LineOfExactlyTheLimit("\r\n"), {}, 1},
         GoodFile{"LineOfTheLimitWithLf", LineOfExactlyTheLimit("\n"), {}, 1},
         GoodFile{"LineOfTheLimitAtTheEnd", LineOfExactlyTheLimit(""), {}, 1},
         // Saved again by an editor that ends the file with a blank line, or a few.
         GoodFile{"ResavedWithAFinalBlankLine",
             File("1.000,sent,key,0x78,前進,,\r\n501.500,sent,key,0x73,停止,,\r\n\r\n"), kForwardThenHalt, 2},
         GoodFile{"ResavedWithFinalBlankLinesAndLf",
-            QByteArray("time_ms,event,cause,byte,command,port,text\n1,sent,key,0x78,前進,,\n501.5,sent,key,0x73,停止,,\n\n\n"),
+            QByteArray(
+                "time_ms,event,cause,byte,command,port,text\n1,sent,key,0x78,前進,,\n501.5,sent,key,0x73,停止,,\n\n\n"),
             kForwardThenHalt, 2},
         // Saved again with the old Mac line ends, a CR alone.
         GoodFile{"CrOnlyLineEnds",
@@ -558,10 +565,12 @@ INSTANTIATE_TEST_SUITE_P(Files, GoodJournalFile,
                 + "501.5,sent,key,0x73,停止,,\r"),
             kForwardThenHalt, 2},
         GoodFile{"CrOnlyLineEndsWithAFinalBlankLine",
-            QByteArray("time_ms,event,cause,byte,command,port,text\r1,sent,key,0x78,前進,,\r501.5,sent,key,0x73,停止,,\r\r"),
+            QByteArray(
+                "time_ms,event,cause,byte,command,port,text\r1,sent,key,0x78,前進,,\r501.5,sent,key,0x73,停止,,\r\r"),
             kForwardThenHalt, 2},
         GoodFile{"MixedLineEnds",
-            QByteArray("time_ms,event,cause,byte,command,port,text\r\n1,sent,key,0x78,前進,,\r501.5,sent,key,0x73,停止,,\n"),
+            QByteArray(
+                "time_ms,event,cause,byte,command,port,text\r\n1,sent,key,0x78,前進,,\r501.5,sent,key,0x73,停止,,\n"),
             kForwardThenHalt, 2},
         // The reply as an older panel saved it, a byte a row; and as a run that came together.
         GoodFile{"ReceivedAByteARowAndAsARun",
@@ -588,7 +597,7 @@ void PrintTo(const BadFile& row, std::ostream* out)
     *out << row.name;
 }
 
-class BadJournalFile : public ::testing::TestWithParam<BadFile> {};
+class BadJournalFile : public ::testing::TestWithParam<BadFile> { };
 
 TEST_P(BadJournalFile, IsRefusedAtItsLineWithNothingKept)
 {
@@ -629,8 +638,9 @@ INSTANTIATE_TEST_SUITE_P(Files, BadJournalFile,
         BadFile{"LineOverTheLimit",
             File(kGoodRow + "0.000,label,,,,,\"" + std::string(kJournalMaxLineBytes - 17, 'a') + "\"\r\n"),
             JournalFault::LineTooLong, 3, "1024"},
-        BadFile{"LineOverTheLimitAtTheEnd", File("0.000,label,,,,,\"" + std::string(kJournalMaxLineBytes - 17, 'a') + "\""),
-            JournalFault::LineTooLong, 2},
+        BadFile{"LineOverTheLimitAtTheEnd",
+            File("0.000,label,,,,,\"" + std::string(kJournalMaxLineBytes - 17, 'a') + "\""), JournalFault::LineTooLong,
+            2},
         BadFile{"HugeLine", File(kGoodRow + std::string(1 << 20, 'x')), JournalFault::LineTooLong, 3},
         BadFile{"HugeHeader", QByteArray(1 << 20, ','), JournalFault::LineTooLong, 1},
         BadFile{"OtherProgramsCsv", QByteArray("date,value\r\n2024-01-01,3\r\n"), JournalFault::WrongHeader, 1},
@@ -644,10 +654,11 @@ INSTANTIATE_TEST_SUITE_P(Files, BadJournalFile,
         BadFile{"EightColumns", WithRow("2,sent,click,0x78,前進,,,"), JournalFault::WrongColumnCount, 3, "8"},
         BadFile{"CommaInsideQuotesIsOneColumn", WithRow("2,label,,,,,\"a,b\",x"), JournalFault::WrongColumnCount, 3},
         BadFile{"BlankLine", WithRow(""), JournalFault::WrongColumnCount, 3, "空の行"},
-        BadFile{"BlankLinesBeforeTheLast", File(kGoodRow + "\r\n\r\n" + kGoodRow + "\r\n"), JournalFault::WrongColumnCount, 3,
-            "空の行"},
-        BadFile{"CrOnlyBlankLineBeforeTheLast", QByteArray::fromStdString(kBom + std::string(kJournalHeader) + "\r\r"
-            + "1,sent,click,0x78,前進,,\r"), JournalFault::WrongColumnCount, 2},
+        BadFile{"BlankLinesBeforeTheLast", File(kGoodRow + "\r\n\r\n" + kGoodRow + "\r\n"),
+            JournalFault::WrongColumnCount, 3, "空の行"},
+        BadFile{"CrOnlyBlankLineBeforeTheLast",
+            QByteArray::fromStdString(kBom + std::string(kJournalHeader) + "\r\r" + "1,sent,click,0x78,前進,,\r"),
+            JournalFault::WrongColumnCount, 2},
         BadFile{"UnknownEvent", WithRow("2,send,click,0x78,前進,,"), JournalFault::UnknownEvent, 3, "send"},
         BadFile{"JapaneseEvent", WithRow("2,送信,click,0x78,前進,,"), JournalFault::UnknownEvent, 3, "送信"},
         BadFile{"NegativeTime", WithRow("-2,sent,click,0x78,前進,,"), JournalFault::BadTime, 3, "-2"},

@@ -50,7 +50,8 @@ void NodeWakeTest::init()
     QCOMPARE(::mkfifo(path_.constData(), 0600), 0);
     wakes_.clear();
     clock_.start();
-    wake_ = vorelin::WakeOnNode(path_.constData(), [this] { wakes_.push_back(clock_.elapsed()); }, [] { return 50ms; });
+    wake_ = vorelin::WakeOnNode(
+        path_.constData(), [this] { wakes_.push_back(clock_.elapsed()); }, [] { return 50ms; });
     QVERIFY(wake_ != nullptr);
     writer_ = ::open(path_.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     QVERIFY(writer_ >= 0);
@@ -92,7 +93,8 @@ void NodeWakeTest::noNodeNoWake()
     const auto spacing = [] { return 2ms; };
     QVERIFY(vorelin::WakeOnNode(nullptr, nothing, spacing) == nullptr);
     QVERIFY(vorelin::WakeOnNode("", nothing, spacing) == nullptr);
-    QVERIFY(vorelin::WakeOnNode(dir_.filePath(QStringLiteral("gone")).toUtf8().constData(), nothing, spacing) == nullptr);
+    QVERIFY(
+        vorelin::WakeOnNode(dir_.filePath(QStringLiteral("gone")).toUtf8().constData(), nothing, spacing) == nullptr);
 }
 
 QTEST_GUILESS_MAIN(NodeWakeTest)

@@ -1,9 +1,9 @@
 // The pad reader over SDL's own virtual controllers, on Linux and (built for Windows) under Wine: what
 // reaches the drive core, byte by byte, from a pad as SDL reports it.
+#include "PadReader.h"
 #include "Controls.h"
 #include "DriveCore.h"
 #include "DriveOutlet.h"
-#include "PadReader.h"
 #include "PadRules.h"
 #include "VirtualPad.h"
 

@@ -1,10 +1,10 @@
 // 「走行記録」 on the real window over a pty: every byte with its cause, a drive saved, opened and
 // replayed only while 再生 is held, a file that is not a drive refused with nothing sent, and the file
 // dialogs, which start in the Documents folder and leave nothing of Qt's own behind.
+#include "JournalWindow.h"
 #include "DriveJournal.h"
 #include "FileChooser.h"
 #include "JournalFile.h"
-#include "JournalWindow.h"
 #include "JournalWords.h"
 #include "Messages.h"
 #include "WindowHarness.h"
@@ -19,16 +19,16 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTimer>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <string>
 #include <memory>
+#include <string>
 
 using vorelin::testing::Registry;
 using vorelin::testing::WindowHarness;
@@ -278,7 +278,8 @@ void JournalWindowTest::aFloodKeepsTheTableBoundedWithTheLetGoRowFirst()
         const std::string reply = "1" + std::to_string(5 + round) + "0\r\n"; // 150, 160, 170
         journal.recordReceived(reply, at);
         journal_->RowsAdded();
-        QTRY_COMPARE(cell(model->rowCount() - 1, 5), QString::fromStdString(reply.substr(0, 3)) + QStringLiteral("\\r\\n"));
+        QTRY_COMPARE(
+            cell(model->rowCount() - 1, 5), QString::fromStdString(reply.substr(0, 3)) + QStringLiteral("\\r\\n"));
         QCOMPARE(journal_->ShownRows(), static_cast<int>(journal.size()));
         if (round > 0) {
             QCOMPARE(journal.size(), vorelin::kJournalRowsKept + 1);
@@ -333,7 +334,8 @@ void JournalWindowTest::replayRunsOnlyWhile_Held()
     QCOMPARE(h_->pty->Read(1, 100ms), "s");
     QVERIFY(!Replaying());
     QCOMPARE(Sent(0, 700ms), ""); // never the rest of the drive
-    QVERIFY(journal_->findChild<QLabel*>(QStringLiteral("JournalReport"))->text().contains(QStringLiteral("止めました")));
+    QVERIFY(
+        journal_->findChild<QLabel*>(QStringLiteral("JournalReport"))->text().contains(QStringLiteral("止めました")));
 
     // Held to the end: every byte, then the stop it ends with.
     QTest::mousePress(ReplayButton(), Qt::LeftButton);
@@ -539,7 +541,8 @@ int main(int argc, char* argv[])
         qFatal("cannot make %s", qPrintable(home.path()));
     }
     QFile dirs(QDir(config).filePath(QStringLiteral("user-dirs.dirs")));
-    if (!dirs.open(QIODevice::WriteOnly) || dirs.write("XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(documents) + "\"\n") < 0) {
+    if (!dirs.open(QIODevice::WriteOnly)
+        || dirs.write("XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(documents) + "\"\n") < 0) {
         qFatal("cannot write %s", qPrintable(dirs.fileName()));
     }
     dirs.close();

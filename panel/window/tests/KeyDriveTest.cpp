@@ -439,16 +439,19 @@ void KeyDriveTest::modifiersAroundAHeldKeyLoseNoStop_data()
     QTest::addColumn<QString>("direction");
     QTest::newRow("Ctrl let go after ↑") << QList<NativeKey>{{kDown, Qt::Key_Up, kUp, {}},
         {kDown, Qt::Key_Control, kCtrl, Qt::ControlModifier}, {kLetGo, Qt::Key_Up, kUp, Qt::ControlModifier},
-        {kLetGo, Qt::Key_Control, kCtrl, {}}} << QByteArray("xs") << QStringLiteral("停止");
+        {kLetGo, Qt::Key_Control, kCtrl, {}}}
+                                         << QByteArray("xs") << QStringLiteral("停止");
     QTest::newRow("Alt let go after ↑") << QList<NativeKey>{{kDown, Qt::Key_Up, kUp, {}},
         {kDown, Qt::Key_Alt, kAlt, Qt::AltModifier}, {kLetGo, Qt::Key_Up, kUp, Qt::AltModifier},
-        {kLetGo, Qt::Key_Alt, kAlt, {}}} << QByteArray("xs") << QStringLiteral("停止");
+        {kLetGo, Qt::Key_Alt, kAlt, {}}} << QByteArray("xs")
+                                        << QStringLiteral("停止");
     // Shift with "=" types "+"; let go after Shift it is "=" again, the same key.
-    QTest::newRow("shifted + let go after Shift") << QList<NativeKey>{{kDown, Qt::Key_Shift, kShift, {}},
-        {kDown, Qt::Key_Plus, kEquals, Qt::ShiftModifier}, {kLetGo, Qt::Key_Shift, kShift, {}},
-        {kLetGo, Qt::Key_Equal, kEquals, {}}, {kDown, Qt::Key_Shift, kShift, {}},
-        {kDown, Qt::Key_Plus, kEquals, Qt::ShiftModifier}, {kLetGo, Qt::Key_Plus, kEquals, Qt::ShiftModifier},
-        {kLetGo, Qt::Key_Shift, kShift, {}}} << QByteArray("rr") << QStringLiteral("？");
+    QTest::newRow("shifted + let go after Shift")
+        << QList<NativeKey>{{kDown, Qt::Key_Shift, kShift, {}}, {kDown, Qt::Key_Plus, kEquals, Qt::ShiftModifier},
+               {kLetGo, Qt::Key_Shift, kShift, {}}, {kLetGo, Qt::Key_Equal, kEquals, {}},
+               {kDown, Qt::Key_Shift, kShift, {}}, {kDown, Qt::Key_Plus, kEquals, Qt::ShiftModifier},
+               {kLetGo, Qt::Key_Plus, kEquals, Qt::ShiftModifier}, {kLetGo, Qt::Key_Shift, kShift, {}}}
+        << QByteArray("rr") << QStringLiteral("？");
     QTest::newRow("1 let go with Shift down") << QList<NativeKey>{{kDown, Qt::Key_1, kOne, {}},
         {kDown, Qt::Key_Shift, kShift, {}}, {kLetGo, Qt::Key_Exclam, kOne, Qt::ShiftModifier},
         {kLetGo, Qt::Key_Shift, kShift, {}}, {kDown, Qt::Key_1, kOne, {}}, {kLetGo, Qt::Key_1, kOne, {}}}

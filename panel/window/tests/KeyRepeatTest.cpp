@@ -39,7 +39,8 @@ public:
 
     [[nodiscard]] long Count(QEvent::Type type, int key) const
     {
-        return std::count_if(seen.begin(), seen.end(), [&](const KeySeen& k) { return k.type == type && k.key == key; });
+        return std::count_if(
+            seen.begin(), seen.end(), [&](const KeySeen& k) { return k.type == type && k.key == key; });
     }
 
 protected:
@@ -90,14 +91,14 @@ std::vector<KeySeen> KeyRepeatTest::Hold()
         qWarning("xdotool keydown failed");
         return {};
     }
-    const bool repeated = QTest::qWaitFor(
-        [this] { return log_.Count(QEvent::KeyPress, kHeldKey) > kRepeatsWanted; }, kTimeoutMs);
+    const bool repeated =
+        QTest::qWaitFor([this] { return log_.Count(QEvent::KeyPress, kHeldKey) > kRepeatsWanted; }, kTimeoutMs);
     const bool letGo = Xdotool({QStringLiteral("keyup"), QStringLiteral("a")});
     const bool marked = Xdotool({QStringLiteral("key"), QStringLiteral("b")})
         && QTest::qWaitFor([this] { return log_.Count(QEvent::KeyRelease, kMarkerKey) == 1; }, kTimeoutMs);
     if (!repeated || !letGo || !marked) {
-        qWarning("the held key was not repeated (%d), let go (%d) or followed by the marker (%d)", repeated, letGo,
-            marked);
+        qWarning(
+            "the held key was not repeated (%d), let go (%d) or followed by the marker (%d)", repeated, letGo, marked);
         return {};
     }
     std::vector<KeySeen> held;
@@ -112,18 +113,19 @@ void KeyRepeatTest::detectableRepeatLeavesPressesAndOneRelease()
     // so that the second hold proves the request changed it.
     const std::vector<KeySeen> before = Hold();
     QVERIFY(!before.empty());
-    const auto pair = std::adjacent_find(before.begin(), before.end(), [](const KeySeen& release, const KeySeen& press) {
-        return release.type == QEvent::KeyRelease && press.type == QEvent::KeyPress
-            && release.timestamp == press.timestamp;
-    });
+    const auto pair =
+        std::adjacent_find(before.begin(), before.end(), [](const KeySeen& release, const KeySeen& press) {
+            return release.type == QEvent::KeyRelease && press.type == QEvent::KeyPress
+                && release.timestamp == press.timestamp;
+        });
     QVERIFY2(pair != before.end(), "without detectable auto-repeat the server sent no release/press pair");
 
     QVERIFY(vorelin::AskForDetectableAutoRepeat());
 
     const std::vector<KeySeen> after = Hold();
     QVERIFY(!after.empty());
-    QCOMPARE(std::count_if(after.begin(), after.end(), [](const KeySeen& k) { return k.type == QEvent::KeyRelease; }),
-        1L);
+    QCOMPARE(
+        std::count_if(after.begin(), after.end(), [](const KeySeen& k) { return k.type == QEvent::KeyRelease; }), 1L);
     QCOMPARE(after.back().type, QEvent::KeyRelease);
     QVERIFY(!after.back().autoRepeat);
     QVERIFY(after.size() > static_cast<std::size_t>(kRepeatsWanted) + 1);

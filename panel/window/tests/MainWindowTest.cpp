@@ -280,8 +280,7 @@ void MainWindowTest::controlsMatchTheTable()
     }
     // The table's family, or where it is not installed the substitute that stands in for it.
     QCOMPARE(font.family(), vorelin::InstalledPanelFamily());
-    QVERIFY((QStringList{QStringLiteral("ＭＳ Ｐゴシック")} + vorelin::PanelFontSubstitutes())
-                .contains(font.family()));
+    QVERIFY((QStringList{QStringLiteral("ＭＳ Ｐゴシック")} + vorelin::PanelFontSubstitutes()).contains(font.family()));
     QCOMPARE(font.pointSizeF(), points);
     QCOMPARE(font.weight(), bold ? QFont::Bold : QFont::Normal);
     QCOMPARE(font.italic(), italic);
@@ -505,8 +504,8 @@ void MainWindowTest::statusFontIsTheLargestThatFits()
     QSet<int> chosen;
     const int natural = QFontMetrics(base).horizontalAdvance(QStringLiteral("Now Comm Port:COM255"));
     for (int width = natural + 10; width >= natural / 2; width -= 2) {
-        const auto first = std::find_if(
-            preferred.begin(), preferred.end(), [&](const QFont& font) { return showsAll(font, width); });
+        const auto first =
+            std::find_if(preferred.begin(), preferred.end(), [&](const QFont& font) { return showsAll(font, width); });
         const QFont fitted = vorelin::FontToFit(base, texts, width);
         const QFont expected = first != preferred.end() ? *first : preferred.back();
         QVERIFY2(fitted.pointSizeF() == expected.pointSizeF() && fitted.stretch() == expected.stretch(),
@@ -640,9 +639,8 @@ void MainWindowTest::clickPaintsOnlyOnceItsByteHasGone()
     PaintWatch watch(*h_->window, journal);
 
     Click(button.toUtf8().constData());
-    QTRY_VERIFY(std::any_of(watch.paints.begin(), watch.paints.end(), [&](const auto& paint) {
-        return paint.widget == button;
-    }));
+    QTRY_VERIFY(std::any_of(
+        watch.paints.begin(), watch.paints.end(), [&](const auto& paint) { return paint.widget == button; }));
     for (const auto& paint : watch.paints) {
         QVERIFY2(paint.rows > before, qPrintable(paint.widget + QStringLiteral(" was painted before the byte went")));
     }

@@ -1,7 +1,6 @@
 // Test support: the panel as the program assembles it, over a line at COM4 (a pty on both platforms).
 #include "WindowHarness.h"
 
-
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
