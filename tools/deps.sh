@@ -30,9 +30,10 @@ group_packages() {
     test)
       group_packages screenshot
       group_packages firmware
-      # weston: the Wayland tests' compositor (headless, and inside Xvfb for input).
+      # weston: the Wayland tests' compositor (headless, and inside Xvfb for input); clang-format: the
+      # house's format, which the tests check.
       echo libgtest-dev libgmock-dev googletest \
-        clang libclang-rt-14-dev weston \
+        clang libclang-rt-14-dev clang-format weston \
         dpkg-dev file lintian desktop-file-utils ;;
     bench)
       # The benchmarks build on the tests' pty support; Xlib is for the start-up probe, XTEST for the

@@ -7,7 +7,8 @@ set -euo pipefail
 
 usage() {
   echo "usage: tools/test.sh"
-  echo "  installs what the tests need, runs the fuzzer for 20 s in build-fuzz/, then builds build/"
+  echo "  installs what the tests need, checks every C and C++ file's format (clang-format), runs the"
+  echo "  fuzzer for 20 s in build-fuzz/, then builds build/"
   echo "  and runs every test there; one label alone: ctest --preset all -L LABEL (see README: Tests)"
   echo "  -h, --help  show this help"
 }
@@ -20,5 +21,7 @@ esac
 
 cd "$(dirname "$0")/.."
 bash tools/deps.sh run test
+# Every C and C++ file as the house formats it (.clang-format): a change that is not fails here.
+git ls-files -z '*.c' '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 cmake --workflow --preset fuzz
 cmake --workflow --preset default
