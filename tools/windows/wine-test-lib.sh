@@ -21,6 +21,8 @@ trap wine_test_cleanup EXIT
 trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
+# A step that fails before the program has run says which, so that a run that ends at once is not silent.
+trap 'echo "wine test: ${BASH_SOURCE[0]##*/}:$LINENO: failed ($?): $BASH_COMMAND" >&2' ERR
 
 # A fresh prefix in WINEPREFIX; mono and gecko left out, which nothing here needs and which would
 # otherwise ask to be downloaded.
