@@ -239,7 +239,8 @@ void DriveCore::ApplyReleases(const std::function<bool(const Held&)>& due)
                 Send(send->first, send->second);
                 send.reset();
             }
-            StopBeforeConnect();
+            // Every connect closes the port first; a board left driving there would go on with nobody at it.
+            StopWhatDrives();
             Send(each.control->does, CauseOf(each.id.source));
         }
     }
@@ -263,15 +264,15 @@ void DriveCore::Click(const Does& does)
         return;
     }
     if (does.role == Role::Connect) {
-        StopBeforeConnect();
+        // Every connect closes the port first; a board left driving there would go on with nobody at it.
+        StopWhatDrives();
     }
     Send(does, SendCause::Click);
 }
 
-void DriveCore::StopBeforeConnect()
+void DriveCore::StopWhatDrives()
 {
     EndIdentify();
-    // Every connect closes the port first; a board left driving there would go on with nobody at it.
     if (DropAll()) {
         Send(Drives(BoardCommand::Halt), SendCause::StopOnLoss);
     }
@@ -283,11 +284,7 @@ void DriveCore::LoseAll()
     const Wake wake(*this);
     // A replay is held in 「走行記録」, whose own loss lets go of it: the panel's keys going there is
     // not one.
-    EndIdentify();
-    if (DropAll()) {
-        Send(Drives(BoardCommand::Halt), SendCause::StopOnLoss);
-    }
-    UpdateHolding();
+    StopWhatDrives();
 }
 
 void DriveCore::Forget()

@@ -159,8 +159,9 @@ private:
     };
 
     void Send(const Does& does, SendCause cause);
-    // A connect closes the line that drives: the stop goes first, on it.
-    void StopBeforeConnect();
+    // Every held input lets go, with a stop if one drove: a loss, and a connect, which closes the line
+    // that drives (the stop goes first, on it).
+    void StopWhatDrives();
     // The line stalled and the outlet sent the stop instead of a byte: every hold lets go.
     void Stalled();
     // Whether a press is a stale input's repeat, which is dropped; forgets the input once it is pressed anew.
