@@ -96,7 +96,6 @@ int main(int argc, char* argv[])
         };
     }
     vorelin::PanelAssembly panel(std::move(front));
-    panel.core().SetKeepAlive(commandLine.keepAlive);
     if (simulated != nullptr) {
         panel.SetBoardStartOver([simulated](std::optional<int> speed) { simulated->live.StartOver(speed); });
     }
@@ -113,6 +112,13 @@ int main(int argc, char* argv[])
         static_cast<void>(vorelin::PrintText(problems, vorelin::TextStream::Err));
     }
     panel.ApplySettings(settings);
+    // The keep-alive from the command line, else from the settings; the system's file decides it alone.
+    std::chrono::milliseconds keepAlive = commandLine.keepAlive;
+    if (const auto& setting = settings[vorelin::SettingKey::KeepAliveMs]; setting.number
+        && (keepAlive == std::chrono::milliseconds::zero() || setting.origin == vorelin::SettingOrigin::System)) {
+        keepAlive = std::chrono::milliseconds(*setting.number);
+    }
+    panel.core().SetKeepAlive(keepAlive);
     QObject::connect(&window, &vorelin::MainWindow::programEnded, &app, vorelin::EndAfterProgram);
     QObject::connect(&panel.serialControl(), &vorelin::SerialControl::lockWatchNotStarted, &window,
         [](const QString& lockFile, const QString& reason) {

@@ -629,9 +629,6 @@ QString SettingsListing(const PanelSettings& settings, const SettingsSources& so
             origin += spec.lock == SettingLock::OnlyLower ? QStringLiteral("、固定（下げることだけできます）")
                                                           : QStringLiteral("、固定");
         }
-        if (spec.key == SettingKey::KeepAliveMs) {
-            origin += QStringLiteral("、読むだけでまだ使いません");
-        }
         const QString shown = SettingText(spec.key, value);
         text += QStringLiteral("%1=%2 ; %3%4\n")
                     .arg(QLatin1StringView(spec.name), shown, shown.isEmpty() ? QStringLiteral("なし、") : QString(),
