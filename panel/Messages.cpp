@@ -494,48 +494,12 @@ QString KeepQuotesWhole(const QString& message)
     return kept;
 }
 
-// The drive journal's words, in one block.
-
 QString OpenBoardWindowWord()
 {
     return QStringLiteral("模擬ボードを開く");
 }
 
 // A room full of boards, in one block.
-
-QString PortOptionHelp()
-{
-    return QStringLiteral("ポート番号の欄に N を入れておきます（1 から 255）。");
-}
-
-QString PortOptionValueName()
-{
-    return QStringLiteral("N");
-}
-
-QString ConnectOptionHelp()
-{
-    return QStringLiteral("始めにすぐ「通信開始」します。");
-}
-
-QString SettingsOptionHelp()
-{
-    return QStringLiteral("設定のキーそれぞれの値と、どこから来たかを表示して終わります。");
-}
-
-QString ListBoardsOptionHelp()
-{
-    return QStringLiteral("このコンピューターのボード（ポート）を、番号、種類、製品、シリアル番号か USB ポート、"
-                          "使っているパネルとともに表示して終わります。");
-}
-
-QString PortOptionRefusal(const QString& value)
-{
-    return QStringLiteral("--port の「%1」は使えません。%2 から %3 までの番号を書いてください。")
-        .arg(Quote(value))
-        .arg(kLowestPortNumber)
-        .arg(kHighestPortNumber);
-}
 
 namespace {
 

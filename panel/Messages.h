@@ -58,15 +58,9 @@ namespace vorelin {
 // The entry of the panel's background menu that brings the simulated board's window back.
 [[nodiscard]] QString OpenBoardWindowWord();
 
-// A room full of boards: the command line's further options, the settings as read and what was wrong
+// A room full of boards: the settings as read and what was wrong
 // in them (one line each, naming the file, the line and the key), the list of boards, which board a
 // panel has (the status line's tooltip), the top speed, and the menu entries.
-[[nodiscard]] QString PortOptionHelp();
-[[nodiscard]] QString PortOptionValueName();
-[[nodiscard]] QString ConnectOptionHelp();
-[[nodiscard]] QString SettingsOptionHelp();
-[[nodiscard]] QString ListBoardsOptionHelp();
-[[nodiscard]] QString PortOptionRefusal(const QString& value);
 [[nodiscard]] QString SettingsProblemLine(const SettingsProblem& problem);
 [[nodiscard]] QString SettingsListing(const PanelSettings& settings, const SettingsSources& sources);
 [[nodiscard]] QString BoardsListing(const std::vector<ListedBoard>& boards, Platform platform);

@@ -1,6 +1,9 @@
 // The start's and the command line's words.
 #include "StartupWords.h"
 
+#include "Messages.h"
+#include "PortNaming.h"
+
 namespace vorelin {
 
 QString QtTranslationMissingWarning(const QString& file)
@@ -148,6 +151,40 @@ QString UnreachableDisplayWarning(
         english += QStringLiteral("check that %1 names the X server of the desktop you are in.").arg(xEnglish);
     }
     return japanese + QStringLiteral("確かめてください。\n") + english;
+}
+
+QString PortOptionHelp()
+{
+    return QStringLiteral("ポート番号の欄に N を入れておきます（1 から 255）。");
+}
+
+QString PortOptionValueName()
+{
+    return QStringLiteral("N");
+}
+
+QString ConnectOptionHelp()
+{
+    return QStringLiteral("始めにすぐ「通信開始」します。");
+}
+
+QString SettingsOptionHelp()
+{
+    return QStringLiteral("設定のキーそれぞれの値と、どこから来たかを表示して終わります。");
+}
+
+QString ListBoardsOptionHelp()
+{
+    return QStringLiteral("このコンピューターのボード（ポート）を、番号、種類、製品、シリアル番号か USB ポート、"
+                          "使っているパネルとともに表示して終わります。");
+}
+
+QString PortOptionRefusal(const QString& value)
+{
+    return QStringLiteral("--port の「%1」は使えません。%2 から %3 までの番号を書いてください。")
+        .arg(Quote(value))
+        .arg(kLowestPortNumber)
+        .arg(kHighestPortNumber);
 }
 
 } // namespace vorelin

@@ -38,4 +38,12 @@ namespace vorelin {
 [[nodiscard]] QString UnreachableDisplayWarning(
     const QString& platformPlugin, const QString& x11Display, const QString& waylandDisplay);
 
+// The room's options: --port N, --connect, --settings, --list-boards, and a --port that names no port.
+[[nodiscard]] QString PortOptionHelp();
+[[nodiscard]] QString PortOptionValueName();
+[[nodiscard]] QString ConnectOptionHelp();
+[[nodiscard]] QString SettingsOptionHelp();
+[[nodiscard]] QString ListBoardsOptionHelp();
+[[nodiscard]] QString PortOptionRefusal(const QString& value);
+
 } // namespace vorelin
